@@ -1,0 +1,29 @@
+// A private temporary folder that lives as long as the test object.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace parlovex::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The folder as a string ending with "/".
+  std::string dir() const { return path_.string() + "/"; }
+  // Writes bytes to a file below the folder, creating parent folders; returns its full path.
+  std::string write(std::string_view relative, std::string_view bytes) const;
+  // Reads a whole file below the folder (or an absolute path) as bytes.
+  std::string read(std::string_view relativeOrAbsolute) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace parlovex::test
