@@ -1,0 +1,74 @@
+// Conversion between the Central European single-byte code pages, UTF-8 and UTF-16.
+//
+// Text in memory is UTF-8. Lone UTF-16 surrogates are kept as three-byte sequences (ED A0..BF xx)
+// so that no text is lost; a surrogate pair written as two such sequences is joined into one
+// four-byte sequence when decoded.
+//
+// Invalid UTF-8 rule: every conversion accepts any bytes. Each maximal ill-formed subsequence
+// (a byte that cannot start a sequence, or a sequence cut short) becomes one U+FFFD replacement
+// character, so bad bytes stay visible instead of vanishing; they never stop the decoding.
+// Converting to a single-byte code page writes "?" for every character the page cannot hold,
+// U+FFFD included.
+//
+// The ANSI code page is windows-1250. Its five undefined bytes (81, 83, 88, 90, 98) are taken as
+// the control characters U+0081 ... U+0098, so every byte string survives a round trip through
+// UTF-8 unchanged.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace parlovex {
+
+// Code page indexes of ConvertCodePage.
+inline constexpr int cpASCII = 0;
+inline constexpr int cpWindows1250 = 1;
+inline constexpr int cpIBM852 = 2;
+inline constexpr int cpISO88592 = 3;
+inline constexpr int cpUTF8 = 4;
+inline constexpr int kCodePageCount = 5;
+
+// The code page names as the system shows them, indexed by the code page index.
+inline constexpr std::array<std::string_view, kCodePageCount> CodePageNames = {
+    "ASCII", "windows-1250", "IBM852", "ISO-8859-2", "utf-8"};
+
+// CodePageTable[to][from][byte - 128]: the replacement of a byte 128..255 of code page `from`
+// (1..3) in code page `to` (0..3). Row `from` = 0 is unused (identity); `from` = `to` is identity.
+using TCodePageTable = std::array<std::array<std::array<std::uint8_t, 128>, 4>, 4>;
+extern const TCodePageTable CodePageTable;
+
+// Converts bytes between the code pages 0..4. The same index, or an index outside 0..4, returns
+// the bytes unchanged. From ASCII (0) the bytes 128..255 have no table and stay unchanged.
+// From or to UTF-8 the text passes through windows-1250.
+std::string ConvertCodePage(std::string_view bytes, int fromIndex, int toIndex);
+
+// Decodes UTF-8 bytes into (valid) UTF-8 text by the rule above. NUL bytes are kept.
+std::string UTF8ToText(std::string_view bytes);
+// The UTF-8 encoding of a text: the same bytes for valid UTF-8 (surrogates kept), with the rule
+// above applied to anything else.
+std::string TextToUTF8(std::string_view text);
+// True when the bytes are valid UTF-8 (a kept lone surrogate counts as valid).
+bool IsValidUTF8(std::string_view bytes);
+
+// windows-1250 bytes -> UTF-8.
+std::string AnsiToUtf8(std::string_view ansi);
+// UTF-8 -> windows-1250 bytes; unmappable characters (and U+FFFD) become '?'.
+std::string Utf8ToAnsi(std::string_view utf8);
+
+// UTF-16 code units <-> UTF-8. Lone surrogates survive in both directions.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// UTF-16 little-endian bytes <-> UTF-8. An odd trailing byte becomes U+FFFD.
+std::string Utf16LEToUtf8(std::string_view bytes);
+std::string Utf8ToUtf16LE(std::string_view utf8);
+
+// Appends the UTF-8 encoding of one code point (0..10FFFF; surrogates as three bytes; anything
+// else as U+FFFD).
+void AppendUtf8(std::string& out, char32_t codePoint);
+// Decodes one code point at `pos` by the rule above and advances `pos` behind it; an ill-formed
+// subsequence gives U+FFFD. `pos` must be below text.size().
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+
+}  // namespace parlovex

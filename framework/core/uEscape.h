@@ -1,0 +1,21 @@
+// Escaping of control characters with backslash sequences, and the reverse.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace parlovex {
+
+// BEL, BS, TAB, LF, VT, FF, CR, ESC become \a \b \t \n \v \f \r \e, a backslash becomes two;
+// characters 32..127 stay. With keepOthers every other character stays unchanged; without it a
+// character below 256 becomes a backslash and three octal digits and any other "\u" and four
+// capital hexadecimal digits (characters beyond U+FFFF as two such surrogate escapes; invalid
+// UTF-8 bytes as \uFFFD).
+std::string EscapeText(std::string_view text, bool keepOthers);
+
+// The reverse of EscapeText; also understands \" \' \? \E, \x with up to two and \u / \U with up
+// to four hexadecimal digits, and octal escapes of up to three digits (value below 256).
+// An unknown escape stands for the character behind it; a backslash at the very end is dropped.
+std::string UnescapeText(std::string_view text);
+
+}  // namespace parlovex

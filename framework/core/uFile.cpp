@@ -1,0 +1,908 @@
+#include "framework/core/uFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <utility>
+
+#include "framework/core/uCharset.h"
+#include "framework/core/uFiles.h"
+#include "framework/core/uLog.h"
+#include "framework/core/uMsg.h"
+#include "framework/core/uOutputFormat.h"
+#include "framework/platform/uFileSystem.h"
+
+namespace parlovex {
+
+const std::array<std::string_view, kFileCharsetCount> FileCharsetMarks = {
+    std::string_view(),
+    std::string_view("\xEF\xBB\xBF", 3),
+    std::string_view("\xFE\xFF", 2),
+    std::string_view("\xFF\xFE", 2),
+    std::string_view("\x00\x00\xFE\xFF", 4),
+    std::string_view("\xFF\xFE\x00\x00", 4),
+    std::string_view("+/v8", 4),
+    std::string_view("+/v9", 4),
+    std::string_view("+/v+", 4),
+    std::string_view("+/v/", 4),
+    std::string_view("\xF7\x64\x4C", 3),
+    std::string_view("\xDD\x73\x66\x73", 4),
+    std::string_view("\x0E\xFE\xFF", 3),
+    std::string_view("\xFB\xEE\x28", 3),
+    std::string_view("\xFB\xEE\x28\xFF", 4),
+    std::string_view("\x84\x31\x95\x33", 4)};
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kFileModeNames = {"Read Only", "Rewrite", "Append",
+                                                            "Read And Write"};
+
+// Detection order: the table order, except that a BOM that begins another is tried after it.
+constexpr std::array<TFileCharset, kFileCharsetCount - 1> kDetectionOrder = {
+    fcUTF8,  fcUTF16BE, fcUTF32LE,   fcUTF16LE, fcUTF32BE, fcUTF7a, fcUTF7b,  fcUTF7c,
+    fcUTF7d, fcUTF1,    fcUTFEBCDIC, fcSCSU,    fcBOCU1b,  fcBOCU1, fcGB18030};
+
+std::atomic<std::uint32_t> gReadCount{0};
+std::atomic<std::uint64_t> gReadBytes{0};
+std::atomic<std::uint32_t> gWriteCount{0};
+std::atomic<std::uint64_t> gWriteBytes{0};
+
+void LogDebug(std::string_view text) {
+  MainLogAdd(text, mlDebug);
+}
+
+void FileWarning(std::string_view text, std::string_view fileName) {
+  const std::array<std::string, 1> params = {std::string(fileName)};
+  Warning(text, params);
+}
+
+std::string ByteText(std::uint64_t count) {
+  return ByteCountToText(static_cast<std::int64_t>(count), nkFixed);
+}
+
+// A fresh name for the temporary file of a protected rewrite, hidden in the target's folder.
+std::string TempNameFor(const std::string& target) {
+  static constexpr std::string_view kChars =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::size_t slash = target.rfind(PathDelim);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = kChars[random() % kChars.size()];
+  return folder + ".~" + name + "." + suffix;
+}
+
+// The file a protected rewrite replaces: the final target of a symbolic link, else the path.
+std::string RewriteTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      std::string result(real);
+      std::free(real);
+      return result;
+    }
+  }
+  return path;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind(PathDelim);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string_view FileModeName(TFileMode mode) {
+  return kFileModeNames[static_cast<std::size_t>(mode)];
+}
+
+TFileIOCounters FileIOCounters() {
+  return {gReadCount.load(std::memory_order_relaxed), gReadBytes.load(std::memory_order_relaxed),
+          gWriteCount.load(std::memory_order_relaxed), gWriteBytes.load(std::memory_order_relaxed)};
+}
+
+void SetFileIOCounters(const TFileIOCounters& counters) {
+  gReadCount.store(counters.ReadCount, std::memory_order_relaxed);
+  gReadBytes.store(counters.ReadBytes, std::memory_order_relaxed);
+  gWriteCount.store(counters.WriteCount, std::memory_order_relaxed);
+  gWriteBytes.store(counters.WriteBytes, std::memory_order_relaxed);
+}
+
+// ---- TFile ---------------------------------------------------------------------------------
+
+TFile::TFile() = default;
+
+TFile::~TFile() {
+  if (!Opened()) return;
+  try {
+    FileWarning("Forcing close of file %1.", FTempFileName);
+    Close(true, true);
+  } catch (...) {
+    // Nothing may leave a destructor; make sure the handle and the temporary file go.
+    if (FHandle >= 0) ::close(FHandle);
+    FHandle = -1;
+    if (FProtected) ::unlink(FTempFileName.c_str());
+  }
+}
+
+bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags) {
+  if (Opened()) {
+    FileWarning("Forcing close file %1.", fileName);
+    Close(true, false);
+  }
+  FFileName = std::string(fileName);
+  FFilePos = 0;
+  FMode = mode;
+  ReleaseBuffer();
+  FBufferSize = kFileBufferSize;
+  FFileBegin = 0;
+  FFileSize = 0;
+  FWriteFailed = false;
+  FProtected = FProtection && (mode == fmRewrite || mode == fmReadAndWrite);
+  const std::string resolved = ResolvePath(FFileName);
+  if (FProtected) {
+    FTargetName = RewriteTarget(resolved);
+    FTempFileName = TempNameFor(FTargetName);
+  } else {
+    FTargetName.clear();
+    FTempFileName = resolved;
+  }
+  if (MainLogAdmits(mlDebug)) {
+    LogDebug("Opening for " + std::string(FileModeName(mode)) + " " + FTempFileName);
+  }
+  if (!OpenHandle(flags)) return false;
+
+  if (!QuerySize()) {
+    ::close(FHandle);
+    FHandle = -1;
+    if (FProtected) ::unlink(FTempFileName.c_str());
+    return false;
+  }
+  FFileBegin = 0;
+  const bool noBom = (flags & kFileFlagNoBom) != 0;
+  switch (mode) {
+    case fmRewrite:
+      Truncate();
+      if (!noBom) WriteNoConversion(FileCharsetMarks[static_cast<std::size_t>(FCharset)]);
+      break;
+    case fmAppend:
+      if (FFileSize > 0) {
+        SeekEnd();
+      } else if (!noBom) {
+        WriteNoConversion(FileCharsetMarks[static_cast<std::size_t>(FCharset)]);
+      }
+      break;
+    case fmReadOnly:
+    case fmReadAndWrite:
+      if (!noBom && (flags & kFileFlagNoBuffering) == 0) DetectCharset();
+      break;
+  }
+  return true;
+}
+
+bool TFile::OpenHandle(std::uint32_t flags) {
+  // The name shown to the user: the target, also while its temporary file is being written.
+  const std::string& shownName = ShownName();
+  for (;;) {
+    int code = 0;
+    if (FProtected) {
+      // A folder where the file should be is refused now rather than at the rename.
+      struct stat st {};
+      if (::stat(FTargetName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) code = EISDIR;
+    }
+    if (code == 0) {
+      int openFlags = O_CLOEXEC;
+      switch (FMode) {
+        case fmReadOnly:
+          openFlags |= O_RDONLY;
+          break;
+        case fmRewrite:
+        case fmAppend:
+          openFlags |= O_WRONLY | O_CREAT;
+          break;
+        case fmReadAndWrite:
+          openFlags |= O_RDWR | O_CREAT;
+          break;
+      }
+      if (FProtected) openFlags |= O_EXCL;
+      FHandle = ::open(FTempFileName.c_str(), openFlags, 0666);
+      if (FHandle < 0) {
+        code = errno;
+        if (code == EEXIST && FProtected) {
+          FTempFileName = TempNameFor(FTargetName);
+          continue;
+        }
+      } else {
+        struct stat st {};
+        if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+          ::close(FHandle);
+          FHandle = -1;
+          code = EISDIR;
+        }
+      }
+    }
+    if (FHandle >= 0) break;
+    if (code == EINTR) continue;
+    if (code == 0 || !AskIORetry(shownName, code)) return false;
+    if (FProtected) FTempFileName = TempNameFor(FTargetName);
+  }
+
+  if (FProtected) {
+    struct stat st {};
+    const bool targetExists = ::stat(FTargetName.c_str(), &st) == 0;
+    // The new file keeps the owner and permissions of the one it replaces.
+    if (targetExists) {
+      // Owner first (a change of owner clears set-id bits), then the permissions; both are
+      // best effort: a user who may not give the file away keeps it as their own.
+      if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+        [[maybe_unused]] const int owned = ::fchown(FHandle, st.st_uid, st.st_gid);
+      }
+      ::fchmod(FHandle, st.st_mode & 07777);
+    }
+    if (targetExists && FMode == fmReadAndWrite && !CopyTargetIntoTemp()) {
+      ::close(FHandle);
+      FHandle = -1;
+      ::unlink(FTempFileName.c_str());
+      return false;
+    }
+  }
+  if (flags & kFileFlagSequentialScan) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+bool TFile::CopyTargetIntoTemp() {
+  for (;;) {
+    const int source = ::open(FTargetName.c_str(), O_RDONLY | O_CLOEXEC);
+    int code = source < 0 ? errno : 0;
+    if (source >= 0) {
+      std::vector<char> block(static_cast<std::size_t>(kFileBufferSize));
+      off_t offset = 0;
+      for (;;) {
+        const ssize_t got = ::pread(source, block.data(), block.size(), offset);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          code = errno;
+          break;
+        }
+        if (got == 0) break;
+        ssize_t done = 0;
+        while (done < got) {
+          const ssize_t put = ::pwrite(FHandle, block.data() + done,
+                                       static_cast<std::size_t>(got - done), offset + done);
+          if (put < 0) {
+            if (errno == EINTR) continue;
+            code = errno;
+            break;
+          }
+          done += put;
+        }
+        if (code != 0) break;
+        offset += got;
+      }
+      ::close(source);
+    }
+    if (code == 0) return true;
+    if (!AskIORetry(FTargetName, code)) return false;
+    if (::ftruncate(FHandle, 0) != 0) return false;
+  }
+}
+
+bool TFile::QuerySize() {
+  for (;;) {
+    struct stat st {};
+    if (::fstat(FHandle, &st) == 0) {
+      FFileSize = static_cast<std::int64_t>(st.st_size);
+      return true;
+    }
+    const int code = errno;
+    if (code == 0 || !AskRetry(SystemErrorText(code) + ": " + ShownName())) return false;
+  }
+}
+
+bool TFile::DetectCharset() {
+  unsigned char head[4] = {32, 32, 32, 32};
+  const std::int64_t headSize = std::min<std::int64_t>(4, FFileSize);
+  FCharset = FDefaultCharset;
+  if (headSize > 0) {
+    if (!SysSeek(0)) return false;
+    if (!DoBlockRead(head, static_cast<std::size_t>(headSize))) return false;
+  }
+  const std::string_view start(reinterpret_cast<const char*>(head), 4);
+  for (TFileCharset charset : kDetectionOrder) {
+    const std::string_view mark = FileCharsetMarks[static_cast<std::size_t>(charset)];
+    if (start.starts_with(mark)) {
+      FCharset = charset;
+      FFileBegin = static_cast<std::int64_t>(mark.size());
+      FFileSize -= FFileBegin;
+      break;
+    }
+  }
+  return SeekBegin();
+}
+
+bool TFile::SysSeek(std::int64_t absolutePos) {
+  for (;;) {
+    if (::lseek(FHandle, static_cast<off_t>(absolutePos), SEEK_SET) >= 0) return true;
+    const int code = errno;
+    if (code == 0) return true;
+    if (!AskIORetry(ShownName(), code)) return false;
+  }
+}
+
+bool TFile::Seek(std::int64_t pos) {
+  if (!Opened()) return false;
+  if (!SysSeek(FFileBegin + pos)) return false;
+  FFilePos = pos;
+  return true;
+}
+
+bool TFile::BlockRead(void* buffer, std::size_t count) {
+  if (!SyncBuffer()) return false;
+  return DoBlockRead(buffer, count);
+}
+
+bool TFile::BlockWrite(const void* buffer, std::size_t count) {
+  if (!SyncBuffer()) return false;
+  return DoBlockWrite(buffer, count);
+}
+
+bool TFile::SyncBuffer() {
+  if (!Opened()) return false;
+  if (FBuffer.empty()) return true;
+  if (FNeedSaveBuffer && !SaveBuffer()) return false;
+  // A transfer past the buffer may change the bytes it holds.
+  FBufStart = INT64_MAX;
+  FBufEnd = 0;
+  FBufDataEnd = 0;
+  return true;
+}
+
+bool TFile::DoBlockRead(void* buffer, std::size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t piece = std::min<std::size_t>(count - done, 0x40000000);
+    const ssize_t got = ::read(FHandle, bytes + done, piece);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got == 0) break;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0) break;
+    if (AskIORetry(ShownName(), code)) {
+      if (!SysSeek(FFileBegin + FFilePos)) return false;
+      done = 0;
+      continue;
+    }
+    FFilePos += static_cast<std::int64_t>(done);
+    SysSeek(FFileBegin + FFilePos);
+    return false;
+  }
+  gReadCount.fetch_add(1, std::memory_order_relaxed);
+  gReadBytes.fetch_add(done, std::memory_order_relaxed);
+  bool result = true;
+  if (done == count) {
+    if (MainLogAdmits(mlDebug)) LogDebug("Reading " + ByteText(count) + " from " + FTempFileName);
+  } else {
+    Warning("Reading only " + ByteText(done) + "/" + ByteText(count) + " from " + FTempFileName);
+    result = false;
+  }
+  FFilePos += static_cast<std::int64_t>(done);
+  return result;
+}
+
+bool TFile::DoBlockWrite(const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t piece = std::min<std::size_t>(count - done, 0x40000000);
+    const ssize_t put = ::write(FHandle, bytes + done, piece);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put == 0) break;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0) break;
+    if (AskIORetry(ShownName(), code)) {
+      if (!SysSeek(FFileBegin + FFilePos)) {
+        FWriteFailed = true;
+        return false;
+      }
+      done = 0;
+      continue;
+    }
+    FWriteFailed = true;
+    FFilePos += static_cast<std::int64_t>(done);
+    FFileSize = std::max(FFileSize, FFilePos);
+    SysSeek(FFileBegin + FFilePos);
+    return false;
+  }
+  gWriteCount.fetch_add(1, std::memory_order_relaxed);
+  gWriteBytes.fetch_add(done, std::memory_order_relaxed);
+  if (done == count) {
+    if (MainLogAdmits(mlDebug)) LogDebug("Writing " + ByteText(count) + " to " + FTempFileName);
+  } else {
+    Warning("Writing only " + ByteText(done) + "/" + ByteText(count) + " to " + FTempFileName);
+  }
+  FFilePos += static_cast<std::int64_t>(done);
+  FFileSize = std::max(FFileSize, FFilePos);
+  return true;
+}
+
+bool TFile::FillWrite(std::uint64_t count) {
+  if (!SyncBuffer()) return false;
+  const std::vector<unsigned char> zeros(
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, kFileBufferSize)), 0);
+  while (count > 0) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, zeros.size()));
+    if (!DoBlockWrite(zeros.data(), piece)) return false;
+    count -= piece;
+  }
+  return true;
+}
+
+void TFile::ReleaseBuffer() {
+  FBuffer.clear();
+  FBuffer.shrink_to_fit();
+  FBufStart = INT64_MAX;
+  FBufEnd = 0;
+  FBufDataEnd = 0;
+  FNeedSaveBuffer = false;
+}
+
+bool TFile::SaveBuffer() {
+  if (!FNeedSaveBuffer) return true;
+  // Only the bytes that were loaded or written: a window opened by writing holds nothing else.
+  const std::int64_t last = std::min({FBufEnd, FFileSize - 1, FBufDataEnd - 1});
+  const std::int64_t pos = FFilePos;
+  bool ok = true;
+  if (last >= FBufStart) {
+    ok = SysSeek(FFileBegin + FBufStart);
+    if (ok) {
+      FFilePos = FBufStart;
+      ok = DoBlockWrite(FBuffer.data(), static_cast<std::size_t>(last - FBufStart + 1));
+    }
+  }
+  if (!ok) FWriteFailed = true;
+  FFilePos = pos;
+  SysSeek(FFileBegin + FFilePos);
+  if (ok) FNeedSaveBuffer = false;
+  return ok;
+}
+
+bool TFile::LoadBlock() {
+  if (FNeedSaveBuffer && !SaveBuffer()) return false;
+  const std::int64_t pos = FFilePos;
+  FBufStart = pos - pos % FBufferSize;
+  FBufEnd = std::min(FBufStart + FBufferSize - 1, FFileSize - 1);
+  FBufDataEnd = FBufStart;
+  const std::size_t want = static_cast<std::size_t>(FBufEnd - FBufStart + 1);
+  bool ok = SysSeek(FFileBegin + FBufStart);
+  if (ok) {
+    FFilePos = FBufStart;
+    ok = DoBlockRead(FBuffer.data(), want);
+  }
+  const std::int64_t got = FFilePos - FBufStart;
+  FFilePos = pos;
+  if (!ok) {
+    // The file ended early or could not be read: what came is kept, reading stops behind it.
+    FBufEnd = FBufStart + got - 1;
+    FBufDataEnd = FBufStart + got;
+    FFileSize = std::min(FFileSize, FBufStart + got);
+    return got > pos - FBufStart;
+  }
+  FBufDataEnd = FBufStart + got;
+  return true;
+}
+
+bool TFile::ReadlnNoConversion(std::string& line) {
+  line.clear();
+  if (!Opened() || Eof()) return false;
+  if (FBuffer.empty()) FBuffer.resize(static_cast<std::size_t>(FBufferSize));
+  const bool wide = FCharset == fcUTF16LE;
+  while (!Eof()) {
+    if (FFilePos < FBufStart || FFilePos > FBufEnd) {
+      if (!LoadBlock()) {
+        FFilePos = std::max(FFilePos, FFileSize);
+        return !line.empty();
+      }
+    }
+    const std::int64_t end = std::min(FBufEnd, FFileSize - 1) + 1;  // exclusive
+    const unsigned char* data = FBuffer.data() - FBufStart;         // indexed by position
+    if (!wide) {
+      const unsigned char* from = data + FFilePos;
+      const unsigned char* to = data + end;
+      const auto* lf = static_cast<const unsigned char*>(std::memchr(from, '\n', to - from));
+      const unsigned char* stop = lf ? lf : to;
+      for (const unsigned char* p = from; p < stop;) {
+        const auto* cr = static_cast<const unsigned char*>(std::memchr(p, '\r', stop - p));
+        const unsigned char* pieceEnd = cr ? cr : stop;
+        line.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(pieceEnd - p));
+        p = cr ? cr + 1 : stop;
+      }
+      FFilePos = stop - data;
+      if (lf) {
+        ++FFilePos;
+        return true;
+      }
+    } else {
+      while (FFilePos < end) {
+        const auto lo = static_cast<char>(data[FFilePos]);
+        char hi = 0;
+        bool split = false;
+        if (FFilePos + 1 < end) {
+          hi = static_cast<char>(data[FFilePos + 1]);
+          FFilePos += 2;
+        } else if (FFilePos + 1 >= FFileSize) {  // an odd last byte
+          line.push_back(lo);
+          ++FFilePos;
+          continue;
+        } else {  // a unit split by the end of the window
+          ++FFilePos;
+          if (!LoadBlock()) {
+            FFilePos = std::max(FFilePos, FFileSize);
+            line.push_back(lo);
+            return true;
+          }
+          hi = static_cast<char>(FBuffer[static_cast<std::size_t>(FFilePos - FBufStart)]);
+          ++FFilePos;
+          split = true;
+        }
+        if (hi == 0 && lo == '\n') return true;
+        if (hi != 0 || lo != '\r') {
+          line.push_back(lo);
+          line.push_back(hi);
+        }
+        if (split) break;
+      }
+    }
+  }
+  return true;
+}
+
+bool TFile::Readln(std::string& line) {
+  const bool result = ReadlnNoConversion(line);
+  switch (FCharset) {
+    case fcAnsi:
+      line = AnsiToUtf8(line);
+      break;
+    case fcUTF8:
+      if (!IsValidUTF8(line)) line = UTF8ToText(line);
+      break;
+    case fcUTF16LE:
+      line = Utf16LEToUtf8(line);
+      break;
+    default:
+      line.clear();
+      FileWarning("Unsupported charset in file %1", FFileName);
+      break;
+  }
+  return result;
+}
+
+bool TFile::ReadlnAnsi(std::string& line) {
+  const bool result = ReadlnNoConversion(line);
+  switch (FCharset) {
+    case fcAnsi:
+      break;
+    case fcUTF8:
+      line = Utf8ToAnsi(line);
+      break;
+    default:
+      line.clear();
+      FileWarning("Unsupported charset in file %1", FFileName);
+      break;
+  }
+  return result;
+}
+
+bool TFile::WriteNoConversion(std::string_view bytes) {
+  if (!Opened()) return false;
+  if (bytes.empty()) return true;
+  if (FBuffer.empty()) FBuffer.resize(static_cast<std::size_t>(FBufferSize));
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (FFilePos < FBufStart || FFilePos > FBufEnd) {
+      if (FNeedSaveBuffer && !SaveBuffer()) return false;
+      FBufStart = FFilePos;
+      FBufEnd = FBufStart + FBufferSize - 1;
+      FBufDataEnd = FBufStart;
+    }
+    const std::size_t room = static_cast<std::size_t>(FBufEnd - FFilePos + 1);
+    const std::size_t piece = std::min(room, bytes.size() - i);
+    std::memcpy(FBuffer.data() + (FFilePos - FBufStart), bytes.data() + i, piece);
+    FNeedSaveBuffer = true;
+    FFilePos += static_cast<std::int64_t>(piece);
+    FBufDataEnd = std::max(FBufDataEnd, FFilePos);
+    FFileSize = std::max(FFileSize, FFilePos);
+    i += piece;
+  }
+  return true;
+}
+
+bool TFile::Write(std::string_view utf8) {
+  if (utf8.empty()) return true;
+  switch (FCharset) {
+    case fcAnsi:
+      return WriteNoConversion(Utf8ToAnsi(utf8));
+    case fcUTF8:
+      return IsValidUTF8(utf8) ? WriteNoConversion(utf8) : WriteNoConversion(TextToUTF8(utf8));
+    case fcUTF16LE:
+      return WriteNoConversion(Utf8ToUtf16LE(utf8));
+    default:
+      FileWarning("Unsupported charset in file %1", FFileName);
+      return false;
+  }
+}
+
+bool TFile::WriteAnsi(std::string_view ansi) {
+  if (ansi.empty()) return true;
+  switch (FCharset) {
+    case fcAnsi:
+      return WriteNoConversion(ansi);
+    case fcUTF8:
+      return WriteNoConversion(AnsiToUtf8(ansi));
+    case fcUTF16LE:
+      return WriteNoConversion(Utf8ToUtf16LE(AnsiToUtf8(ansi)));
+    default:
+      FileWarning("Unsupported charset in file %1", FFileName);
+      return false;
+  }
+}
+
+bool TFile::Writeln(std::string_view utf8) {
+  std::string line;
+  line.reserve(utf8.size() + 2);
+  line.append(utf8).append("\r\n");
+  return Write(line);
+}
+
+bool TFile::WritelnAnsi(std::string_view ansi) {
+  std::string line;
+  line.reserve(ansi.size() + 2);
+  line.append(ansi).append("\r\n");
+  return WriteAnsi(line);
+}
+
+bool TFile::Truncate() {
+  if (!SyncBuffer()) return false;
+  for (;;) {
+    if (::ftruncate(FHandle, static_cast<off_t>(FFileBegin + FFilePos)) == 0) break;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0) break;
+    if (!AskIORetry(ShownName(), code)) {
+      FWriteFailed = true;
+      return false;
+    }
+  }
+  FFileSize = FFilePos;
+  return SysSeek(FFileBegin + FFilePos);
+}
+
+bool TFile::FlushFileBuffers() {
+  if (!Opened()) return false;
+  if (FNeedSaveBuffer && !SaveBuffer()) return false;
+  for (;;) {
+    if (::fsync(FHandle) == 0) return true;
+    const int code = errno;
+    if (code == EINTR) continue;
+    // Files that cannot be synchronised (pipes, some special files) have nothing to flush.
+    if (code == 0 || code == EINVAL || code == EROFS) return true;
+    if (!AskIORetry(ShownName(), code)) {
+      FWriteFailed = true;
+      return false;
+    }
+  }
+}
+
+bool TFile::Lock(std::int64_t from, std::int64_t count) {
+  if (!Opened()) return false;
+  for (;;) {
+    struct flock lock {};
+    lock.l_type = FMode == fmReadOnly ? F_RDLCK : F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(from);
+    lock.l_len = static_cast<off_t>(count);
+    if (::fcntl(FHandle, F_SETLK, &lock) == 0) return true;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0) return true;
+    if (!AskIORetry(ShownName(), code)) return false;
+  }
+}
+
+bool TFile::UnLock(std::int64_t from, std::int64_t count) {
+  if (!Opened()) return false;
+  for (;;) {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(from);
+    lock.l_len = static_cast<off_t>(count);
+    if (::fcntl(FHandle, F_SETLK, &lock) == 0) return true;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0) return true;
+    if (!AskIORetry(ShownName(), code)) return false;
+  }
+}
+
+bool TFile::Close(bool changeDate, bool forced) {
+  if (!Opened()) {
+    FileWarning("Cannot again close file %1.", FTempFileName);
+    return false;
+  }
+  if (MainLogAdmits(mlDebug)) LogDebug("Closing " + FTempFileName);
+  bool result = true;
+  // A protected file that is abandoned or already failed is removed: nothing more to save.
+  const bool discard = FProtected && (forced || FWriteFailed);
+  if (FNeedSaveBuffer && !discard && !SaveBuffer()) result = false;
+  ReleaseBuffer();
+  if (FProtected && !forced && result && !FWriteFailed && !FDeleteAfterClose) {
+    // The new content must be on disk before it replaces the old file.
+    for (;;) {
+      if (::fdatasync(FHandle) == 0) break;
+      const int code = errno;
+      if (code == EINTR) continue;
+      if (code == 0 || code == EINVAL) break;
+      if (!AskIORetry(FTargetName, code)) {
+        result = false;
+        break;
+      }
+    }
+  }
+  if (changeDate && FMode != fmReadOnly) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    ::futimens(FHandle, times);
+  }
+  // A descriptor is gone after close() even when it reports an error, so it is never retried;
+  // the error still counts (the data may not have been written).
+  if (::close(FHandle) != 0 && errno != EINTR) {
+    ReportIOError(ShownName(), errno);
+    result = false;
+  }
+  FHandle = -1;
+
+  if (FProtected) {
+    if (!forced && result && !FWriteFailed && !FDeleteAfterClose) {
+      if (!FolderExists(FolderOf(FTargetName))) {
+        ReportIOError(FFileName, ENOENT);
+        result = false;
+      } else {
+        result = ReplaceTarget();
+      }
+    } else if (!forced && (FWriteFailed || !result)) {
+      result = false;
+    }
+    RemoveTempFile();
+  } else if (FDeleteAfterClose) {
+    DeleteOneFile(FFileName);
+  }
+  FProtected = false;
+  return result;
+}
+
+bool TFile::ReplaceTarget() {
+  for (;;) {
+    if (::rename(FTempFileName.c_str(), FTargetName.c_str()) == 0) return true;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0) return true;
+    if (!AskIORetry(FTargetName, code)) return false;
+  }
+}
+
+void TFile::RemoveTempFile() {
+  if (::unlink(FTempFileName.c_str()) == 0 && MainLogAdmits(mlDebug)) {
+    LogDebug("Delete file \"" + FTempFileName + "\"");
+  }
+}
+
+// ---- Whole-file text -----------------------------------------------------------------------
+
+bool ReadTextFile(std::string_view fileName, std::string& text) {
+  text.clear();
+  TFile file;
+  file.SetDefaultCharset(fcAnsi);
+  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+  if (file.FileSize() > 0) {
+    std::string bytes;
+    try {
+      bytes.resize(static_cast<std::size_t>(file.FileSize()));
+    } catch (const std::exception&) {
+      ReportIOError(file.TempFileName(), ENOMEM);
+      file.Close(true, false);
+      return false;
+    }
+    // A text that could not be read whole is refused: a caller must not write it back.
+    if (!file.BlockRead(bytes.data(), bytes.size())) {
+      file.Close(false, false);
+      return false;
+    }
+    switch (file.Charset()) {
+      case fcUTF8:
+        text = IsValidUTF8(bytes) ? std::move(bytes) : UTF8ToText(bytes);
+        break;
+      case fcUTF16LE:
+        text = Utf16LEToUtf8(bytes);
+        break;
+      default:
+        text = AnsiToUtf8(bytes);
+        break;
+    }
+  }
+  file.Close(true, false);
+  return true;
+}
+
+std::string ReadTextFile(std::string_view fileName) {
+  std::string text;
+  ReadTextFile(fileName, text);
+  return text;
+}
+
+bool WriteTextFile(std::string_view fileName, std::string_view text, bool append,
+                   TFileCharset charset) {
+  std::string bytes;
+  switch (charset) {
+    case fcAnsi:
+      bytes = Utf8ToAnsi(text);
+      break;
+    case fcUTF8:
+      bytes = IsValidUTF8(text) ? std::string(text) : TextToUTF8(text);
+      break;
+    default:
+      // Writing nothing would empty the file: refuse instead.
+      Warning("Unsupported charset.");
+      return false;
+  }
+  if (!append && SameFileContent(fileName, bytes)) return true;
+  TFile file;
+  file.SetCharset(charset);
+  if (!file.Open(fileName, append ? fmAppend : fmRewrite, kFileFlagSequentialScan)) return false;
+  const bool written = file.WriteNoConversion(bytes);
+  const bool closed = file.Close(true, !written);
+  return written && closed;
+}
+
+bool SameFileContent(std::string_view fileName, std::string_view bytes) {
+  const std::string path = ResolvePath(fileName);
+  const TFileStatus status = FileStatus(path);
+  if (status.Kind != fkFile) return false;
+  // Only a BOM (at most 4 bytes) may make a larger file hold the same content.
+  if (status.Size < bytes.size() || status.Size > bytes.size() + 4) return false;
+  TFile file;
+  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+  bool same = static_cast<std::uint64_t>(file.FileSize()) == bytes.size();
+  std::vector<char> block;
+  std::size_t offset = 0;
+  while (same && offset < bytes.size()) {
+    const std::size_t piece = std::min<std::size_t>(bytes.size() - offset, kFileBufferSize);
+    block.resize(piece);
+    same = file.BlockRead(block.data(), piece) &&
+           std::memcmp(block.data(), bytes.data() + offset, piece) == 0;
+    offset += piece;
+  }
+  file.Close(false, false);
+  return same;
+}
+
+}  // namespace parlovex

@@ -1,0 +1,179 @@
+// Buffered file with charset detection, line reading and writing, and protected rewriting;
+// whole-file text helpers built on it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parlovex {
+
+enum class TFileMode : std::uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
+using enum TFileMode;
+
+// "Read Only", "Rewrite", "Append", "Read And Write".
+std::string_view FileModeName(TFileMode mode);
+
+enum class TFileCharset : std::uint8_t {
+  fcAnsi,
+  fcUTF8,
+  fcUTF16BE,
+  fcUTF16LE,
+  fcUTF32BE,
+  fcUTF32LE,
+  fcUTF7a,
+  fcUTF7b,
+  fcUTF7c,
+  fcUTF7d,
+  fcUTF1,
+  fcUTFEBCDIC,
+  fcSCSU,
+  fcBOCU1,
+  fcBOCU1b,
+  fcGB18030
+};
+using enum TFileCharset;
+inline constexpr int kFileCharsetCount = 16;
+
+// The byte-order mark of each charset, indexed by its ordinal (empty for fcAnsi).
+extern const std::array<std::string_view, kFileCharsetCount> FileCharsetMarks;
+
+// Open flags. Only these bits mean something here; every caller passes the sequential-scan hint.
+inline constexpr std::uint32_t kFileFlagNoBom = 0x8;  // no BOM detection and no BOM writing
+inline constexpr std::uint32_t kFileFlagNoBuffering = 0x20000000;     // no BOM detection
+inline constexpr std::uint32_t kFileFlagSequentialScan = 0x08000000;  // posix_fadvise hint
+
+inline constexpr std::int64_t kFileBufferSize = 131072;  // 128 KiB
+
+// Process-wide counters of the low-level block transfers of every TFile. The run statistics
+// start them from their stored values (SetFileIOCounters) and save them.
+struct TFileIOCounters {
+  std::uint32_t ReadCount = 0;
+  std::uint64_t ReadBytes = 0;
+  std::uint32_t WriteCount = 0;
+  std::uint64_t WriteBytes = 0;
+};
+TFileIOCounters FileIOCounters();
+void SetFileIOCounters(const TFileIOCounters& counters);
+
+// A file handle with its own 128 KiB buffer. Text in memory is UTF-8; "Ansi" functions take
+// or give windows-1250 bytes. Every failing system call is logged and offered to the user with
+// Retry and Ignore; Ignore makes the operation return false and leaves the object usable.
+//
+// With Protection on (the default), fmRewrite and fmReadAndWrite work on a temporary file in
+// the target's own folder that is flushed and renamed over the target by Close; the target is
+// at every moment either the old or the complete new file, and a forced or failed close
+// removes the temporary file and leaves the target untouched.
+class TFile {
+ public:
+  TFile();
+  // An open file is closed forcibly, with the warning "Forcing close of file %1.".
+  ~TFile();
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+
+  bool Open(std::string_view fileName, TFileMode mode,
+            std::uint32_t flags = kFileFlagSequentialScan);
+  bool Close(bool changeDate = true, bool forced = false);
+
+  bool Seek(std::int64_t pos);
+  bool SeekBegin() { return Seek(0); }
+  bool SeekEnd() { return Seek(FFileSize); }
+
+  // Unbuffered transfer at the operating system's current position.
+  bool BlockRead(void* buffer, std::size_t count);
+  bool BlockWrite(const void* buffer, std::size_t count);
+  // Writes count zero bytes (unbuffered) in pieces of at most 128 KiB.
+  bool FillWrite(std::uint64_t count);
+
+  // Buffered line reading: a line ends at LF or CR LF; every CR is dropped.
+  bool ReadlnNoConversion(std::string& line);
+  bool Readln(std::string& line);      // converted to UTF-8 by Charset
+  bool ReadlnAnsi(std::string& line);  // converted to windows-1250 (fcAnsi, fcUTF8 only)
+
+  // Buffered writing; Writeln appends CR LF in the file's charset.
+  bool WriteNoConversion(std::string_view bytes);
+  bool Write(std::string_view utf8);
+  bool WriteAnsi(std::string_view ansi);
+  bool Writeln(std::string_view utf8);
+  bool WritelnAnsi(std::string_view ansi);
+
+  // Ends the file at the operating system's current position.
+  bool Truncate();
+  // Saves the buffer and asks the operating system to write the file to disk.
+  bool FlushFileBuffers();
+  bool Eof() const { return FFilePos >= FFileSize; }
+  // Byte-range locks (fcntl), counted from the start of the file.
+  bool Lock(std::int64_t from, std::int64_t count);
+  bool UnLock(std::int64_t from, std::int64_t count);
+
+  TFileCharset Charset() const { return FCharset; }
+  void SetCharset(TFileCharset charset) { FCharset = charset; }
+  TFileCharset DefaultCharset() const { return FDefaultCharset; }
+  void SetDefaultCharset(TFileCharset charset) { FDefaultCharset = charset; }
+  bool Protection() const { return FProtection; }
+  void SetProtection(bool protection) { FProtection = protection; }
+  bool DeleteAfterClose() const { return FDeleteAfterClose; }
+  void SetDeleteAfterClose(bool value) { FDeleteAfterClose = value; }
+  int Handle() const { return FHandle; }
+  const std::string& FileName() const { return FFileName; }
+  // The file actually opened: the resolved name, or the temporary file of a protected rewrite.
+  const std::string& TempFileName() const { return FTempFileName; }
+  std::int64_t FilePos() const { return FFilePos; }
+  std::int64_t FileSize() const { return FFileSize; }
+  bool Opened() const { return FHandle >= 0; }
+
+ private:
+  // The name the user sees in error messages: the target, also while its temporary file is
+  // being written.
+  const std::string& ShownName() const { return FProtected ? FTargetName : FTempFileName; }
+  bool OpenHandle(std::uint32_t flags);
+  bool CopyTargetIntoTemp();
+  bool QuerySize();
+  bool DetectCharset();
+  bool SysSeek(std::int64_t absolutePos);
+  bool DoBlockRead(void* buffer, std::size_t count);
+  bool DoBlockWrite(const void* buffer, std::size_t count);
+  bool SyncBuffer();
+  bool SaveBuffer();
+  bool LoadBlock();
+  void ReleaseBuffer();
+  bool ReplaceTarget();
+  void RemoveTempFile();
+
+  TFileCharset FCharset = fcUTF8;
+  bool FProtection = true;
+  TFileCharset FDefaultCharset = fcAnsi;
+  bool FDeleteAfterClose = false;
+  int FHandle = -1;
+  std::string FFileName;
+  std::string FTempFileName;
+  std::string FTargetName;  // resolved target of a protected rewrite
+  TFileMode FMode = fmReadOnly;
+  std::vector<unsigned char> FBuffer;
+  std::int64_t FBufStart = INT64_MAX;
+  std::int64_t FBufEnd = 0;
+  std::int64_t FBufferSize = kFileBufferSize;
+  std::int64_t FBufDataEnd = 0;  // behind the last byte loaded or written in the window
+  bool FNeedSaveBuffer = false;
+  bool FWriteFailed = false;  // a write of this opening failed: a protected close keeps the target
+  bool FProtected = false;    // this opening writes a temporary file
+  std::int64_t FFileBegin = 0;
+  std::int64_t FFilePos = 0;
+  std::int64_t FFileSize = 0;
+};
+
+// Whole-file text. ReadTextFile converts by the detected charset (no BOM: windows-1250) into
+// UTF-8; false only when the file could not be opened.
+bool ReadTextFile(std::string_view fileName, std::string& text);
+std::string ReadTextFile(std::string_view fileName);
+// Writes UTF-8 text as fcUTF8 (with BOM) or fcAnsi; skips an unchanged file when not appending.
+bool WriteTextFile(std::string_view fileName, std::string_view text, bool append = false,
+                   TFileCharset charset = fcUTF8);
+// True when the file (behind any BOM) holds exactly these bytes.
+bool SameFileContent(std::string_view fileName, std::string_view bytes);
+
+}  // namespace parlovex

@@ -1,0 +1,566 @@
+#include "framework/core/uFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <locale>
+#include <memory>
+#include <mutex>
+
+#include "framework/core/uLog.h"
+#include "framework/core/uOutputFormat.h"
+#include "framework/core/uProjectInfo.h"
+#include "framework/platform/uSystem.h"
+#include "framework/platform/uWineFolders.h"
+
+namespace parlovex {
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 131072;
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The folder part of a file path, "." when it has none.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : FFd(fd) {}
+  ~TFd() { Close(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return FFd; }
+  // Closes the descriptor; returns 0 or errno.
+  int Close() {
+    if (FFd < 0) return 0;
+    const int result = ::close(FFd);
+    FFd = -1;
+    return result == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int FFd;
+};
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Places the finished temporary file at dest; returns 0 or errno.
+int PlaceFile(const std::string& temp, const std::string& dest, bool failIfExists) {
+  if (!failIfExists) return ::rename(temp.c_str(), dest.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: a hard link fails on an existing name.
+  if (::link(temp.c_str(), dest.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  return errno;
+}
+
+// One attempt to copy; returns 0 or errno. Dest is replaced only by a complete copy.
+int CopyOnce(const std::string& source, const std::string& dest, bool failIfExists) {
+  TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) return errno;
+  struct stat info {};
+  if (::fstat(in.Get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  struct stat destInfo {};
+  if (::stat(dest.c_str(), &destInfo) == 0) {
+    if (S_ISDIR(destInfo.st_mode)) return EISDIR;
+    if (failIfExists) return EEXIST;
+    if (destInfo.st_dev == info.st_dev && destInfo.st_ino == info.st_ino) return 0;  // itself
+  }
+  // Hidden and in Dest's own folder, so that the final rename never crosses file systems; the
+  // name is cut so that it stays within the length limit of one name.
+  std::string temp = FolderOf(dest) + "/." + NameOf(dest).substr(0, 200) + ".XXXXXX";
+  TFd out(::mkostemp(temp.data(), O_CLOEXEC));
+  if (out.Get() < 0) return errno;
+  auto fail = [&temp](int error) {
+    ::unlink(temp.c_str());
+    return error;
+  };
+  ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  // The kernel copies without a trip through user space where it can; a file system that cannot
+  // falls back to the buffered loop below, which goes on from where this stopped.
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, 1 << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF)
+      break;
+    return fail(errno);
+  }
+  const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
+  for (;;) {
+    const ssize_t n = ::read(in.Get(), buffer.get(), kCopyBufferSize);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) break;
+    if (const int error = WriteAll(out.Get(), buffer.get(), static_cast<std::size_t>(n)))
+      return fail(error);
+  }
+  if (::fchmod(out.Get(), info.st_mode & 07777) != 0) return fail(errno);
+  const timespec times[2] = {info.st_atim, info.st_mtim};
+  if (::futimens(out.Get(), times) != 0) return fail(errno);
+  if (const int error = out.Close()) return fail(error);
+  if (const int error = PlaceFile(temp, dest, failIfExists)) return fail(error);
+  return 0;
+}
+
+bool ExtensionQualifies(std::string_view name, std::span<const std::string> extensions) {
+  if (extensions.empty()) return true;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ext = name.substr(dot + 1);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (const std::string& wanted : extensions) {
+    if (wanted.size() != ext.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < ext.size() && same; ++i) same = lower(ext[i]) == lower(wanted[i]);
+    if (same) return true;
+  }
+  return false;
+}
+
+struct TEntry {
+  std::string Name;
+  bool Folder = false;
+  bool Link = false;  // a symbolic link to a folder: listed, never descended into
+};
+
+// Reads the visible entries of folder (ending with "/"); returns 0 or errno.
+int ReadEntries(const std::string& folder, std::vector<TEntry>& entries) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return errno;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) return errno;
+    const std::string_view name(entry->d_name);
+    if (IsHiddenName(name)) continue;  // also "." and ".."
+    TEntry item;
+    item.Name = std::string(name);
+    if (entry->d_type == DT_DIR) {
+      item.Folder = true;
+    } else if (entry->d_type == DT_REG) {
+      item.Folder = false;
+    } else {
+      struct stat info {};
+      const std::string full = folder + item.Name;
+      if (::stat(full.c_str(), &info) != 0) continue;  // a dangling link or a vanished entry
+      if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
+      item.Folder = S_ISDIR(info.st_mode);
+      item.Link = item.Folder && entry->d_type == DT_LNK;
+      if (entry->d_type == DT_UNKNOWN && item.Folder) {
+        struct stat own {};
+        item.Link = ::lstat(full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+      }
+    }
+    entries.push_back(std::move(item));
+  }
+}
+
+struct TListing {
+  TFileNames& Names;
+  std::string Root;  // ends with "/"
+  bool Recursive, WithFolders, WithFiles;
+  std::span<const std::string> Extensions;
+  bool Ok = true;
+};
+
+// The string sort of the user's locale (from the environment), without changing the process's
+// own locale; the classic order when the environment names no usable locale.
+const std::collate<char>& UserCollate() {
+  static const std::locale locale = [] {
+    try {
+      return std::locale("");
+    } catch (const std::exception&) {
+      return std::locale::classic();
+    }
+  }();
+  return std::use_facet<std::collate<char>>(locale);
+}
+
+void ListUnsorted(TListing& listing, const std::string& subpath) {
+  std::vector<TEntry> entries;
+  const std::string folder = listing.Root + subpath;
+  if (const int error = ReadEntries(folder, entries)) {
+    ReportIOError(folder, error);
+    listing.Ok = false;
+  }
+  for (const TEntry& entry : entries) {
+    std::string name = entry.Name;
+    if (entry.Folder && (listing.Recursive || listing.WithFolders)) name += PathDelim;
+    const bool listed =
+        entry.Folder ? listing.WithFolders
+                     : listing.WithFiles && ExtensionQualifies(entry.Name, listing.Extensions);
+    if (listed) listing.Names.push_back(listing.Recursive ? subpath + name : name);
+    if (entry.Folder && listing.Recursive && !entry.Link) ListUnsorted(listing, subpath + name);
+  }
+}
+
+void ListSorted(TListing& listing) {
+  std::vector<TEntry> entries;
+  if (const int error = ReadEntries(listing.Root, entries)) {
+    ReportIOError(listing.Root, error);
+    listing.Ok = false;
+  }
+  std::erase_if(entries, [&listing](const TEntry& entry) {
+    return !entry.Folder &&
+           !(listing.WithFiles && ExtensionQualifies(entry.Name, listing.Extensions));
+  });
+  const std::collate<char>& collate = UserCollate();
+  std::sort(entries.begin(), entries.end(), [&collate](const TEntry& a, const TEntry& b) {
+    return collate.compare(a.Name.data(), a.Name.data() + a.Name.size(), b.Name.data(),
+                           b.Name.data() + b.Name.size()) < 0;
+  });
+  for (const TEntry& entry : entries) {
+    if (!entry.Folder) {
+      listing.Names.push_back(entry.Name);
+      continue;
+    }
+    if (listing.WithFolders) listing.Names.push_back(entry.Name + PathDelim);
+    if (listing.Recursive && !entry.Link) ListUnsorted(listing, entry.Name + PathDelim);
+  }
+}
+
+std::string ExpandEnvironment(std::string_view path) {
+  std::string result;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const std::size_t open = path.find('%', i);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = path.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    result.append(path, i, open - i);
+    const std::string name(path.substr(open + 1, close - open - 1));
+    const std::string value = name.empty() ? std::string() : EnvironmentValue(name);
+    if (!value.empty()) {
+      result += value;
+      i = close + 1;
+    } else {
+      result += '%';  // not a reference: the closing "%" may open the next one
+      i = open + 1;
+    }
+  }
+  result.append(path.substr(std::min(i, path.size())));
+  return result;
+}
+
+}  // namespace
+
+// ---- Copy, delete, rename ------------------------------------------------------------------
+
+bool CopyOneFile(std::string_view source, std::string_view dest, bool failIfExists) {
+  const std::string from = ResolvePath(source);
+  const std::string to = ResolvePath(dest);
+  MainLogAdd("Copy file " + Quoted(from) + " to " + Quoted(to), mlDebug);
+  for (;;) {
+    const int error = CopyOnce(from, to, failIfExists);
+    if (error == 0) return true;
+    if (!AskRetry(SystemErrorText(error) + "\nDuring copying file \n" + from + "\nto\n" + to))
+      return false;
+  }
+}
+
+bool DeleteOneFile(std::string_view fileName) {
+  const std::string name = ResolvePath(fileName);
+  MainLogAdd("Delete file " + Quoted(name), mlDebug);
+  if (::unlink(name.c_str()) == 0) return true;
+  ReportIOError(name, errno);
+  return false;
+}
+
+bool RenameOneFile(std::string_view source, std::string_view dest) {
+  const std::string from = ResolvePath(source);
+  const std::string to = ResolvePath(dest);
+  for (;;) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    const int error = errno;
+    if (!AskRetry(SystemErrorText(error) + "\n" + from + "\n" + to)) return false;
+  }
+}
+
+// ---- Folders -------------------------------------------------------------------------------
+
+bool CreateFolder(std::string_view dir) {
+  if (dir.empty()) return false;
+  const std::string path = ResolvePath(dir);
+  if (FolderExists(path)) return true;
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const int error = errno;
+  if (error == EEXIST && FolderExists(path)) return true;
+  ReportIOError(path, error);
+  return false;
+}
+
+bool CreateFolderPath(std::string_view dir) {
+  if (dir.empty()) return false;
+  const std::string path = ResolvePath(dir);
+  for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+    if (path[i] != PathDelim || path[i - 1] == PathDelim) continue;
+    if (!CreateFolder(path.substr(0, i + 1))) return false;
+  }
+  return CreateFolder(path);
+}
+
+bool ListFolderFiles(TFileNames& names, std::string_view path, bool sorted, bool recursive,
+                     bool withFolders, bool withFiles, std::span<const std::string> extensions) {
+  std::string root = ResolvePath(path);
+  AddTrailingBackslash(root);
+  TListing listing{names, root, recursive, withFolders, withFiles, extensions};
+  if (sorted)
+    ListSorted(listing);
+  else
+    ListUnsorted(listing, std::string());
+  if (MainLogAdmits(mlDebug))
+    MainLogAdd(Int64ToText(static_cast<std::int64_t>(names.size()), 0, nkLocale) +
+                   " files found in folder " + std::string(path) + ".",
+               mlDebug);
+  return listing.Ok;
+}
+
+// ---- Path helpers --------------------------------------------------------------------------
+
+std::string ResolvePath(std::string_view path) {
+  if (path.empty()) return ExeDir();
+  std::string expanded = ExpandEnvironment(path);
+  if (expanded.starts_with("~/")) return HomeFolder() + expanded.substr(1);
+  if (expanded.starts_with('/')) return expanded;
+  return ExeDir() + expanded;
+}
+
+void AddTrailingBackslash(std::string& dir) {
+  if (!dir.empty() && dir.back() != PathDelim) dir += PathDelim;
+}
+
+std::string RemoveFileExt(std::string_view fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos) return std::string(fileName);
+  const std::size_t slash = fileName.rfind(PathDelim);
+  if (slash != std::string_view::npos && slash > dot) return std::string(fileName);
+  return std::string(fileName.substr(0, dot));
+}
+
+std::string ParentFolder(std::string_view dir) {
+  // From the second-to-last character down to the second: the root is never cut to.
+  if (dir.size() >= 3) {
+    for (std::size_t i = dir.size() - 2; i >= 1; --i)
+      if (dir[i] == PathDelim) return std::string(dir.substr(0, i + 1));
+  }
+  return std::string(dir);
+}
+
+// ---- Application folders -------------------------------------------------------------------
+
+TAppFolders ComputeAppFolders(const TAppFolderSource& source) {
+  const auto env = [&source](const std::string& name) {
+    for (const auto& [key, value] : source.Environment)
+      if (key == name) return value;
+    return name == "HOME" ? source.HomeDir : std::string();
+  };
+  const auto withSlash = [](std::string dir) {
+    AddTrailingBackslash(dir);
+    return dir;
+  };
+  TAppFolders folders;
+  folders.WorkDir = withSlash(source.WorkDir);
+  folders.ExeFileName = source.ExeFileName;
+  const std::size_t slash = source.ExeFileName.rfind(PathDelim);
+  folders.ExeDir =
+      slash == std::string::npos ? folders.WorkDir : source.ExeFileName.substr(0, slash + 1);
+  folders.GraphicsDir = folders.ExeDir + "Graphics/";
+  folders.SoundsDir = folders.ExeDir + "Sounds/";
+  folders.DataDir = folders.ExeDir + "Data/";
+  folders.SysDir = WindowsSystemFolder(env);
+  folders.WinDir = WindowsFolder(env);
+  folders.ProgramFilesDir = ProgramFilesFolder(env);
+  std::string temp = env("TEMP");
+  if (temp.empty()) temp = env("TMPDIR");
+  if (temp.empty()) temp = "/tmp";
+  folders.TempDir = withSlash(temp);
+  const std::string internalName =
+      source.InternalName.empty() ? RemoveFileExt(NameOf(source.ExeFileName)) : source.InternalName;
+  folders.AppTempDir = folders.TempDir + "_" + internalName + "/";
+  std::string appData = env("APPDATA");
+  if (appData.empty()) appData = env("XDG_CONFIG_HOME");
+  if (appData.empty() || appData.front() != '/') {
+    std::string home = source.HomeDir;
+    if (home.empty()) home = env("HOME");
+    appData = withSlash(home) + ".config";
+  }
+  folders.UserAppDataDir = withSlash(appData);
+  folders.AppDataDir = folders.UserAppDataDir + source.CompanyName + "/" + internalName + "/";
+  folders.EnvironmentVars = source.Environment;
+  const std::string portableIni = folders.ExeDir + internalName + ".ini";
+  if (FileExists(portableIni)) {
+    folders.MainIniFileName = portableIni;
+    folders.MainLogFileName = folders.ExeDir + "Log/" + internalName + ".log";
+  } else {
+    folders.MainIniFileName = folders.AppDataDir + internalName + ".ini";
+    folders.MainLogFileName = folders.AppDataDir + "Log/" + internalName + ".log";
+  }
+  return folders;
+}
+
+std::string EnsurePrivateFolder(const std::string& dir, int& errorCode) {
+  errorCode = 0;
+  const std::string path = WithoutTrailingSlash(dir);
+  if (path.empty()) {
+    errorCode = ENOENT;
+    return {};
+  }
+  if (::mkdir(path.c_str(), 0700) == 0) return path + "/";
+  if (errno != EEXIST) {
+    errorCode = errno;
+    return {};
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()) {
+    if ((info.st_mode & 077) == 0 || ::chmod(path.c_str(), 0700) == 0) return path + "/";
+  }
+  // A link, a file, a folder of another user, or one that cannot be narrowed: use a fresh one.
+  std::string fresh = path + "-XXXXXX";
+  if (!::mkdtemp(fresh.data())) {
+    errorCode = errno;
+    return {};
+  }
+  return fresh + "/";
+}
+
+namespace {
+
+struct TAppFolderState {
+  TAppFolders Folders;
+  int TempError = 0;
+};
+
+const TAppFolderState& AppFolderState() {
+  static const TAppFolderState state = [] {
+    TAppFolderState result;
+    TAppFolderSource source;
+    source.WorkDir = CurrentFolder();
+    source.ExeFileName = ExecutableFileName();
+    source.HomeDir = HomeFolder();
+    source.InternalName = ProjectInfo(piInternalName);
+    source.CompanyName = ProjectInfo(piCompanyName);
+    source.Environment = EnvironmentStrings();
+    result.Folders = ComputeAppFolders(source);
+    const std::string privateTemp =
+        EnsurePrivateFolder(result.Folders.AppTempDir, result.TempError);
+    if (!privateTemp.empty()) result.Folders.AppTempDir = privateTemp;
+    result.Folders.AppDataDirExisted = FolderExists(result.Folders.AppDataDir);
+    return result;
+  }();
+  return state;
+}
+
+}  // namespace
+
+const TAppFolders& AppFolders() {
+  return AppFolderState().Folders;
+}
+
+void InitAppFolders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const TAppFolderState& state = AppFolderState();
+    if (state.TempError != 0) ReportIOError(state.Folders.AppTempDir, state.TempError);
+    if (!state.Folders.AppDataDirExisted) CreateFolderPath(state.Folders.AppDataDir);
+  });
+}
+
+const std::string& WorkDir() {
+  return AppFolders().WorkDir;
+}
+const std::string& ExeFileName() {
+  return AppFolders().ExeFileName;
+}
+const std::string& ExeDir() {
+  return AppFolders().ExeDir;
+}
+const std::string& GraphicsDir() {
+  return AppFolders().GraphicsDir;
+}
+const std::string& SoundsDir() {
+  return AppFolders().SoundsDir;
+}
+const std::string& DataDir() {
+  return AppFolders().DataDir;
+}
+const std::string& SysDir() {
+  return AppFolders().SysDir;
+}
+const std::string& WinDir() {
+  return AppFolders().WinDir;
+}
+const std::string& ProgramFilesDir() {
+  return AppFolders().ProgramFilesDir;
+}
+const std::string& TempDir() {
+  return AppFolders().TempDir;
+}
+const std::string& AppTempDir() {
+  return AppFolders().AppTempDir;
+}
+const std::string& UserAppDataDir() {
+  return AppFolders().UserAppDataDir;
+}
+const std::string& AppDataDir() {
+  return AppFolders().AppDataDir;
+}
+bool AppDataDirExisted() {
+  return AppFolders().AppDataDirExisted;
+}
+const std::string& MainIniFileName() {
+  return AppFolders().MainIniFileName;
+}
+const std::string& MainLogFileName() {
+  return AppFolders().MainLogFileName;
+}
+const std::vector<std::pair<std::string, std::string>>& EnvironmentVars() {
+  return AppFolders().EnvironmentVars;
+}
+
+}  // namespace parlovex

@@ -1,0 +1,65 @@
+// Folder listing with a Windows-style mask, attribute and extension filters, sub-folders and
+// sorting by name, date or size.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/uTypes.h"
+
+namespace parlovex {
+
+enum class TSortBy : std::uint8_t { fsNone, fsFileName, fsDateTime, fsFileSize };
+using enum TSortBy;
+enum class TSortOrder : std::uint8_t { soAscending, soDescending };
+using enum TSortOrder;
+
+// Attribute bits of the listing's AttributeMask. On this platform hidden means a name that
+// begins with "." and read-only means no write permission for the owner; there are no system
+// files, and every regular file counts as archive.
+inline constexpr int kAttrReadOnly = 1;
+inline constexpr int kAttrHidden = 2;
+inline constexpr int kAttrSystem = 4;
+inline constexpr int kAttrDirectory = 16;
+inline constexpr int kAttrArchive = 32;
+
+// Receives each listed entry: its name relative to TFolder::Path ("sub/name.txt"); a folder's
+// name ends with "/".
+using TOnAddFile = std::function<void(const std::string& fileName)>;
+
+struct TFileItem {
+  std::string Name;        // the entry's own name; a folder's name ends with "/"
+  TDateTime DateTime = 0;  // last write time, local time, two-second resolution
+  std::int64_t Size = 0;   // bytes
+};
+
+class TFolder {
+ public:
+  TOnAddFile OnAddFile;                 // when set, entries go here instead of into Files
+  std::string Path;                     // the folder, ending with "/"
+  std::string Mask = "*.*";             // applies to file and folder names alike
+  std::vector<std::string> Extensions;  // without the dot; empty accepts every file
+  bool AcceptFiles = true;
+  bool AcceptDirs = true;
+  bool SubDirs = true;
+  TSortBy SortBy = fsNone;
+  TSortOrder SortOrder = soAscending;
+  int AttributeMask = kAttrReadOnly | kAttrDirectory | kAttrArchive;  // 49
+  std::vector<TFileItem> Files;                                       // the collected entries
+
+  std::size_t Count() const { return Files.size(); }
+  // Lists Path (and with SubDirs its sub-folders, depth first) into Files or through
+  // OnAddFile. Does not clear Files. A failed search is reported and the listing goes on.
+  void Read();
+  // Path + the name of the first item; empty when Files is empty.
+  std::string FirstFileName() const;
+
+ private:
+  struct TVisited;
+  void ReadFolder(const std::string& sub, TVisited& visited);
+};
+
+}  // namespace parlovex

@@ -1,0 +1,89 @@
+// The log file and the process's main log.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "framework/core/uLogger.h"
+#include "framework/core/uTypes.h"
+
+namespace parlovex {
+
+class TFile;
+
+inline constexpr std::string_view kLogHeader = ";Local Date Time\tType\tMessage\r\n";
+// A log larger than this is moved to an archive name when it is opened.
+inline constexpr std::int64_t kLogArchiveSize = 4194304;
+
+// Escapes BEL, BS, TAB, LF, VT, FF, CR, ESC and backslash so that a message fits on one line.
+std::string EscapeLogText(std::string_view text);
+// One log line: time text, TAB, level letter, TAB, escaped text, CR LF.
+std::string FormatLogLine(TDateTime logTime, std::string_view line, TMessageLevel level);
+// The current local time as a TDateTime.
+TDateTime NowDateTime();
+
+// A UTF-8 log file with one line per event. Logging never throws towards the caller; a log
+// whose file cannot be opened drops its lines (direct mode) or only collects them.
+class TLog final : public TLogger {
+ public:
+  TLog(std::string_view fileName, TMessageLevel logLevel = mlInformation, bool directWrite = true);
+  // Logs "Finished", flushes and closes the file.
+  ~TLog() override;
+  TLog(const TLog&) = delete;
+  TLog& operator=(const TLog&) = delete;
+
+  void Add(std::string_view line, TMessageLevel messageLevel) override;
+  void Add(TDateTime logTime, std::string_view line, TMessageLevel messageLevel) override;
+  void Flush();
+
+  // The file actually used (may differ from the name asked for when that could not be opened).
+  const std::string& FileName() const { return FFileName; }
+  bool FileOpened() const;
+  TMessageLevel LoggingLevel() const { return FLoggingLevel.load(std::memory_order_relaxed); }
+  void SetLoggingLevel(TMessageLevel level) {
+    FLoggingLevel.store(level, std::memory_order_relaxed);
+  }
+  bool Admits(TMessageLevel level) const { return level >= LoggingLevel(); }
+
+ private:
+  bool OpenFile();
+  void WriteText(const std::string& text);
+
+  std::string FData;
+  std::string FFileName;
+  std::unique_ptr<TFile> FFile;
+  bool FDirectWrite;
+  std::atomic<TMessageLevel> FLoggingLevel;
+  std::mutex FMutex;
+};
+
+// The process's one log: empty before StartMainLog and after StopMainLog.
+extern std::unique_ptr<TLog> MainLog;
+
+// Logs to MainLog when it exists; nothing otherwise.
+void MainLogAdd(std::string_view line, TMessageLevel messageLevel);
+// True when MainLog exists and writes lines of this level (false while the log writes its own
+// file on this thread, so that the file layer does not log about the log).
+bool MainLogAdmits(TMessageLevel messageLevel);
+
+// Creates the folder of MainLogFileName, migrates an old log beside the program and creates
+// MainLog (mlInformation, direct writing).
+void StartMainLog();
+// The same for explicit names (tests, the command-line program); an empty old name skips the
+// migration.
+void StartMainLog(std::string_view logFileName, std::string_view oldLogFileName);
+// Clears MainLog, then frees the log (which logs "Finished" into its file).
+void StopMainLog();
+
+// Turns an old header-less log text into the current form (header line included).
+std::string ConvertOldLogText(std::string_view oldText);
+
+// The command-line parameter "Log": its description and the level a value gives.
+std::string LogLevelParamDescription();
+TMessageLevel LogLevelFromParam(std::string_view value);
+
+}  // namespace parlovex

@@ -1,0 +1,364 @@
+#include "framework/core/uMsg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "framework/core/uLog.h"
+#include "framework/platform/uSystem.h"
+
+namespace parlovex {
+
+const std::array<std::string, kMessageLevelCount> MessageLevelNames = {
+    "Confirmation", "Debug", "Information", "Warning", "Error", "Fatal Error", "None"};
+
+const std::string& MessageLevelName(TMessageLevel level) {
+  const auto index = static_cast<std::size_t>(level);
+  return MessageLevelNames[index < MessageLevelNames.size() ? index : MessageLevelNames.size() - 1];
+}
+
+std::string ReplaceParams(std::string_view text, std::span<const std::string> args) {
+  // One pass from left to right. At each "%" the smallest argument number whose placeholder
+  // stands there wins (so "%12" with twelve arguments reads as "%1" followed by "2", as a
+  // replacement placeholder by placeholder would give), and inserted arguments are not searched.
+  std::string result;
+  result.reserve(text.size() + 16 * args.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t percent = text.find('%', i);
+    if (percent == std::string_view::npos) break;
+    result.append(text, i, percent - i);
+    std::size_t used = 0;
+    const std::string_view rest = text.substr(percent + 1);
+    for (std::size_t n = 1; n <= args.size(); ++n) {
+      const std::string number = std::to_string(n);
+      if (rest.starts_with(number)) {
+        result += '\'';
+        result += args[n - 1];
+        result += '\'';
+        used = 1 + number.size();
+        break;
+      }
+    }
+    if (used == 0) {
+      result += '%';
+      used = 1;
+    }
+    i = percent + used;
+  }
+  if (i < text.size()) result.append(text, i);
+  return result;
+}
+
+std::string_view DlgButtonCaption(TDlgButton button) {
+  static constexpr std::array<std::string_view, kDlgButtonCount> kCaptions = {
+      "OK",      "&Yes",       "Yes to &All", "&Retry",     "&Ignore", "&Abort",
+      "&Delete", "Delete All", "&No",         "N&o to All", "Cancel"};
+  const auto index = static_cast<std::size_t>(button);
+  return index < kCaptions.size() ? kCaptions[index] : std::string_view();
+}
+
+// ---- Message list --------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint16_t kDefaultTimeLeft = 15;
+constexpr std::string_view kRetryCaption = "&Retry";
+constexpr std::string_view kIgnoreCaption = "&Ignore";
+
+struct TMessageState {
+  std::mutex Mutex;
+  std::vector<TIgnore> List;
+  TIgnoreAll AnswerMode = iaNone;
+  TMessageDialogHandler Handler;
+  std::atomic<bool> Visible{false};
+};
+
+TMessageState& State() {
+  static TMessageState state;
+  return state;
+}
+
+// Clears the visible flag however the handler leaves.
+class TVisibleGuard {
+ public:
+  explicit TVisibleGuard(std::atomic<bool>& flag) : FFlag(flag) { FFlag = true; }
+  ~TVisibleGuard() { FFlag = false; }
+  TVisibleGuard(const TVisibleGuard&) = delete;
+  TVisibleGuard& operator=(const TVisibleGuard&) = delete;
+
+ private:
+  std::atomic<bool>& FFlag;
+};
+
+// Runs the handler on message index; returns the answer of the message it showed last.
+int RunHandler(const TMessageDialogHandler& handler, std::size_t index) {
+  auto& state = State();
+  std::size_t last = index;
+  {
+    TVisibleGuard visible(state.Visible);
+    try {
+      last = handler(index);
+    } catch (const std::exception& e) {
+      MainLogAdd(e.what(), mlFatalError);
+      return -1;
+    } catch (...) {
+      return -1;
+    }
+  }
+  std::lock_guard lock(state.Mutex);
+  return last < state.List.size() ? state.List[last].Res : -1;
+}
+
+void Log(std::string_view text, std::span<const std::string> params, TMessageLevel level) {
+  MainLogAdd(params.empty() ? std::string(text) : ReplaceParams(text, params), level);
+}
+
+int AskRetryIgnore(std::string_view text, std::span<const std::string> params, bool retry) {
+  static const std::array<std::string, 2> kButtons = {std::string(kRetryCaption),
+                                                      std::string(kIgnoreCaption)};
+  return MessageDialog(text, params, kDefaultTimeLeft, kButtons, mlError, retry);
+}
+
+}  // namespace
+
+TMessageDialogHandler SetMessageDialogHandler(TMessageDialogHandler handler) {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  std::swap(state.Handler, handler);
+  return handler;
+}
+
+int MessageDialog(std::string_view text, std::span<const std::string> params,
+                  std::uint16_t timeLeft, std::span<const std::string> buttons, TMessageLevel level,
+                  bool retry) {
+  auto& state = State();
+  TMessageDialogHandler handler;
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(state.Mutex);
+    if (state.AnswerMode == iaSame) {
+      for (auto it = state.List.rbegin(); it != state.List.rend(); ++it) {
+        if (it->Ignore == iaNone || it->Retry != retry || it->MsgType != level || it->Text != text)
+          continue;
+        // A remembered Retry would repeat a failing operation unseen: ask again instead.
+        const bool answeredRetry = it->Res >= 0 &&
+                                   static_cast<std::size_t>(it->Res) < it->Buttons.size() &&
+                                   it->Buttons[static_cast<std::size_t>(it->Res)] == kRetryCaption;
+        if (!answeredRetry) return it->Res;
+        break;
+      }
+    }
+    TIgnore message;
+    message.MsgType = level;
+    message.Retry = retry;
+    message.Text = std::string(text);
+    message.Param.assign(params.begin(), params.end());
+    message.Buttons.assign(buttons.begin(), buttons.end());
+    message.DateTime = NowDateTime();
+    message.TimeLeft = timeLeft;
+    state.List.push_back(std::move(message));
+    index = state.List.size() - 1;
+    if (state.AnswerMode == iaAll || state.Visible || !state.Handler) return -1;
+    handler = state.Handler;
+  }
+  return RunHandler(handler, index);
+}
+
+TDlgButton MessageDialogButtons(std::string_view text, std::span<const std::string> params,
+                                TDlgButtons buttons, TMessageLevel level) {
+  std::vector<std::string> captions;
+  std::vector<TDlgButton> bits;
+  for (int bit = 0; bit < kDlgButtonCount; ++bit) {
+    const auto button = static_cast<TDlgButton>(bit);
+    if (!buttons.Contains(button)) continue;
+    captions.emplace_back(DlgButtonCaption(button));
+    bits.push_back(button);
+  }
+  const int res = MessageDialog(text, params, kDefaultTimeLeft, captions, level, false);
+  if (res < 0 || static_cast<std::size_t>(res) >= bits.size()) return mbCancel;
+  return bits[static_cast<std::size_t>(res)];
+}
+
+void AnswerMessage(std::size_t index, int res, TIgnoreAll ignore) {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  if (index >= state.List.size()) return;
+  TIgnore& message = state.List[index];
+  message.Res = res;
+  message.Ignore = ignore;
+  message.TimeLeft = 0;
+  if (ignore != iaNone) state.AnswerMode = ignore;
+}
+
+void ClearMessageTimeLeft(std::size_t index) {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  if (index < state.List.size()) state.List[index].TimeLeft = 0;
+}
+
+std::vector<TIgnore> MessageList() {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  return state.List;
+}
+
+TIgnore MessageAt(std::size_t index) {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  return index < state.List.size() ? state.List[index] : TIgnore{};
+}
+
+std::size_t MessageCount() {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  return state.List.size();
+}
+
+TIgnoreAll MessageAnswerMode() {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  return state.AnswerMode;
+}
+
+bool MessageDialogVisible() {
+  return State().Visible;
+}
+
+void ShowMessages() {
+  auto& state = State();
+  TMessageDialogHandler handler;
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(state.Mutex);
+    if (!state.List.empty()) {
+      if (state.Visible || !state.Handler) return;
+      handler = state.Handler;
+      index = state.List.size() - 1;
+    }
+  }
+  if (!handler) {
+    MessageDialogButtons("No message found.", {}, {mbOK}, mlInformation);
+    return;
+  }
+  RunHandler(handler, index);
+}
+
+void ResetMessageList() {
+  auto& state = State();
+  std::lock_guard lock(state.Mutex);
+  state.List.clear();
+  state.AnswerMode = iaNone;
+}
+
+TFilledMessage FillMessageParams(std::string_view text, std::span<const std::string> params) {
+  TFilledMessage result;
+  result.Text.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t percent = text.find('%', i);
+    if (percent == std::string_view::npos) break;
+    result.Text.append(text, i, percent - i);
+    // Optional blanks and sign, then at least one digit.
+    std::size_t k = percent + 1;
+    while (k < text.size() && text[k] == ' ') ++k;
+    bool negative = false;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+    const std::size_t digits = k;
+    std::uint64_t number = 0;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+      if (number < 1000000000ULL) number = number * 10 + static_cast<unsigned>(text[k] - '0');
+      ++k;
+    }
+    if (k == digits) {  // no number: the "%" is plain text
+      result.Text += '%';
+      i = percent + 1;
+      continue;
+    }
+    if (!negative && number >= 1 && number <= params.size()) {
+      TFilledMessage::TParamRange range;
+      range.Offset = result.Text.size();
+      range.ParamIndex = static_cast<std::size_t>(number - 1);
+      result.Text += '\'';
+      result.Text += params[range.ParamIndex];
+      result.Text += '\'';
+      range.Length = result.Text.size() - range.Offset;
+      result.Ranges.push_back(range);
+    } else {
+      result.Text += '%';
+    }
+    i = k;
+  }
+  if (i < text.size()) result.Text.append(text, i);
+  return result;
+}
+
+// ---- Message functions ---------------------------------------------------------------------
+
+void Information(std::string_view text) {
+  Log(text, {}, mlInformation);
+  MessageDialogButtons(text, {}, {mbOK}, mlInformation);
+}
+
+void Warning(std::string_view text, std::span<const std::string> params) {
+  Log(text, params, mlWarning);
+  MessageDialogButtons(text, params, {mbOK}, mlWarning);
+}
+
+void ErrorMsg(std::string_view text, std::span<const std::string> params) {
+  Log(text, params, mlError);
+  MessageDialogButtons(text, params, {mbOK}, mlError);
+}
+
+void ErrorCodeMsg(int code) {
+  if (code == 0) return;
+  const std::string text = SystemErrorText(code);
+  MainLogAdd(text, mlError);
+  MessageDialogButtons(text, {}, {mbOK}, mlError);
+}
+
+TDlgButton Confirmation(std::string_view text, TDlgButtons buttons) {
+  return MessageDialogButtons(text, {}, buttons, mlConfirmation);
+}
+
+bool AskRetry(std::string_view text) {
+  MainLogAdd(text, mlError);
+  return AskRetryIgnore(text, {}, false) == 0;
+}
+
+std::string SystemErrorText(int code) {
+  std::string message = ErrnoText(code);
+  if (message.size() > 260) message.resize(260);
+  constexpr std::string_view kBlank(" \t\r\n\0", 5);
+  const std::size_t first = message.find_first_not_of(kBlank);
+  if (first == std::string::npos) {
+    message.clear();
+  } else {
+    message.erase(message.find_last_not_of(kBlank) + 1);
+    message.erase(0, first);
+  }
+  return "Error Code " + std::to_string(code) + " - " + message;
+}
+
+void ReportFileError(std::string_view fileName, std::string_view text) {
+  MainLogAdd(std::string(text) + ": " + std::string(fileName), mlError);
+  const std::array<std::string, 1> params = {std::string(fileName)};
+  MessageDialogButtons(std::string(text) + "\n%1", params, {mbOK}, mlError);
+}
+
+void ReportIOError(std::string_view fileName, int code) {
+  ReportFileError(fileName, SystemErrorText(code));
+}
+
+bool AskIORetry(std::string_view fileName, int code) {
+  const std::string text = SystemErrorText(code);
+  MainLogAdd(text + ": " + std::string(fileName), mlError);
+  const std::array<std::string, 1> params = {std::string(fileName)};
+  return AskRetryIgnore(text + "\n%1", params, true) == 0;
+}
+
+void LogException(const std::exception& e) {
+  MainLogAdd(e.what(), mlFatalError);
+}
+
+}  // namespace parlovex

@@ -1,0 +1,37 @@
+// Process-level services of the operating system: error texts, environment, the program file,
+// the user, and a monotonic clock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace parlovex {
+
+// The system's message for an errno value ("No such file or directory"), untrimmed.
+std::string ErrnoText(int code);
+
+// The value of an environment variable; nullopt when it is not set.
+std::optional<std::string> EnvironmentVariable(const std::string& name);
+// The value of an environment variable; empty when it is not set.
+std::string EnvironmentValue(const std::string& name);
+// The whole process environment as name/value pairs, each entry split at its first "=".
+std::vector<std::pair<std::string, std::string>> EnvironmentStrings();
+
+// The real path of the running program (from /proc/self/exe); empty when it cannot be read.
+std::string ExecutableFileName();
+// The current working folder, without a trailing "/"; empty when it cannot be read.
+std::string CurrentFolder();
+
+// The user's home folder: HOME, else the password database entry; no trailing "/".
+std::string HomeFolder();
+// The login name: USERNAME, else USER, else the password database entry.
+std::string LoginName();
+
+// Milliseconds of a monotonic clock (the tick count); only differences mean something.
+std::uint64_t TickCount();
+
+}  // namespace parlovex

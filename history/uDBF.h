@@ -1,0 +1,103 @@
+// Read-only loader of the ICQ 2003b message table: a dBase table with a FoxPro-style memo file
+// (".fpt") beside it, loaded whole into memory column by column.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "framework/core/uTypes.h"
+
+namespace parlovex {
+
+// Kind of a column's values, as a variant type code.
+enum class TVarType : std::uint16_t {
+  vtEmpty = 0,
+  vtNull = 1,          // a column of an unknown kind: its items stay empty
+  vtInteger = 3,       // N without a decimal point
+  vtDouble = 5,        // N once a value held a decimal point
+  vtWideString = 8,    // W
+  vtBoolean = 11,      // L
+  vtMemo = 13,         // M: byte strings (raw memo bytes)
+  vtByteString = 256,  // C and D: windows-1250 bytes
+};
+using enum TVarType;
+
+// A wide-character (UTF-16) cell, held as UTF-8.
+struct TWideText {
+  std::string Utf8;
+  bool operator==(const TWideText&) const = default;
+};
+
+// One cell: empty, a 32-bit integer, a double, a Boolean, a byte string or a wide string.
+using TVariant = std::variant<std::monostate, std::int32_t, double, bool, std::string, TWideText>;
+
+// The variant type code of a value (vtEmpty, vtInteger, vtDouble, vtBoolean, vtByteString,
+// vtWideString).
+TVarType VarType(const TVariant& value);
+// A cell as UTF-8 text: an integer in decimal, a double in its shortest general form with "."
+// as decimal point, a Boolean as "True" or "False", a byte string decoded from windows-1250, a
+// wide string as it is, an empty cell as the empty text.
+std::string VarToText(const TVariant& value);
+
+// One column with all its values.
+struct TColumn {
+  std::string Name;  // UTF-8 of the descriptor's name (trailing blank characters removed)
+  TVarType Typ = vtNull;
+  std::uint16_t Reserved = 0;
+  int Width = 0;  // field length in bytes
+  // One value per record, index = record number from 0. A column of width 0 holds no bytes
+  // and keeps this array empty; read cells through Item().
+  std::vector<TVariant> Items;
+
+  // The value of a record; an empty value for an index outside Items.
+  const TVariant& Item(int row) const;
+};
+using PColumn = const TColumn*;
+
+class TDBF {
+ public:
+  TDBF() = default;
+  ~TDBF();
+  TDBF(const TDBF&) = delete;
+  TDBF& operator=(const TDBF&) = delete;
+
+  // Loads a table, replacing what was loaded before. True when the records were read (also
+  // after a reported size problem); false when the file did not open, is shorter than its
+  // header or has a descriptor list without its end mark (the columns read so far stay).
+  // Size problems are reported with ReportFileError ("Row size mishmash.", "File truncated.",
+  // "File too large."); damaged memo references read as empty and are reported once per table
+  // with the run message "Bad memo in row %1 of file %2." (mlWarning).
+  bool LoadFromFile(std::string_view fileName);
+  // Writes nothing: the table is read-only.
+  bool SaveToFile(std::string_view fileName) const;
+
+  // The first column whose stored name equals name with a-z turned into capitals; nullptr
+  // when none matches.
+  PColumn FindColumn(std::string_view name) const;
+
+  int Count() const { return FItemCount; }
+  TDateTime FileDate() const { return FFileDate; }
+  const std::string& FileName() const { return FFileName; }
+  int ColumnCount() const { return FColumnCount; }
+  std::span<const TColumn> Columns() const {
+    return std::span<const TColumn>(FColumns.data(), static_cast<std::size_t>(FColumnCount));
+  }
+
+  // Per record: true when the record is live, false when it is marked deleted.
+  std::vector<bool> Rows;
+
+ private:
+  void Clear();
+
+  std::string FFileName;
+  std::vector<TColumn> FColumns;
+  int FColumnCount = 0;
+  TDateTime FFileDate = 0;
+  int FItemCount = 0;
+};
+
+}  // namespace parlovex

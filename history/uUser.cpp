@@ -1,0 +1,293 @@
+#include "history/uUser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "framework/core/uFile.h"
+#include "framework/core/uInputFormat.h"
+#include "framework/core/uStrings.h"
+
+namespace parlovex {
+
+std::string UserName;
+
+namespace {
+
+constexpr std::int64_t kMSecsPerDay = 86'400'000;
+// 0001-01-01 and 9999-12-31 23:59:59.999: the dates a header can show.
+constexpr double kMinDateTime = -693593.0;
+constexpr double kMaxDateTime = 2958465.99999999;
+
+// Date and time of day as a header shows them. Like the classic date-time split, the time is
+// rounded to the millisecond; the day is the integral part and the time of day is taken from
+// the magnitude of the fraction (so negative values count backwards by whole days only).
+struct TSplitTime {
+  std::int64_t Day;        // days since 1899-12-30
+  std::int32_t MSecOfDay;  // 0 .. 86,399,999
+};
+
+TSplitTime SplitTime(TDateTime time) {
+  if (!std::isfinite(time)) time = 0;
+  time = std::clamp(time, kMinDateTime, kMaxDateTime);
+  const std::int64_t total = std::llround(time * static_cast<double>(kMSecsPerDay));
+  const std::int64_t msec = total % kMSecsPerDay;
+  return {total / kMSecsPerDay, static_cast<std::int32_t>(msec < 0 ? -msec : msec)};
+}
+
+struct TCivilDate {
+  std::int64_t Year;
+  int Month;
+  int Day;
+};
+
+// Proleptic Gregorian calendar date of a day number counted from 1899-12-30.
+TCivilDate CivilFromDays(std::int64_t day) {
+  const std::int64_t z = day - 25569 + 719468;  // days since 0000-03-01
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+void AppendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void AppendDateText(std::string& out, TDateTime time) {
+  const TCivilDate date = CivilFromDays(SplitTime(time).Day);
+  if (date.Day >= 10) out += static_cast<char>('0' + date.Day / 10);
+  out += static_cast<char>('0' + date.Day % 10);
+  out += '/';
+  AppendTwoDigits(out, date.Month);
+  out += '/';
+  // The clamped range keeps the year within 1..9999.
+  const auto year = static_cast<int>(date.Year);
+  AppendTwoDigits(out, year / 100);
+  AppendTwoDigits(out, year % 100);
+}
+
+void AppendTimeText(std::string& out, TDateTime time) {
+  const std::int32_t seconds = SplitTime(time).MSecOfDay / 1000;
+  AppendTwoDigits(out, seconds / 3600);
+  out += ':';
+  AppendTwoDigits(out, seconds / 60 % 60);
+  out += ':';
+  AppendTwoDigits(out, seconds % 60);
+}
+
+// A date read from a header plus the time of day read from it, as the header meant it.
+TDateTime ComposeDateTime(TDateTime date, TDateTime timeOfDay) {
+  return date < 0 ? date - timeOfDay : date + timeOfDay;
+}
+
+// Reads the time and date of a header line "Name (hh:mm:ss d/mm/yyyy)".
+TDateTime ParseHeader(std::string_view line) {
+  std::size_t open = line.rfind('(');
+  if (open == std::string_view::npos) open = 0;
+  const std::size_t blank = line.find(' ', open);
+  const std::string_view timeText =
+      line.substr(open, blank == std::string_view::npos ? std::string_view::npos : blank - open);
+  std::string dateText;
+  if (blank != std::string_view::npos) {
+    const std::string_view rest = line.substr(blank + 1);
+    dateText = rest.substr(0, rest.find(')'));
+    std::replace(dateText.begin(), dateText.end(), '/', '.');
+  }
+  const TDateTime timeOfDay = TextToTime(timeText, TNumericKind::nkFixed);
+  const TDateTime date = TextToDate(dateText, TNumericKind::nkFixed, nullptr);
+  return ComposeDateTime(date, timeOfDay);
+}
+
+}  // namespace
+
+std::string NormalizeMessageText(std::string_view text) {
+  if (text == "\t") return {};
+  std::string result = NormalizeLineBreaks(text);
+  TrimTrailingBlanksInPlace(result);
+  return result;
+}
+
+std::string QIPDateText(TDateTime time) {
+  std::string out;
+  AppendDateText(out, time);
+  return out;
+}
+
+std::string QIPTimeText(TDateTime time) {
+  std::string out;
+  AppendTimeText(out, time);
+  return out;
+}
+
+std::int64_t QIPWholeSecond(TDateTime time) {
+  const TSplitTime split = SplitTime(time);
+  const std::int64_t second = split.MSecOfDay / 1000;
+  return split.Day * 86400 + (split.Day < 0 ? -second : second);
+}
+
+TUser::TUser(std::int64_t id, std::string name) : FId(id), FName(std::move(name)) {}
+
+namespace {
+
+std::uint64_t KeyHash(const TUserEvent& event) {
+  const std::uint64_t text = std::hash<std::string_view>{}(event.Text);
+  const auto second = static_cast<std::uint64_t>(QIPWholeSecond(event.Time));
+  std::uint64_t h = text ^ ((second * 2 + (event.Incoming ? 1 : 0)) * 0x9E3779B97F4A7C15ull);
+  // Final mix, so that the upper bits that choose the slot depend on every input bit.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+constexpr std::uint64_t kSlotIndexMask = 0xFFFFFFFFull;
+
+}  // namespace
+
+bool TUser::SameKey(std::uint32_t a, std::uint32_t b) const {
+  const TUserEvent& x = FStore[a];
+  const TUserEvent& y = FStore[b];
+  return x.Incoming == y.Incoming && QIPWholeSecond(x.Time) == QIPWholeSecond(y.Time) &&
+         x.Text == y.Text;
+}
+
+void TUser::GrowKeys() {
+  std::vector<std::uint64_t> keys(FKeys.empty() ? 64 : FKeys.size() * 2, 0);
+  const std::size_t mask = keys.size() - 1;
+  for (const std::uint64_t slot : FKeys) {
+    if (slot == 0) continue;
+    std::size_t pos = static_cast<std::size_t>(slot >> 32) & mask;
+    while (keys[pos] != 0) pos = (pos + 1) & mask;
+    keys[pos] = slot;
+  }
+  FKeys = std::move(keys);
+}
+
+bool TUser::AddEvent(TUserEvent event) {
+  if (!std::isfinite(event.Time)) event.Time = 0;
+  event.Text = NormalizeMessageText(event.Text);
+
+  // The candidate takes the next index; it stays only when it is no duplicate.
+  if ((FStore.size() + 1) * 2 > FKeys.size()) GrowKeys();
+  const auto index = static_cast<std::uint32_t>(FStore.size());
+  const std::uint64_t tag = KeyHash(event) >> 32;
+  FStore.push_back(std::move(event));
+  const std::size_t mask = FKeys.size() - 1;
+  std::size_t pos = static_cast<std::size_t>(tag) & mask;
+  for (; FKeys[pos] != 0; pos = (pos + 1) & mask) {
+    const std::uint64_t slot = FKeys[pos];
+    if ((slot >> 32) == tag &&
+        SameKey(static_cast<std::uint32_t>((slot & kSlotIndexMask) - 1), index)) {
+      FStore.pop_back();
+      return false;
+    }
+  }
+  FKeys[pos] = (tag << 32) | (static_cast<std::uint64_t>(index) + 1);
+
+  // Inserting after every event of a time not greater than its own keeps the events sorted by
+  // (Time, arrival); an event at or after the last one simply extends that order.
+  if (FOrderSorted && !FOrder.empty() && FStore[FOrder.back()].Time > FStore[index].Time) {
+    FOrderSorted = false;
+  }
+  FOrder.push_back(index);
+  return true;
+}
+
+bool TUser::AddEvent(std::unique_ptr<TUserEvent> event) {
+  return event ? AddEvent(std::move(*event)) : false;
+}
+
+void TUser::SortOrder() const {
+  if (FOrderSorted) return;
+  std::sort(FOrder.begin(), FOrder.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const TDateTime ta = FStore[a].Time;
+    const TDateTime tb = FStore[b].Time;
+    return ta < tb || (ta == tb && a < b);
+  });
+  FOrderSorted = true;
+}
+
+const TUserEvent& TUser::Event(std::size_t index) const {
+  SortOrder();
+  return FStore[FOrder.at(index)];
+}
+
+std::vector<TUserEvent> TUser::Events() const {
+  SortOrder();
+  std::vector<TUserEvent> events;
+  events.reserve(FOrder.size());
+  for (const std::uint32_t index : FOrder) events.push_back(FStore[index]);
+  return events;
+}
+
+bool TUser::FromQIP(std::string_view fileName) {
+  TFile file;
+  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+
+  std::unique_ptr<TUserEvent> current;
+  bool header = true;
+  std::string line;
+  while (file.Readln(line)) {
+    const bool incoming = line == kQIPIncomingSeparator;
+    if (incoming || line == kQIPOutgoingSeparator) {
+      if (current) AddEvent(std::move(*current));
+      current = std::make_unique<TUserEvent>();
+      current->Incoming = incoming;
+      header = true;
+    } else if (!current) {
+      // Lines before the first separator belong to no message.
+    } else if (header) {
+      current->Time = ParseHeader(line);
+      header = false;
+    } else {
+      current->Text += line;
+      current->Text += "\r\n";
+    }
+  }
+  if (current) AddEvent(std::move(*current));
+  file.Close();
+  return true;
+}
+
+std::string TUser::ToQIP() const {
+  if (FStore.empty()) return {};
+  SortOrder();
+  const std::string incomingName = FName.empty() ? std::to_string(FId) : FName;
+  std::size_t size = 0;
+  for (const TUserEvent& event : FStore) size += event.Text.size();
+  size += FStore.size() *
+          (kQIPIncomingSeparator.size() + std::max(incomingName.size(), UserName.size()) + 32);
+  std::string out;
+  out.reserve(size);
+  for (const std::uint32_t index : FOrder) {
+    const TUserEvent& event = FStore[index];
+    out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
+    out += "\r\n";
+    const std::string& name = event.Incoming ? incomingName : UserName;
+    if (!name.empty()) {
+      out += name;
+      out += ' ';
+    }
+    out += '(';
+    AppendTimeText(out, event.Time);
+    out += ' ';
+    AppendDateText(out, event.Time);
+    out += ")\r\n";
+    out += event.Text;
+    out += "\r\n\r\n";
+  }
+  return out;
+}
+
+void TUser::ToQIP(std::string_view fileName) const {
+  const std::string text = ToQIP();
+  if (!text.empty()) WriteTextFile(fileName, text, false, fcAnsi);
+}
+
+}  // namespace parlovex
