@@ -6,6 +6,7 @@
 
 #include "framework/core/uFile.h"
 #include "framework/core/uInputFormat.h"
+#include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
 
 namespace parlovex {
@@ -35,32 +36,13 @@ TSplitTime SplitTime(TDateTime time) {
   return {total / kMSecsPerDay, static_cast<std::int32_t>(msec < 0 ? -msec : msec)};
 }
 
-struct TCivilDate {
-  std::int64_t Year;
-  int Month;
-  int Day;
-};
-
-// Proleptic Gregorian calendar date of a day number counted from 1899-12-30.
-TCivilDate CivilFromDays(std::int64_t day) {
-  const std::int64_t z = day - 25569 + 719468;  // days since 0000-03-01
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
-}
-
 void AppendTwoDigits(std::string& out, int value) {
   out += static_cast<char>('0' + value / 10);
   out += static_cast<char>('0' + value % 10);
 }
 
 void AppendDateText(std::string& out, TDateTime time) {
-  const TCivilDate date = CivilFromDays(SplitTime(time).Day);
+  const TCivilDate date = CivilFromDayNumber(SplitTime(time).Day);
   if (date.Day >= 10) out += static_cast<char>('0' + date.Day / 10);
   out += static_cast<char>('0' + date.Day % 10);
   out += '/';

@@ -156,25 +156,6 @@ std::optional<TSplitTime> SplitDateTime(TDateTime value) {
   return split;
 }
 
-struct TCivilDate {
-  std::int64_t Year;
-  int Month;
-  int Day;
-};
-
-// Calendar date of a day number (0 = 1899-12-30), proleptic Gregorian.
-TCivilDate CivilFromDayNumber(std::int64_t dayNumber) {
-  std::int64_t z = dayNumber - 25569 + 719468;  // days since 0000-03-01
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 std::string FixedDate(std::int64_t dayNumber) {
   const TCivilDate date = CivilFromDayNumber(dayNumber);
   std::string out;
@@ -566,6 +547,18 @@ std::string MillisecondsToText(std::int64_t ms, int decimals, std::uint8_t style
   }
   text += FractionText(static_cast<std::int64_t>(millis), decimals, decimalSep);
   return text;
+}
+
+TCivilDate CivilFromDayNumber(std::int64_t dayNumber) {
+  const std::int64_t z = dayNumber - 25569 + 719468;  // days since 0000-03-01
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
 }  // namespace parlovex

@@ -77,6 +77,14 @@ std::string ExtendedToText(Extended value, TNumericKind kind);
 // 0 gives "". Fixed forms: "YYYY-MM-DD"; nkLocale: the locale's short date format. A value
 // outside the years 1..9999 or not finite gives "unknown".
 std::string DateToText(TDateTime value, TNumericKind kind);
+
+// The proleptic Gregorian calendar date of a whole day number (0 = 1899-12-30).
+struct TCivilDate {
+  std::int64_t Year;
+  int Month;
+  int Day;
+};
+TCivilDate CivilFromDayNumber(std::int64_t dayNumber);
 // Fixed forms: "hh:mm:ss" plus, for decimals 1..3, "." and that many digits of the milliseconds
 // (decimals -1..-3: only when not zero, trailing zeros dropped). nkLocale: the locale's long
 // time format.
