@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""Benchmark of the four runs of parlovex-cli against an I/O floor.
+
+For every size N it generates an ICQ 2003b table of N rows and XML and QIP trees of N messages
+(C contacts over M months), times each run on a fresh copy of its target, and times the I/O floor:
+reading the same input files and writing the same number of output files with the same byte
+counts through plain buffered I/O. Prints seconds, messages per second, peak memory and the
+ratio to the floor per run and size. Each run is repeated once on a fresh copy of its target with
+fsync/fdatasync turned off (LD_PRELOAD of libparlovex-nosync.so), which separates the program's
+own work from the disk waits of its protected writes; the floor never syncs.
+
+  bench/bench.py --build BUILD_DIR [--sizes 10000,100000,1000000] [--contacts 200] [--months 60]
+                 [--work DIR]
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+
+def files_below(folder):
+    out = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            st = os.stat(path)
+            out[path] = (st.st_size, st.st_mtime_ns)
+    return out
+
+
+def timed(cmd, env=None, stdout=subprocess.DEVNULL):
+    """Runs cmd under /usr/bin/time -v; returns (wall seconds, peak RSS in KiB, exit code)."""
+    start = time.perf_counter()
+    proc = subprocess.run(["/usr/bin/time", "-v"] + cmd, env=env, stdout=stdout,
+                          stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - start
+    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
+    rss = int(match.group(1)) if match else 0
+    return seconds, rss, proc.returncode, proc.stderr
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True, help="a Release build folder")
+    ap.add_argument("--sizes", default="10000,100000,1000000")
+    ap.add_argument("--contacts", type=int, default=200)
+    ap.add_argument("--months", type=int, default=60)
+    ap.add_argument("--work", default="/tmp/parlovex-bench")
+    ap.add_argument("--runs", default="convert-dbf-xml,convert-dbf-qip,merge-xml,merge-qip")
+    args = ap.parse_args()
+
+    cli = os.path.join(args.build, "cli", "parlovex-cli")
+    gen = os.path.join(args.build, "bench", "parlovex-gen")
+    floor = os.path.join(args.build, "bench", "parlovex-iofloor")
+    nosync = os.path.join(args.build, "bench", "libparlovex-nosync.so")
+    for tool in (cli, gen, floor):
+        if not os.access(tool, os.X_OK):
+            sys.exit(f"missing {tool}: build targets parlovex-cli parlovex-gen parlovex-iofloor")
+
+    env = dict(os.environ, LC_ALL="C.UTF-8", APPDATA=os.path.join(args.work, "appdata"))
+    os.makedirs(env["APPDATA"], exist_ok=True)
+    rows = []
+    for n in [int(s) for s in args.sizes.split(",")]:
+        base = os.path.join(args.work, str(n))
+        shutil.rmtree(base, ignore_errors=True)
+        os.makedirs(base)
+        common = ["--rows", str(n), "--contacts", str(args.contacts), "--months", str(args.months)]
+        subprocess.run([gen, "table"] + common + ["--out", os.path.join(base, "table")], check=True)
+        subprocess.run([gen, "xml"] + common + ["--source", os.path.join(base, "xml-source"),
+                                                "--target", os.path.join(base, "xml-target")],
+                       check=True)
+        subprocess.run([gen, "qip"] + common + ["--source", os.path.join(base, "qip-source"),
+                                                "--target", os.path.join(base, "qip-target")],
+                       check=True)
+        table = os.path.join(base, "table", "Messages12345678.dbf")
+        table_bytes = os.path.getsize(table) + os.path.getsize(table[:-4] + ".fpt")
+
+        for run in args.runs.split(","):
+            target = os.path.join(base, "out-" + run)
+            shutil.rmtree(target, ignore_errors=True)
+            if run == "merge-xml":
+                shutil.copytree(os.path.join(base, "xml-target"), target)
+                source = os.path.join(base, "xml-source")
+                inputs = list(files_below(source)) + list(files_below(target))
+                cmd = [cli, run, "--source", source, "--target", target]
+            elif run == "merge-qip":
+                shutil.copytree(os.path.join(base, "qip-target"), target)
+                source = os.path.join(base, "qip-source")
+                inputs = list(files_below(source)) + list(files_below(target))
+                cmd = [cli, run, "--source", source, "--target", target, "--user-name", "Me"]
+            else:
+                os.makedirs(target)
+                inputs = [table, table[:-4] + ".fpt"]
+                cmd = [cli, run, "--dbf", table, "--target", target]
+                if run == "convert-dbf-qip":
+                    cmd += ["--user-name", "Me"]
+            pristine = os.path.join(base, "pristine-" + run)
+            shutil.rmtree(pristine, ignore_errors=True)
+            shutil.copytree(target, pristine)
+            before = files_below(target)
+            with open(os.path.join(base, run + ".log"), "w") as log:
+                seconds, rss, code, err = timed(cmd, env, stdout=log)
+            if code not in (0, 1):
+                sys.exit(f"{run} at {n} failed with {code}:\n{err}")
+            after = files_below(target)
+            # The same run once more on the same target, with fsync/fdatasync turned off: the
+            # program's own work without the disk waits that the floor does not have.
+            nosync_seconds = float("nan")
+            if os.path.exists(nosync):
+                shutil.rmtree(target)
+                shutil.copytree(pristine, target)
+                fast_env = dict(env, LD_PRELOAD=nosync)
+                nosync_seconds, _, _, _ = timed(cmd, fast_env)
+            shutil.rmtree(pristine, ignore_errors=True)
+            written = [size for path, (size, mtime) in after.items()
+                       if before.get(path, (None, None))[1] != mtime]
+
+            scratch = os.path.join(base, "floor")
+            shutil.rmtree(scratch, ignore_errors=True)
+            os.makedirs(scratch)
+            with open(os.path.join(base, "read.lst"), "w") as f:
+                f.write("\n".join(inputs) + "\n")
+            with open(os.path.join(base, "sizes.lst"), "w") as f:
+                f.write("\n".join(str(s) for s in written) + "\n")
+            floor_seconds, _, _, _ = timed([floor, os.path.join(base, "read.lst"),
+                                            os.path.join(base, "sizes.lst"), scratch])
+            shutil.rmtree(scratch, ignore_errors=True)
+            ratio = seconds / floor_seconds if floor_seconds > 0 else float("inf")
+            nosync_ratio = nosync_seconds / floor_seconds if floor_seconds > 0 else float("inf")
+            rows.append((run, n, seconds, n / seconds, rss / 1024.0, floor_seconds, ratio,
+                         len(written), sum(written) / 2**20, table_bytes / 2**20, code,
+                         nosync_seconds, nosync_ratio))
+            print(f"{run:16} N={n:>8} {seconds:8.2f} s {n / seconds:12.0f} msg/s "
+                  f"{rss / 1024.0:8.1f} MiB  floor {floor_seconds:6.2f} s  x{ratio:6.2f}  "
+                  f"no sync {nosync_seconds:7.2f} s x{nosync_ratio:6.2f}  "
+                  f"{len(written)} files {sum(written) / 2**20:.1f} MiB  exit {code}",
+                  flush=True)
+
+    print()
+    print("| run | N | seconds | messages/s | peak MiB | memory limit MiB | floor s "
+          "| ratio to floor | seconds without sync | ratio without sync | files written "
+          "| MiB written | exit |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        print(f"| {r[0]} | {r[1]:,} | {r[2]:.2f} | {r[3]:,.0f} | {r[4]:.1f} | "
+              f"{2 * r[9] + 64:.0f} | {r[5]:.2f} | {r[6]:.2f} | {r[11]:.2f} | {r[12]:.2f} | "
+              f"{r[7]:,} | {r[8]:.1f} | {r[10]} |")
+    by = {(r[0], r[1]): r for r in rows}
+    print()
+    for run in args.runs.split(","):
+        if (run, 100000) in by and (run, 1000000) in by:
+            small, large = by[(run, 100000)], by[(run, 1000000)]
+            print(f"{run}: cost per message at 1M / at 100k = "
+                  f"{(large[2] / 1e6) / (small[2] / 1e5):.2f} "
+                  f"(without sync {(large[11] / 1e6) / (small[11] / 1e5):.2f})")
+
+
+if __name__ == "__main__":
+    main()

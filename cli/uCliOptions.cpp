@@ -1,0 +1,215 @@
+#include "cli/uCliOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <utility>
+
+namespace parlovex {
+
+namespace {
+
+struct TCommandName {
+  std::string_view Name;
+  TCliCommand Command;
+};
+
+constexpr std::array<TCommandName, 4> kCommands{{
+    {"convert-dbf-xml", TCliCommand::ccConvertDBFXML},
+    {"convert-dbf-qip", TCliCommand::ccConvertDBFQIP},
+    {"merge-xml", TCliCommand::ccMergeXML},
+    {"merge-qip", TCliCommand::ccMergeQIP},
+}};
+
+constexpr std::array<std::string_view, kMessageLevelCount> kLevelKeys{
+    "confirmation", "debug", "information", "warning", "error", "fatalerror", "none"};
+
+std::string MakeAbsolute(std::string_view Path, std::string_view WorkingFolder) {
+  std::filesystem::path p{std::string(Path)};
+  if (p.is_relative()) p = std::filesystem::path(std::string(WorkingFolder)) / p;
+  std::string result = p.lexically_normal().string();
+  // "dir/." normalises to "dir/"; keep a lone "/" as it is.
+  return result;
+}
+
+std::string MakeFolder(std::string_view Path, std::string_view WorkingFolder) {
+  std::string result = MakeAbsolute(Path, WorkingFolder);
+  if (result.empty() || result.back() != '/') result += '/';
+  return result;
+}
+
+// Options each command takes; --log-level and --quiet go with every command.
+bool CommandTakes(TCliCommand Command, std::string_view Option) {
+  using enum TCliCommand;
+  if (Option == "--target") return true;
+  if (Option == "--dbf") return Command == ccConvertDBFXML || Command == ccConvertDBFQIP;
+  if (Option == "--source") return Command == ccMergeXML || Command == ccMergeQIP;
+  if (Option == "--user-name" || Option == "--contact-list")
+    return Command == ccConvertDBFQIP || Command == ccMergeQIP;
+  return false;
+}
+
+std::string_view CommandName(TCliCommand Command) {
+  for (const auto& c : kCommands)
+    if (c.Command == Command) return c.Name;
+  return {};
+}
+
+}  // namespace
+
+std::optional<TMessageLevel> CliLevelFromName(std::string_view Name) {
+  std::string key;
+  for (char c : Name) {
+    if (c == ' ' || c == '-' || c == '_') continue;
+    key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (std::size_t i = 0; i < kLevelKeys.size(); ++i)
+    if (key == kLevelKeys[i]) return static_cast<TMessageLevel>(i);
+  return std::nullopt;
+}
+
+std::string CliUsageText() {
+  return "Usage:\n"
+         "  parlovex-cli convert-dbf-xml --dbf FILE --target DIR\n"
+         "  parlovex-cli convert-dbf-qip --dbf FILE --target DIR [--user-name NAME] "
+         "[--contact-list FILE]\n"
+         "  parlovex-cli merge-xml --source DIR --target DIR\n"
+         "  parlovex-cli merge-qip --source DIR --target DIR [--user-name NAME] "
+         "[--contact-list FILE]\n"
+         "  parlovex-cli --help | --version\n"
+         "\n"
+         "Commands:\n"
+         "  convert-dbf-xml  convert an ICQ 2003b table (Messages*.dbf) into ICQ XML month files\n"
+         "                   below DIR/<table number>/\n"
+         "  convert-dbf-qip  convert an ICQ 2003b table into QIP text files in DIR\n"
+         "  merge-xml        merge a tree of ICQ XML month files into another one\n"
+         "  merge-qip        merge a folder of QIP text files into another one\n"
+         "\n"
+         "Options:\n"
+         "  --user-name NAME     name heading your own messages in QIP files\n"
+         "                       (default: USERNAME, else USER)\n"
+         "  --contact-list FILE  contact list giving the contacts' names; 'auto' takes the\n"
+         "                       newest list in 'Contact List/' two folders above the table\n"
+         "  --log-level LEVEL    lowest level logged and printed: Debug, Information, Warning,\n"
+         "                       Error, Fatal Error (default Information)\n"
+         "  --quiet              print no run messages\n"
+         "\n"
+         "Run messages are printed as: time TAB level TAB text.\n"
+         "Exit status: 0 done without errors, 1 done with errors, 2 usage error, 3 run aborted.\n";
+}
+
+TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
+                                  const std::function<std::string(const char*)>& GetEnv,
+                                  std::string_view WorkingFolder) {
+  TCliParseResult result;
+  auto fail = [&result](std::string text) {
+    result.Options.reset();
+    result.Error = std::move(text);
+    return result;
+  };
+
+  TCliOptions options;
+  // Raw option values, checked against the command once it is known.
+  std::vector<std::pair<std::string, std::string>> values;
+  bool help = false;
+  bool version = false;
+
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      version = true;
+      continue;
+    }
+    if (arg == "--quiet" || arg == "-q") {
+      options.Quiet = true;
+      continue;
+    }
+    if (arg.starts_with("--")) {
+      std::string name = arg;
+      std::string value;
+      bool hasValue = false;
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        hasValue = true;
+      }
+      static constexpr std::array<std::string_view, 6> kValued{
+          "--dbf", "--source", "--target", "--user-name", "--contact-list", "--log-level"};
+      if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
+        return fail("unknown option '" + name + "'");
+      if (!hasValue) {
+        if (i + 1 >= Args.size()) return fail("option '" + name + "' needs a value");
+        value = Args[++i];
+      }
+      if (name == "--log-level") {
+        const auto level = CliLevelFromName(value);
+        if (!level) return fail("unknown log level '" + value + "'");
+        options.LogLevel = *level;
+        continue;
+      }
+      for (const auto& [seen, unused] : values)
+        if (seen == name) return fail("option '" + name + "' given twice");
+      values.emplace_back(name, value);
+      continue;
+    }
+    if (arg.starts_with("-") && arg.size() > 1) return fail("unknown option '" + arg + "'");
+    if (options.Command != TCliCommand::ccNone) return fail("unexpected argument '" + arg + "'");
+    const auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                                 [&arg](const TCommandName& c) { return c.Name == arg; });
+    if (it == kCommands.end()) return fail("unknown command '" + arg + "'");
+    options.Command = it->Command;
+  }
+
+  if (help || version) {
+    options.Command = help ? TCliCommand::ccHelp : TCliCommand::ccVersion;
+    result.Options = std::move(options);
+    return result;
+  }
+  if (options.Command == TCliCommand::ccNone) return fail("no command given");
+
+  for (const auto& [name, value] : values) {
+    if (!CommandTakes(options.Command, name))
+      return fail("option '" + name + "' does not apply to " +
+                  std::string(CommandName(options.Command)));
+    if (value.empty()) return fail("option '" + name + "' needs a value");
+    if (name == "--dbf") {
+      options.DBF = MakeAbsolute(value, WorkingFolder);
+    } else if (name == "--source") {
+      options.Source = MakeFolder(value, WorkingFolder);
+    } else if (name == "--target") {
+      options.Target = MakeFolder(value, WorkingFolder);
+    } else if (name == "--user-name") {
+      options.UserName = value;
+    } else if (name == "--contact-list") {
+      if (value == "auto")
+        options.ContactListAuto = true;
+      else
+        options.ContactList = MakeAbsolute(value, WorkingFolder);
+    }
+  }
+
+  using enum TCliCommand;
+  const bool fromTable = options.Command == ccConvertDBFXML || options.Command == ccConvertDBFQIP;
+  if (fromTable && options.DBF.empty()) return fail("missing --dbf FILE");
+  if (!fromTable && options.Source.empty()) return fail("missing --source DIR");
+  if (options.Target.empty()) return fail("missing --target DIR");
+  if (options.ContactListAuto && options.Command == ccMergeQIP)
+    return fail("--contact-list auto needs a table; give the contact list file");
+
+  const bool writesQIP = options.Command == ccConvertDBFQIP || options.Command == ccMergeQIP;
+  if (writesQIP && !std::any_of(values.begin(), values.end(),
+                                [](const auto& v) { return v.first == "--user-name"; })) {
+    options.UserName = GetEnv("USERNAME");
+    if (options.UserName.empty()) options.UserName = GetEnv("USER");
+  }
+
+  result.Options = std::move(options);
+  return result;
+}
+
+}  // namespace parlovex

@@ -1,0 +1,54 @@
+// Command line of parlovex-cli: commands, options and the paths they name.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/uTypes.h"
+
+namespace parlovex {
+
+enum class TCliCommand {
+  ccNone,
+  ccConvertDBFXML,
+  ccConvertDBFQIP,
+  ccMergeXML,
+  ccMergeQIP,
+  ccHelp,
+  ccVersion
+};
+
+struct TCliOptions {
+  TCliCommand Command = TCliCommand::ccNone;
+  std::string DBF;          // absolute table file name
+  std::string Source;       // absolute folder ending with "/"
+  std::string Target;       // absolute folder ending with "/"
+  std::string UserName;     // --user-name, else USERNAME, else USER
+  std::string ContactList;  // absolute file name; empty = none
+  bool ContactListAuto = false;
+  TMessageLevel LogLevel = mlInformation;
+  bool Quiet = false;
+};
+
+struct TCliParseResult {
+  std::optional<TCliOptions> Options;  // empty on a usage error
+  std::string Error;                   // one-line description of the usage error
+};
+
+// Reads the arguments (without the program name). GetEnv returns an environment variable's value
+// (empty when unset); WorkingFolder is the folder relative paths are taken from.
+TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
+                                  const std::function<std::string(const char*)>& GetEnv,
+                                  std::string_view WorkingFolder);
+
+// The text of --help.
+std::string CliUsageText();
+
+// Level from a name as the level menu shows it ("Information", "Fatal Error"), letter case and
+// blanks, "-" and "_" ignored; empty when the name is unknown.
+std::optional<TMessageLevel> CliLevelFromName(std::string_view Name);
+
+}  // namespace parlovex

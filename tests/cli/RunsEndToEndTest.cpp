@@ -1,0 +1,474 @@
+// End-to-end tests of parlovex-cli: the built program runs on fixture files and the files it
+// leaves are compared byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/DbfWriter.h"
+#include "support/TempDir.h"
+
+namespace parlovex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = std::string(PARLOVEX_BINARY_DIR) + "/cli/parlovex-cli";
+
+struct CliResult {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+  // The run message lines without their time: "Level TAB text" (an empty line stays empty).
+  std::vector<std::string> Messages;
+};
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "parlovex-cli not built: " << kCli;
+    fs::create_directories(dir.path() / "appdata");
+    fs::create_directories(dir.path() / "work");
+  }
+
+  // Runs the program in dir/work with a private settings folder; env holds extra assignments.
+  CliResult Run(const std::vector<std::string>& args, const std::string& env = "USERNAME=tester") {
+    std::string cmd = "cd " + Quote((dir.path() / "work").string()) +
+                      " && env APPDATA=" + Quote((dir.path() / "appdata").string()) +
+                      " LC_ALL=C.UTF-8 " + env + " " + Quote(kCli);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    const fs::path out = dir.path() / "stdout.txt", err = dir.path() / "stderr.txt";
+    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const int status = std::system(cmd.c_str());
+    CliResult r;
+    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Out = ReadAll(out);
+    r.Err = ReadAll(err);
+    static const std::regex line(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t(.*)$)");
+    std::istringstream lines(r.Out);
+    for (std::string l; std::getline(lines, l);) {
+      std::smatch m;
+      if (std::regex_match(l, m, line))
+        r.Messages.push_back(m[1]);
+      else
+        r.Messages.push_back(l.empty() ? l : "UNEXPECTED: " + l);
+    }
+    return r;
+  }
+
+  // Writes an ICQ message table below the test folder; returns its full path.
+  std::string WriteTable(const std::string& rel, const std::vector<IcqMessage>& rows) const {
+    fs::create_directories((dir.path() / rel).parent_path());
+    return WriteIcqMessageTable(Path(rel), rows);
+  }
+
+  std::string Path(const std::string& rel) const { return (dir.path() / rel).string(); }
+  std::string Folder(const std::string& rel) const {
+    fs::create_directories(dir.path() / rel);
+    return Path(rel) + "/";
+  }
+
+  // Every file below a folder: relative name -> bytes, inode and modification time.
+  struct FileState {
+    std::string Bytes;
+    ino_t Inode = 0;
+    std::int64_t MTimeNs = 0;
+    bool operator==(const FileState&) const = default;
+  };
+  std::map<std::string, FileState> Snapshot(const std::string& rel) const {
+    std::map<std::string, FileState> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path() / rel)) {
+      if (!e.is_regular_file()) continue;
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      out[fs::relative(e.path(), dir.path() / rel).string()] = {
+          ReadAll(e.path()), st.st_ino,
+          std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    return out;
+  }
+  std::vector<std::string> Names(const std::string& rel) const {
+    std::vector<std::string> out;
+    for (const auto& [name, state] : Snapshot(rel)) out.push_back(name);
+    return out;
+  }
+
+  TempDir dir;
+};
+
+// ---------------------------------------------------------------- fixtures
+
+std::string XmlEvent(int type, bool incoming, std::uint32_t time, const std::string& text) {
+  std::string s = "<event>\r\n\t<type>" + std::to_string(type) + "</type>\r\n\t<incoming>" +
+                  (incoming ? "Yes" : "No") + "</incoming>\r\n\t<time>" + std::to_string(time) +
+                  "</time>\r\n";
+  if (!text.empty()) s += "\t<text>" + text + "\r\n</text>\r\n";
+  return s + "</event>\r\n";
+}
+
+std::string XmlFile(const std::string& version, const std::vector<std::string>& events) {
+  std::string s = "\xEF\xBB\xBF<root>\r\n<version>" + version + "</version>\r\n";
+  for (const auto& e : events) s += e;
+  return s + "</root>\r\n";
+}
+
+std::string QipBlock(bool incoming, const std::string& name, const std::string& when,
+                     const std::string& text) {
+  return std::string(incoming ? "--------------------------------------<-"
+                              : "-------------------------------------->-") +
+         "\r\n" + name + " (" + when + ")\r\n" + text + "\r\n\r\n";
+}
+
+// 2004-03-15 12:00:00 and the times around it, as Unix time without time-zone conversion.
+constexpr std::uint32_t k1100 = 1079348400, k1200 = 1079352000, k120005 = 1079352005,
+                        k1210 = 1079352600, kApril = 1080808200;
+
+// One table row; Id 0 means the right row number.
+IcqMessage Row(std::string userId, int folderId, std::string time, std::string text,
+               bool deleted = false, std::int64_t id = 0) {
+  IcqMessage m;
+  m.Id = id;
+  m.UserId = std::move(userId);
+  m.FolderId = folderId;
+  m.Time = std::move(time);
+  m.Text = std::move(text);
+  m.Deleted = deleted;
+  return m;
+}
+
+// Five rows: two of contact 555 out of time order, one of 777 with windows-1250 text, a deleted
+// row and a row with an unknown FOLDERID (converted as sent, with a warning).
+std::vector<IcqMessage> SampleRows() {
+  return {Row("555", 5, "2004031512:00:05.250", "Second"),
+          Row("555", 4, "2004031512:00:00.000", "First <b> & co"),
+          Row("777", 5, "2004040108:30:00.000", "Ahoj, jak se m\xE1\x9A"),
+          Row("555", 5, "2004031513:00:00.000", "Deleted", true),
+          Row("555", 9, "2004031512:10:00.000", "Odd folder")};
+}
+
+const std::string k555Xml = XmlFile(
+    "0x00140020", {XmlEvent(0, false, k1200, "First &lt;b&gt; &amp; co"),
+                   XmlEvent(0, true, k120005, "Second"), XmlEvent(0, false, k1210, "Odd folder")});
+const std::string k777Xml =
+    XmlFile("0x00140020", {XmlEvent(0, true, kApril, "Ahoj, jak se m\xC3\xA1\xC5\xA1")});
+
+// ---------------------------------------------------------------- DBF to XML
+
+TEST_F(CliTest, ConvertDbfXmlWritesNewFilesAndASecondRunChangesNothing) {
+  const std::string table = WriteTable("ICQ/12345678/Messages12345678.dbf", SampleRows());
+  const std::string target = Folder("xml");
+
+  CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", "../xml"});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  const std::vector<std::string> expected{
+      "Information\tReading '" + table + "'.",
+      "Information\tReaded '5' messages.",
+      "Warning\tBad Message Type ('9') in row '5'.",
+      "Information\t'0' files readed from '" + target + "12345678/'.",
+      "Information\tAdded '4' messages",
+      "Information\tWriting 2/2 xml files to " + target + "12345678/",
+      "Information\tDone",
+      ""};
+  EXPECT_EQ(r.Messages, expected);
+  EXPECT_EQ(Names("xml"),
+            (std::vector<std::string>{"12345678/555/555-0304.xml", "12345678/777/777-0404.xml"}));
+  EXPECT_EQ(ReadAll(target + "12345678/555/555-0304.xml"), k555Xml);
+  EXPECT_EQ(ReadAll(target + "12345678/777/777-0404.xml"), k777Xml);
+
+  const auto before = Snapshot("xml");
+  r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Snapshot("xml"), before);
+  EXPECT_NE(
+      std::find(r.Messages.begin(), r.Messages.end(), "Warning\t'4' duplicate messages skipped"),
+      r.Messages.end());
+  EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(), "Information\tAdded '0' messages"),
+            r.Messages.end());
+  EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(),
+                      "Information\tWriting 0/2 xml files to " + target + "12345678/"),
+            r.Messages.end());
+}
+
+TEST_F(CliTest, ConvertDbfXmlMergesIntoAnExistingMonthFile) {
+  const std::string table = WriteTable("ICQ/12345678/Messages12345678.dbf", SampleRows());
+  const std::string target = Folder("xml");
+  dir.write("xml/12345678/555/555-0304.xml",
+            XmlFile("0x00000007", {XmlEvent(1, true, k1100, "Earlier"),
+                                   XmlEvent(0, false, k1200, "First &lt;b&gt; &amp; co")}));
+
+  const CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(ReadAll(target + "12345678/555/555-0304.xml"),
+            XmlFile("0x00000007", {XmlEvent(1, true, k1100, "Earlier"),
+                                   XmlEvent(0, false, k1200, "First &lt;b&gt; &amp; co"),
+                                   XmlEvent(0, true, k120005, "Second"),
+                                   XmlEvent(0, false, k1210, "Odd folder")}));
+  EXPECT_EQ(ReadAll(target + "12345678/777/777-0404.xml"), k777Xml);
+  const std::vector<std::string> summary(r.Messages.begin() + 3, r.Messages.begin() + 6);
+  EXPECT_EQ(summary,
+            (std::vector<std::string>{
+                "Information\t'1' files readed from '" + target + "12345678/'.",
+                "Warning\t'1' duplicate messages skipped", "Information\tAdded '3' messages"}));
+}
+
+TEST_F(CliTest, ConvertDbfXmlKeepsBadRowsWithTheirWarningsAndErrors) {
+  const std::vector<IcqMessage> rows{Row("555", 4, "2004130112:00:00.000", "Month 13"),
+                                     Row("555", 4, std::string(20, '\t'), "Tabs only"),
+                                     Row("555 ", 4, "2004031512:00:00.000", "Bad id", false, 9)};
+  const std::string table = WriteTable("ICQ/Messages42.dbf", rows);
+  const std::string target = Folder("xml");
+
+  const CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;  // the date error is an error
+  ASSERT_GE(r.Messages.size(), 5u);
+  EXPECT_TRUE(r.Messages[2].starts_with("Error\tBad Time ('")) << r.Messages[2];
+  EXPECT_TRUE(r.Messages[2].ends_with("') in row '1'.")) << r.Messages[2];
+  EXPECT_EQ(r.Messages[3], "Warning\tBad Time ('" + std::string(20, '\t') + "') in row '2'.");
+  EXPECT_EQ(r.Messages[4], "Warning\tBad Id ('9') in row '3'.");
+  EXPECT_EQ(ReadAll(target + "42/555/555-1304.xml"),
+            XmlFile("0x00140020", {XmlEvent(0, false, 0, "Month 13")}));
+  EXPECT_EQ(ReadAll(target + "42/555/555-0000.xml"),
+            XmlFile("0x00140020", {XmlEvent(0, false, 0, "Tabs only")}));
+  EXPECT_EQ(ReadAll(target + "42/555/555-0304.xml"),
+            XmlFile("0x00140020", {XmlEvent(0, false, k1200, "Bad id")}));
+}
+
+TEST_F(CliTest, ATableLackingColumnsIsReportedAndNothingIsWritten) {
+  // The ICQ columns less EXTID and ALL2.
+  std::vector<DbfField> fields;
+  for (const DbfField& f : IcqMessageFields())
+    if (f.Name != "EXTID" && f.Name != "ALL2") fields.push_back(f);
+  DbfWriter writer(fields);
+  writer.AddRecord(
+      {"1", "555", "x", "4", "{0}", "2004031512:00:00.000", "F", IcqMessageRecord("Hello")});
+  Folder("ICQ");
+  const std::string table = writer.Write(Path("ICQ/Messages1.dbf"));
+  Folder("out");
+
+  for (const std::string command : {"convert-dbf-xml", "convert-dbf-qip"}) {
+    const CliResult r = Run({command, "--dbf", table, "--target", Path("out")});
+    EXPECT_EQ(r.Code, 1) << command << r.Out << r.Err;
+    const std::vector<std::string> errors(r.Messages.begin() + 2, r.Messages.begin() + 4);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Error\tColumn 'EXTID' not found in table '" + table + "'.",
+                          "Error\tColumn 'ALL2' not found in table '" + table + "'."}))
+        << command;
+    EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(), "Information\tAdded '0' messages"),
+              r.Messages.end());
+    EXPECT_TRUE(fs::is_empty(Path("out"))) << command;
+  }
+}
+
+// ---------------------------------------------------------------- DBF to QIP
+
+TEST_F(CliTest, ConvertDbfQipUsesTheContactListAndMergesIntoTargetFiles) {
+  const std::string table = WriteTable("ICQ/12345678/Messages12345678.dbf", SampleRows());
+  dir.write("Contact List/12345678.clb", "# group;number;name\r\nFriends;555;Alice;\r\n");
+  dir.write("Contact List/99.clb", "Other;555;Wrong;\r\n");  // another owner's list
+  const std::string target = Folder("qip");
+  dir.write("qip/555.txt", QipBlock(false, "Me", "12:00:00 15/03/2004", "First <b> & co") +
+                               QipBlock(true, "Alice", "11:00:00 15/03/2004", "Earlier"));
+
+  CliResult r = Run({"convert-dbf-qip", "--dbf", table, "--target", target, "--user-name", "Me",
+                     "--contact-list", "auto"});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Messages.front(), "Information\tReading contact list in file '" +
+                                    Path("Contact List/12345678.clb") + "'.");
+  EXPECT_EQ(ReadAll(target + "555.txt"),
+            QipBlock(true, "Alice", "11:00:00 15/03/2004", "Earlier") +
+                QipBlock(false, "Me", "12:00:00 15/03/2004", "First <b> & co") +
+                QipBlock(true, "Alice", "12:00:05 15/03/2004", "Second") +
+                QipBlock(false, "Me", "12:10:00 15/03/2004", "Odd folder"));
+  EXPECT_EQ(ReadAll(target + "777.txt"),
+            QipBlock(true, "777", "08:30:00 1/04/2004", "Ahoj, jak se m\xE1\x9A"));
+  const std::vector<std::string> tail(r.Messages.end() - 6, r.Messages.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "Information\t'1' files readed from '" + target + "'.",
+                      "Warning\t'1' duplicate messages skipped", "Information\tAdded '3' messages",
+                      "Information\tWriting 2 txt files to " + target, "Information\tDone", ""}));
+
+  const auto before = Snapshot("qip");
+  r = Run({"convert-dbf-qip", "--dbf", table, "--target", target, "--user-name", "Me",
+           "--contact-list", Path("Contact List/12345678.clb")});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Snapshot("qip"), before);
+  const std::vector<std::string> summary(r.Messages.end() - 6, r.Messages.end() - 3);
+  EXPECT_EQ(summary,
+            (std::vector<std::string>{"Information\t'2' files readed from '" + target + "'.",
+                                      "Warning\t'4' duplicate messages skipped",
+                                      "Information\tAdded '0' messages"}));
+}
+
+// ---------------------------------------------------------------- XML merge
+
+TEST_F(CliTest, MergeXmlMergesCopiesAndReportsBadFiles) {
+  const std::string source = Folder("src"), target = Folder("dst");
+  // Merged: the source has an unknown tag, the target is out of time order.
+  dir.write("src/555/555-0304.xml",
+            XmlFile("0x00140020", {XmlEvent(0, false, k1200, "A"),
+                                   "<event>\r\n<foo>1</foo>\r\n\t<type>0</type>\r\n\t<incoming>Yes"
+                                   "</incoming>\r\n\t<time>" +
+                                       std::to_string(k120005) +
+                                       "</time>\r\n\t<text>B\r\n"
+                                       "</text>\r\n</event>\r\n"}));
+  dir.write("dst/555/555-0304.xml", XmlFile("0x00000003", {XmlEvent(0, true, k120005, "B"),
+                                                           XmlEvent(0, true, k1100, "Early")}));
+  // Extension in capitals: merged like any other.
+  dir.write("src/777/777-0404.XML", XmlFile("0x00140020", {XmlEvent(0, true, kApril, "New")}));
+  dir.write("dst/777/777-0404.XML", XmlFile("0x00140020", {XmlEvent(0, true, kApril, "Old")}));
+  // Only in the source, in a layout of its own: copied byte for byte.
+  const std::string odd = "<root version=\"2\">\n<event><type>2</type><time>5</time></event>\n";
+  dir.write("src/888/888-0404.xml", odd);
+  dir.write("src/notes.txt", "not history");
+  const std::string untouched = XmlFile("0x00140020", {XmlEvent(0, true, 7, "Mine")});
+  dir.write("dst/999/999-0404.xml", untouched);
+
+  CliResult r = Run({"merge-xml", "--source", "../src", "--target", "../dst"});
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  const auto has = [&r](const std::string& line) {
+    return std::find(r.Messages.begin(), r.Messages.end(), line) != r.Messages.end();
+  };
+  EXPECT_TRUE(has("Error\tUnknown tag 'foo' if file '" + source + "555/555-0304.xml'."));
+  EXPECT_TRUE(has("Error\tXML time not organised in file '" + target + "555/555-0304.xml'."));
+  EXPECT_TRUE(has("Information\t'1' files copied."));
+  EXPECT_TRUE(has("Information\t'2' files readed from '" + target + "'."));
+  EXPECT_TRUE(has("Warning\t'1' duplicate messages skipped"));
+  EXPECT_TRUE(has("Information\tAdded '2' messages"));
+  EXPECT_TRUE(has("Information\tWriting 2/2 xml files to " + target));
+
+  // "A" goes before the first later event of the unordered target, "B" is a duplicate.
+  EXPECT_EQ(ReadAll(target + "555/555-0304.xml"),
+            XmlFile("0x00000003", {XmlEvent(0, false, k1200, "A"), XmlEvent(0, true, k120005, "B"),
+                                   XmlEvent(0, true, k1100, "Early")}));
+  EXPECT_EQ(
+      ReadAll(target + "777/777-0404.XML"),
+      XmlFile("0x00140020", {XmlEvent(0, true, kApril, "Old"), XmlEvent(0, true, kApril, "New")}));
+  EXPECT_EQ(ReadAll(target + "888/888-0404.xml"), odd);
+  EXPECT_EQ(ReadAll(target + "999/999-0404.xml"), untouched);
+  EXPECT_FALSE(fs::exists(target + "notes.txt"));
+
+  const auto before = Snapshot("dst");
+  r = Run({"merge-xml", "--source", source, "--target", target});
+  EXPECT_EQ(Snapshot("dst"), before);
+  EXPECT_TRUE(has("Information\t'0' files copied."));
+  EXPECT_TRUE(has("Information\tAdded '0' messages"));
+}
+
+TEST_F(CliTest, MergeXmlAbortsOnARejectedNumberAndWritesNothing) {
+  const std::string source = Folder("src"), target = Folder("dst");
+  dir.write("src/5/5-0304.xml", XmlFile("0x00140020", {XmlEvent(0, true, 10, "x")}));
+  const std::string bad = "<root>\r\n<event>\r\n<time>abc</time>\r\n</event>\r\n</root>\r\n";
+  dir.write("dst/5/5-0304.xml", bad);
+
+  const CliResult r = Run({"merge-xml", "--source", source, "--target", target});
+  EXPECT_EQ(r.Code, 3) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("parlovex-cli: run aborted: "), std::string::npos) << r.Err;
+  EXPECT_EQ(ReadAll(target + "5/5-0304.xml"), bad);
+}
+
+// ---------------------------------------------------------------- QIP merge
+
+TEST_F(CliTest, MergeQipUnitesFilesAndNamesContacts) {
+  const std::string source = Folder("src"), target = Folder("dst");
+  dir.write("src/123.txt", QipBlock(true, "123", "10:00:00 1/02/2005", "Hi") +
+                               QipBlock(false, "Someone", "10:01:00 1/02/2005", "Hello"));
+  dir.write("dst/123.txt", QipBlock(false, "Old", "10:01:00 1/02/2005", "Hello") +
+                               QipBlock(true, "123", "09:00:00 1/02/2005", "Before"));
+  // Files whose names are not numbers all belong to contact 0.
+  dir.write("src/notes.txt", QipBlock(true, "x", "08:00:00 3/02/2005", "Note"));
+  dir.write("src/0.txt", QipBlock(true, "x", "07:00:00 3/02/2005", "Zero"));
+  dir.write("src/readme.md", "ignored");
+  dir.write("list.csv", "g,123,Bob,\r\n");
+
+  CliResult r =
+      Run({"merge-qip", "--source", source, "--target", target, "--contact-list", "../list.csv"});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Messages, (std::vector<std::string>{
+                            "Information\tReading contact list in file '" + Path("list.csv") + "'.",
+                            "Information\tWriting 2 txt files to " + target}));
+  // The user name comes from USERNAME.
+  EXPECT_EQ(ReadAll(target + "123.txt"),
+            QipBlock(true, "Bob", "09:00:00 1/02/2005", "Before") +
+                QipBlock(true, "Bob", "10:00:00 1/02/2005", "Hi") +
+                QipBlock(false, "tester", "10:01:00 1/02/2005", "Hello"));
+  EXPECT_EQ(ReadAll(target + "0.txt"), QipBlock(true, "0", "07:00:00 3/02/2005", "Zero") +
+                                           QipBlock(true, "0", "08:00:00 3/02/2005", "Note"));
+  EXPECT_EQ(Names("dst"), (std::vector<std::string>{"0.txt", "123.txt"}));
+
+  const auto before = Snapshot("dst");
+  r = Run(
+      {"merge-qip", "--source", source, "--target", target, "--contact-list", Path("list.csv")});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Snapshot("dst"), before);
+}
+
+// ---------------------------------------------------------------- command line
+
+TEST_F(CliTest, UsageErrorsHelpAndVersion) {
+  const std::string table = WriteTable("Messages1.dbf", SampleRows());
+  Folder("out");
+  struct Case {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Err;
+  };
+  const std::vector<Case> cases{
+      {{}, 2, "no command given"},
+      {{"convert"}, 2, "unknown command 'convert'"},
+      {{"merge-xml", "--source", "."}, 2, "missing --target DIR"},
+      {{"merge-xml", "--source", ".", "--target", "missing"}, 2, "not found"},
+      {{"convert-dbf-xml", "--dbf", table, "--target", "../out", "--user-name", "x"},
+       2,
+       "does not apply"},
+      {{"convert-dbf-xml", "--dbf", table, "--target"}, 2, "needs a value"},
+      {{"merge-qip", "--source", ".", "--target", ".", "--contact-list", "auto"}, 2, "auto"},
+      {{"merge-xml", "--source", ".", "--target", ".", "--log-level", "loud"}, 2, "log level"},
+      {{"merge-xml", "--bogus"}, 2, "unknown option '--bogus'"},
+      {{"--help"}, 0, ""},
+      {{"--version"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = Run(c.Args);
+    EXPECT_EQ(r.Code, c.Code) << r.Err;
+    if (c.Code == 2) {
+      EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+      EXPECT_TRUE(r.Out.empty());
+    }
+  }
+  EXPECT_NE(Run({"--help"}).Out.find("convert-dbf-qip --dbf FILE --target DIR"), std::string::npos);
+  EXPECT_NE(Run({"--version"}).Out.find("1.0.47.32"), std::string::npos);
+}
+
+TEST_F(CliTest, QuietAndLogLevelFilterThePrintedMessages) {
+  const std::string table = WriteTable("Messages1.dbf", SampleRows());
+  const std::string target = Folder("out");
+  CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target, "--quiet"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_TRUE(r.Out.empty()) << r.Out;
+  fs::remove_all(target + "1");
+  r = Run({"convert-dbf-xml", "--dbf", table, "--target", target, "--log-level", "warning"});
+  EXPECT_EQ(r.Messages, (std::vector<std::string>{"Warning\tBad Message Type ('9') in row '5'."}));
+}
+
+}  // namespace
+}  // namespace parlovex::test
