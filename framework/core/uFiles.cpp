@@ -27,7 +27,12 @@ namespace {
 constexpr std::size_t kCopyBufferSize = 131072;
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -119,18 +124,28 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
   ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   // The kernel copies without a trip through user space where it can; a file system that cannot
   // falls back to the buffered loop below, which goes on from where this stopped.
+  bool copied = false;
+  off_t total = 0;
   for (;;) {
     const ssize_t n = ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, 1 << 30, 0);
-    if (n > 0) continue;
-    if (n == 0) break;
+    if (n > 0) {
+      total += n;
+      continue;
+    }
+    if (n == 0) {
+      // The end of a regular source; files whose size says nothing (some special files) are
+      // read on below.
+      copied = total >= info.st_size && total > 0;
+      break;
+    }
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF)
       break;
     return fail(errno);
   }
-  const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
-  for (;;) {
+  const auto buffer = copied ? nullptr : std::make_unique_for_overwrite<char[]>(kCopyBufferSize);
+  while (!copied) {
     const ssize_t n = ::read(in.Get(), buffer.get(), kCopyBufferSize);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -338,6 +353,8 @@ bool CreateFolder(std::string_view dir) {
 bool CreateFolderPath(std::string_view dir) {
   if (dir.empty()) return false;
   const std::string path = ResolvePath(dir);
+  // A folder that exists has every level above it.
+  if (FolderExists(path)) return true;
   for (std::size_t i = 1; i + 1 < path.size(); ++i) {
     if (path[i] != PathDelim || path[i - 1] == PathDelim) continue;
     if (!CreateFolder(path.substr(0, i + 1))) return false;

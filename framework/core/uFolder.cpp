@@ -47,8 +47,10 @@ std::string_view FileExt(std::string_view name) {
 bool AcceptExtension(std::string_view name, const std::vector<std::string>& extensions) {
   if (extensions.empty()) return true;
   const std::string ext = LowerAscii(FileExt(name));
+  if (ext.empty() || ext.front() != '.') return false;
+  const std::string_view bare = std::string_view(ext).substr(1);
   return std::any_of(extensions.begin(), extensions.end(),
-                     [&](const std::string& e) { return ext == "." + LowerAscii(e); });
+                     [&](const std::string& e) { return bare == LowerAscii(e); });
 }
 
 // Local last-write time at two-second resolution, as the listing keeps it.
