@@ -10,6 +10,11 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "framework/core/uCharset.h"
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
@@ -144,71 +149,73 @@ std::string MemoFileName(std::string_view tableName) {
   return name;
 }
 
-// A block of raw bytes that is filled by one read, so it is not cleared first.
-struct TBytes {
-  std::unique_ptr<unsigned char[]> Data;
-  std::size_t Size = 0;
-
-  TBytes() = default;
-  explicit TBytes(std::size_t size)
-      : Data(std::make_unique_for_overwrite<unsigned char[]>(size)), Size(size) {}
-};
-
-// Reads a whole file as raw bytes; empty when it is missing or does not open.
-TBytes ReadWholeFile(const std::string& name) {
+// Reads a whole file into memory; empty when it is missing, does not open or fails to read.
+std::unique_ptr<unsigned char[]> ReadWholeFile(const std::string& name, std::size_t& size) {
+  size = 0;
   std::error_code error;
   if (!std::filesystem::is_regular_file(name, error)) return {};
   TFile file;
   if (!file.Open(name, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return {};
-  TBytes bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0)));
-  if (bytes.Size > 0 && !file.BlockRead(bytes.Data.get(), bytes.Size)) bytes = TBytes();
+  const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0));
+  auto bytes = std::make_unique_for_overwrite<unsigned char[]>(wanted);
+  const bool ok = wanted == 0 || file.BlockRead(bytes.get(), wanted);
   file.Close(false, false);
+  if (!ok) return {};
+  size = wanted;
   return bytes;
 }
-
-// The memo file of a table, and the guard against memo references that reach outside it.
-class TMemoReader {
- public:
-  void Load(const std::string& name) {
-    FLoaded = true;
-    FBytes = ReadWholeFile(name);
-    FBlockSize = FBytes.Size >= 8 ? ReadBE32(FBytes.Data.get() + 4) : 0;
-    FBudget = FBytes.Size;
-  }
-  bool Loaded() const { return FLoaded; }
-
-  // The memo text of a field; false (and an empty text) when the reference is damaged.
-  bool Read(const unsigned char* field, int width, std::string& text) {
-    text.clear();
-    if (width < 4) {
-      // Too narrow for a block number: nothing can be read from it.
-      return std::all_of(field, field + width, [](unsigned char b) { return b == 0; });
-    }
-    const std::uint64_t block = ReadLE32(field);
-    if (block == 0) return true;
-    const std::uint64_t size = FBytes.Size;
-    const std::uint64_t start = block * FBlockSize;
-    if (FBlockSize == 0 || start > size || size - start < 8) return false;
-    const std::uint64_t length = ReadBE32(FBytes.Data.get() + start + 4);
-    // Distinct memos never overlap, so all of them together are smaller than the memo file;
-    // references that make them larger point into the same blocks again and again.
-    if (length > size - start - 8 || length > FBudget) return false;
-    FBudget -= length;
-    text.assign(reinterpret_cast<const char*>(FBytes.Data.get()) + start + 8,
-                static_cast<std::size_t>(length));
-    return true;
-  }
-
- private:
-  TBytes FBytes;
-  std::uint64_t FBlockSize = 0;
-  std::uint64_t FBudget = 0;
-  bool FLoaded = false;
-};
 
 const TVariant kEmptyValue;
 
 }  // namespace
+
+// The bytes of a whole file: mapped read-only when the file can be mapped (no copy, pages shared
+// with the file cache), else read into memory.
+struct TDBF::TBlock {
+  const unsigned char* Data = nullptr;
+  std::size_t Size = 0;
+
+  TBlock() = default;
+  TBlock(const TBlock&) = delete;
+  TBlock& operator=(const TBlock&) = delete;
+  ~TBlock() {
+    if (FMapped) ::munmap(FMapped, Size);
+  }
+
+  // Room for size bytes, filled by the caller through Writable().
+  void Adopt(std::size_t size) {
+    FRead = std::make_unique_for_overwrite<unsigned char[]>(size);
+    Data = FRead.get();
+    Size = size;
+  }
+  unsigned char* Writable() { return FRead.get(); }
+
+  static std::unique_ptr<TBlock> Load(const std::string& name) {
+    auto block = std::make_unique<TBlock>();
+    const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle >= 0) {
+      struct stat st {};
+      if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+        if (mapped != MAP_FAILED) {
+          block->FMapped = mapped;
+          block->Data = static_cast<const unsigned char*>(mapped);
+          block->Size = size;
+        }
+      }
+      ::close(handle);
+      if (block->FMapped) return block;
+    }
+    block->FRead = ReadWholeFile(name, block->Size);
+    block->Data = block->FRead.get();
+    return block;
+  }
+
+ private:
+  void* FMapped = nullptr;
+  std::unique_ptr<unsigned char[]> FRead;
+};
 
 TVarType VarType(const TVariant& value) {
   switch (value.index()) {
@@ -249,10 +256,68 @@ std::string VarToText(const TVariant& value) {
   }
 }
 
-const TVariant& TColumn::Item(int row) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= Items.size()) return kEmptyValue;
-  return Items[static_cast<std::size_t>(row)];
+std::string_view TColumn::Field(int row) const {
+  const unsigned char* record = FTable ? FTable->Record(row) : nullptr;
+  if (!record) return {};
+  return std::string_view(reinterpret_cast<const char*>(record) + 1 + FOffset,
+                          static_cast<std::size_t>(Width));
 }
+
+std::string_view TColumn::Memo(int row) const {
+  if (Typ != vtMemo || Width < 4) return {};
+  const unsigned char* record = FTable ? FTable->Record(row) : nullptr;
+  if (!record) return {};
+  const std::uint64_t block = ReadLE32(record + 1 + FOffset);
+  const std::size_t cell =
+      static_cast<std::size_t>(row) * static_cast<std::size_t>(FTable->FMemoColumnCount) +
+      static_cast<std::size_t>(FMemoIndex);
+  if (block == 0 || FTable->FBadMemo[cell]) return {};
+  // Checked at load: the reference lies inside the memo file.
+  const unsigned char* start = FTable->FMemoBytes->Data + block * FTable->FMemoBlockSize;
+  return std::string_view(reinterpret_cast<const char*>(start) + 8, ReadBE32(start + 4));
+}
+
+TVariant TColumn::Item(int row) const {
+  if (Width <= 0) return {};
+  const std::string_view field = Field(row);
+  if (field.empty()) return {};
+  switch (Typ) {
+    case vtByteString: {
+      static const auto& toAnsi = CodePageTable[cpWindows1250][cpIBM852];
+      std::string text(field);
+      for (char& ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 128) ch = static_cast<char>(toAnsi[byte - 128]);
+      }
+      return text;
+    }
+    case vtInteger:
+    case vtDouble: {
+      if (field.find('.') != std::string_view::npos) return NumericDouble(field);
+      TVariant number = NumericInteger(field);
+      // Records behind the first one with a decimal point hold doubles.
+      if (FFirstDoubleRow >= 0 && row > FFirstDoubleRow && number.index() == 1) {
+        return static_cast<double>(std::get<std::int32_t>(number));
+      }
+      return number;
+    }
+    case vtBoolean:
+      return !(field.size() == 1 && field[0] == 'F');
+    case vtWideString: {
+      std::size_t units = 0;
+      while (units < field.size() / 2 && (field[2 * units] != 0 || field[2 * units + 1] != 0)) {
+        ++units;
+      }
+      return TWideText{Utf16LEToUtf8(field.substr(0, 2 * units))};
+    }
+    case vtMemo:
+      return std::string(Memo(row));
+    default:
+      return {};
+  }
+}
+
+TDBF::TDBF() = default;
 
 TDBF::~TDBF() {
   Clear();
@@ -260,6 +325,13 @@ TDBF::~TDBF() {
 
 void TDBF::Clear() {
   FColumns.clear();
+  FTableBytes.reset();
+  FMemoBytes.reset();
+  FRecords = nullptr;
+  FRecordSize = 0;
+  FMemoBlockSize = 0;
+  FMemoColumnCount = 0;
+  FBadMemo.clear();
   Rows.clear();
   FColumnCount = 0;
   FItemCount = 0;
@@ -280,6 +352,50 @@ PColumn TDBF::FindColumn(std::string_view name) const {
     if (column.Name == upper) return &column;
   }
   return nullptr;
+}
+
+const unsigned char* TDBF::Record(int row) const {
+  if (row < 0 || row >= FItemCount) return nullptr;
+  return FRecords + static_cast<std::size_t>(row) * FRecordSize;
+}
+
+std::optional<int> TDBF::CheckMemos() {
+  const std::size_t count = static_cast<std::size_t>(FItemCount);
+  FBadMemo.assign(count * static_cast<std::size_t>(FMemoColumnCount), false);
+  const unsigned char* memo = FMemoBytes ? FMemoBytes->Data : nullptr;
+  const std::uint64_t size = FMemoBytes ? FMemoBytes->Size : 0;
+  FMemoBlockSize = size >= 8 ? ReadBE32(memo + 4) : 0;
+  // Distinct memos never overlap, so all of them together are smaller than the memo file;
+  // references that make them larger point into the same blocks again and again.
+  std::uint64_t budget = size;
+  std::optional<int> firstBad;
+  std::size_t cell = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    const unsigned char* record = FRecords + r * FRecordSize;
+    for (const TColumn& column : FColumns) {
+      if (column.Typ != vtMemo || column.Width == 0) continue;
+      const unsigned char* field = record + 1 + column.FOffset;
+      bool good = true;
+      if (column.Width < 4) {
+        // Too narrow for a block number: nothing can be read from it.
+        good = std::all_of(field, field + column.Width, [](unsigned char b) { return b == 0; });
+      } else if (const std::uint64_t block = ReadLE32(field); block != 0) {
+        const std::uint64_t start = block * FMemoBlockSize;
+        good = FMemoBlockSize != 0 && start <= size && size - start >= 8;
+        if (good) {
+          const std::uint64_t length = ReadBE32(memo + start + 4);
+          good = length <= size - start - 8 && length <= budget;
+          if (good) budget -= length;
+        }
+      }
+      if (!good) {
+        FBadMemo[cell] = true;
+        if (!firstBad) firstBad = static_cast<int>(r);
+      }
+      ++cell;
+    }
+  }
+  return firstBad;
 }
 
 bool TDBF::LoadFromFile(std::string_view fileName) {
@@ -303,7 +419,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   const std::uint16_t headerSize = static_cast<std::uint16_t>(header[8] | header[9] << 8);
   const std::uint16_t headerRecordSize = static_cast<std::uint16_t>(header[10] | header[11] << 8);
 
-  TMemoReader memo;
+  bool hasMemo = false;
   std::int64_t widthSum = 0;
   for (;;) {
     unsigned char descriptor[kDescriptorSize];
@@ -329,13 +445,16 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
         AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(descriptor), nameLength));
     column.Typ = KindOfLetter(descriptor[11]);
     column.Width = descriptor[16];
-    if (column.Typ == vtMemo && !memo.Loaded()) memo.Load(MemoFileName(FFileName));
+    column.FTable = this;
+    column.FOffset = static_cast<std::size_t>(widthSum);
+    if (column.Typ == vtMemo && column.Width > 0) column.FMemoIndex = FMemoColumnCount++;
+    hasMemo = hasMemo || column.Typ == vtMemo;
     widthSum += column.Width;
     FColumns.push_back(std::move(column));
     ++FColumnCount;
   }
 
-  std::int64_t recordSize = widthSum + 1;
+  const std::int64_t recordSize = widthSum + 1;
   if (recordSize != headerRecordSize) ReportFileError(FFileName, "Row size mishmash.");
   if (!file.Seek(headerSize)) {
     file.Close(false, false);
@@ -349,81 +468,48 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   } else if (remaining > records * recordSize + 1) {
     ReportFileError(FFileName, "File too large.");
   }
-  const std::int64_t dataSize = records * recordSize;
-  const TBytes data(static_cast<std::size_t>(dataSize));
-  const bool readOk = data.Size == 0 || file.BlockRead(data.Data.get(), data.Size);
+  const auto dataSize = static_cast<std::size_t>(records * recordSize);
+  // The records are used where they lie in the mapped file; a file that cannot be mapped (or
+  // that changed size since it was opened) is read into memory.
+  if (dataSize > 0) {
+    FTableBytes = TBlock::Load(FFileName);
+    if (FTableBytes->Size >= headerSize && FTableBytes->Size - headerSize >= dataSize) {
+      FRecords = FTableBytes->Data + headerSize;
+    } else {
+      auto own = std::make_unique<TBlock>();
+      own->Adopt(dataSize);
+      if (!file.BlockRead(own->Writable(), dataSize)) {
+        file.Close(false, false);
+        FTableBytes.reset();
+        return false;
+      }
+      FTableBytes = std::move(own);
+      FRecords = FTableBytes->Data;
+    }
+  }
   file.Close(false, false);
-  if (!readOk) return false;
+  if (hasMemo) FMemoBytes = TBlock::Load(MemoFileName(FFileName));
 
   const std::size_t count = static_cast<std::size_t>(records);
+  FRecordSize = static_cast<std::size_t>(recordSize);
+  FItemCount = static_cast<int>(count);
   Rows.assign(count, false);
-  for (TColumn& column : FColumns) {
-    if (column.Width > 0) column.Items.resize(count);
-  }
-  FItemCount = 0;
+  for (std::size_t r = 0; r < count; ++r) Rows[r] = FRecords[r * FRecordSize] == 0x20;
 
-  const unsigned char* record = data.Data.get();
-  const auto& toAnsi = CodePageTable[cpWindows1250][cpIBM852];
-  std::optional<int> firstBadMemoRow;
-  std::string memoText;
-  for (std::size_t r = 0; r < count; ++r, record += recordSize) {
-    Rows[r] = record[0] == 0x20;
-    const unsigned char* field = record + 1;
-    for (TColumn& column : FColumns) {
-      const std::size_t width = static_cast<std::size_t>(column.Width);
-      if (width == 0) continue;
-      TVariant& item = column.Items[r];
-      switch (column.Typ) {
-        case vtByteString: {
-          std::string text(reinterpret_cast<const char*>(field), width);
-          for (char& ch : text) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if (byte >= 128) ch = static_cast<char>(toAnsi[byte - 128]);
-          }
-          item = std::move(text);
-          break;
-        }
-        case vtInteger:
-        case vtDouble: {
-          const std::string_view text(reinterpret_cast<const char*>(field), width);
-          if (text.find('.') != std::string_view::npos) {
-            column.Typ = vtDouble;
-            item = NumericDouble(text);
-          } else if (column.Typ == vtDouble) {
-            const TVariant number = NumericInteger(text);
-            item = number.index() == 1 ? static_cast<double>(std::get<std::int32_t>(number))
-                                       : std::get<double>(number);
-          } else {
-            item = NumericInteger(text);
-          }
-          break;
-        }
-        case vtBoolean:
-          item = !(width == 1 && field[0] == 'F');
-          break;
-        case vtWideString: {
-          std::size_t units = 0;
-          while (units < width / 2 && (field[2 * units] != 0 || field[2 * units + 1] != 0)) {
-            ++units;
-          }
-          item = TWideText{
-              Utf16LEToUtf8(std::string_view(reinterpret_cast<const char*>(field), 2 * units))};
-          break;
-        }
-        case vtMemo:
-          if (!memo.Read(field, column.Width, memoText) && !firstBadMemoRow) {
-            firstBadMemoRow = static_cast<int>(r);
-          }
-          item = std::move(memoText);
-          break;
-        default:
-          break;
+  // A number column holds doubles once a record has a decimal point.
+  for (TColumn& column : FColumns) {
+    if (column.Typ != vtInteger || column.Width == 0) continue;
+    const char* field = reinterpret_cast<const char*>(FRecords) + 1 + column.FOffset;
+    for (std::size_t r = 0; r < count; ++r, field += FRecordSize) {
+      if (std::memchr(field, '.', static_cast<std::size_t>(column.Width))) {
+        column.Typ = vtDouble;
+        column.FFirstDoubleRow = static_cast<std::int64_t>(r);
+        break;
       }
-      field += width;
     }
-    ++FItemCount;
   }
-  if (firstBadMemoRow) {
+
+  if (const std::optional<int> firstBadMemoRow = CheckMemos()) {
     AddRunMessage("Bad memo in row %1 of file %2.",
                   {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName}, mlWarning);
   }

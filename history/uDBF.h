@@ -1,8 +1,10 @@
 // Read-only loader of the ICQ 2003b message table: a dBase table with a FoxPro-style memo file
-// (".fpt") beside it, loaded whole into memory column by column.
+// (".fpt") beside it. Both files are mapped (or read) whole; cells are decoded when asked for.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,24 +45,38 @@ TVarType VarType(const TVariant& value);
 // wide string as it is, an empty cell as the empty text.
 std::string VarToText(const TVariant& value);
 
-// One column with all its values.
+class TDBF;
+
+// One column of a loaded table. Cells are decoded from the table's bytes when asked for.
 struct TColumn {
   std::string Name;  // UTF-8 of the descriptor's name (trailing blank characters removed)
   TVarType Typ = vtNull;
   std::uint16_t Reserved = 0;
   int Width = 0;  // field length in bytes
-  // One value per record, index = record number from 0. A column of width 0 holds no bytes
-  // and keeps this array empty; read cells through Item().
-  std::vector<TVariant> Items;
 
-  // The value of a record; an empty value for an index outside Items.
-  const TVariant& Item(int row) const;
+  // The value of a record (index = record number from 0); an empty value for an index outside
+  // the table, a column of width 0 or a column of an unknown kind.
+  TVariant Item(int row) const;
+  // The stored bytes of a record's cell, without any conversion; empty for an index outside the
+  // table. A view into the loaded table: valid while the table stays loaded.
+  std::string_view Field(int row) const;
+  // The memo bytes of a record's cell in a memo column (what Item holds as a byte string);
+  // empty for no memo, a damaged reference, another kind of column or an index outside the
+  // table. A view into the loaded memo file: valid while the table stays loaded.
+  std::string_view Memo(int row) const;
+
+ private:
+  friend class TDBF;
+  const TDBF* FTable = nullptr;
+  std::size_t FOffset = 0;            // of the cell within a record
+  int FMemoIndex = -1;                // index among the memo columns
+  std::int64_t FFirstDoubleRow = -1;  // first record of a number with a decimal point
 };
 using PColumn = const TColumn*;
 
 class TDBF {
  public:
-  TDBF() = default;
+  TDBF();
   ~TDBF();
   TDBF(const TDBF&) = delete;
   TDBF& operator=(const TDBF&) = delete;
@@ -91,13 +107,28 @@ class TDBF {
   std::vector<bool> Rows;
 
  private:
+  friend struct TColumn;
+  struct TBlock;  // the bytes of a loaded file: mapped, or read when it cannot be mapped
+
   void Clear();
+  // The stored bytes of a record (deletion mark first); nullptr for an index outside the table.
+  const unsigned char* Record(int row) const;
+  // Checks every memo reference in record order; damaged ones read as empty.
+  std::optional<int> CheckMemos();
 
   std::string FFileName;
   std::vector<TColumn> FColumns;
   int FColumnCount = 0;
   TDateTime FFileDate = 0;
   int FItemCount = 0;
+
+  std::unique_ptr<TBlock> FTableBytes;
+  std::unique_ptr<TBlock> FMemoBytes;
+  const unsigned char* FRecords = nullptr;
+  std::size_t FRecordSize = 0;
+  std::uint64_t FMemoBlockSize = 0;
+  int FMemoColumnCount = 0;
+  std::vector<bool> FBadMemo;  // per record and memo column: a damaged reference
 };
 
 }  // namespace parlovex

@@ -1,5 +1,6 @@
 #include "history/uDBFRow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,10 +19,29 @@ namespace {
 constexpr std::string_view kDateEncodeError = "Invalid argument to date encode";
 constexpr std::string_view kTimeEncodeError = "Invalid argument to time encode";
 
-const TVariant kNoValue;
+TVariant Cell(PColumn column, int row) {
+  return column ? column->Item(row) : TVariant();
+}
 
-const TVariant& Cell(PColumn column, int row) {
-  return column ? column->Item(row) : kNoValue;
+// A cell as UTF-8 text (VarToText of the cell). A text cell of plain ASCII bytes is its own
+// UTF-8 form and needs no conversion.
+std::string CellText(PColumn column, int row) {
+  if (!column) return {};
+  if (column->Typ == vtByteString) {
+    const std::string_view field = column->Field(row);
+    if (IsAscii(field)) return std::string(field);
+  }
+  return VarToText(column->Item(row));
+}
+
+// The raw bytes a memo cell holds; for another kind of column, the bytes of a byte-string
+// cell. holder keeps a decoded cell alive behind the view.
+std::string_view CellBytes(PColumn column, int row, TVariant& holder) {
+  if (!column) return {};
+  if (column->Typ == vtMemo) return column->Memo(row);
+  holder = column->Item(row);
+  if (const auto* bytes = std::get_if<std::string>(&holder)) return *bytes;
+  return {};
 }
 
 // True when a numeric cell holds the number, or a text cell is exactly its one digit.
@@ -111,28 +131,30 @@ std::uint32_t ReadLE32(std::string_view bytes, std::size_t offset) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The raw bytes of a memo cell (a byte string); nothing for any other value.
-std::string_view MemoBytes(const TVariant& value) {
-  if (const auto* bytes = std::get_if<std::string>(&value)) return *bytes;
-  return {};
-}
-
 // The message text of a row as held in an event: escaped for XML, then normalised.
-std::string RowText(const TVariant& all, const TVariant& all2) {
-  std::string_view unicode = MemoBytes(all2);
-  std::string text = Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
-  const std::string_view record = MemoBytes(all);
+// The windows-1250 text of the message record wins over the UTF-16 text when it has one.
+std::string RowText(std::string_view record, std::string_view unicode) {
+  std::string_view ansi;
   if (record.size() >= 69) {
     const std::uint64_t size = record.size();
     const std::uint64_t length1 = ReadLE32(record, 42);
     if (length1 <= size - 47) {
-      if (length1 > 0) text = AnsiToUtf8(record.substr(46, length1));
+      if (length1 > 0) ansi = record.substr(46, length1);
     } else {
       const std::uint64_t length2 = ReadLE32(record, 61);
-      if (length2 <= size - 65 && length2 > 0) text = AnsiToUtf8(record.substr(65, length2));
+      if (length2 <= size - 65 && length2 > 0) ansi = record.substr(65, length2);
     }
   }
-  return NormalizeMessageText(EscapeMarkup(text));
+  std::string text =
+      !ansi.empty() ? AnsiToUtf8(ansi) : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
+  // Most texts have nothing to escape; those keep their string.
+  if (std::any_of(text.begin(), text.end(), [](char c) {
+        return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
+      })) {
+    text = EscapeMarkup(text);
+  }
+  NormalizeMessageTextInPlace(text);
+  return text;
 }
 
 }  // namespace
@@ -163,7 +185,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Id check, also for deleted rows.
   if (columns.ID) {
-    const TVariant& id = Cell(columns.ID, row);
+    const TVariant id = Cell(columns.ID, row);
     if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1)) {
       AddRunMessage("Bad Id (%2) in row %1.", {rowText(), VarToText(id)}, mlWarning);
     }
@@ -174,7 +196,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Contact.
   if (columns.UserID) {
-    const std::string user = TrimTrailingBlanks(VarToText(Cell(columns.UserID, row)));
+    const std::string user = TrimTrailingBlanks(CellText(columns.UserID, row));
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0) {
       AddRunMessage("Bad UserId (%2) in row %1.", {rowText(), user}, mlWarning);
@@ -182,15 +204,22 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   }
   messages.Clear();
 
-  if (columns.Subject && VarToText(Cell(columns.Subject, row)).empty()) {
+  const bool emptySubject =
+      columns.Subject &&
+      (columns.Subject->Typ == vtMemo ? columns.Subject->Memo(row).empty()
+                                      : VarToText(Cell(columns.Subject, row)).empty());
+  if (emptySubject) {
     AddRunMessage("Empty Message in row %1.", {rowText()}, mlWarning);
   }
 
-  result.Event.Text = RowText(Cell(columns.All, row), Cell(columns.All2, row));
+  TVariant allHolder;
+  TVariant all2Holder;
+  result.Event.Text =
+      RowText(CellBytes(columns.All, row, allHolder), CellBytes(columns.All2, row, all2Holder));
 
   // Direction and type.
   if (columns.FolderID) {
-    const TVariant& folder = Cell(columns.FolderID, row);
+    const TVariant folder = Cell(columns.FolderID, row);
     if (MatchesDigit(folder, 4)) {
       result.Event.Incoming = 0;
     } else if (MatchesDigit(folder, 5) || MatchesDigit(folder, 1)) {
@@ -201,7 +230,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     }
   }
   if (columns.ExtID) {
-    const TVariant& ext = Cell(columns.ExtID, row);
+    const TVariant ext = Cell(columns.ExtID, row);
     bool known = true;
     if (columns.FolderID && MatchesDigit(Cell(columns.FolderID, row), 1)) {
       if (MatchesDigit(ext, 0))
@@ -222,7 +251,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Time.
   if (columns.Time) {
-    const std::string timeText = VarToText(Cell(columns.Time, row));
+    const std::string timeText = CellText(columns.Time, row);
     const std::u16string s = Utf8ToUtf16(timeText);
     if (s.size() != 20 || s == std::u16string(20, u'\t')) {
       AddRunMessage("Bad Time (%2) in row %1.", {rowText(), timeText}, mlWarning);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "framework/core/uFile.h"
@@ -259,12 +260,17 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
   std::uint32_t Written = 0;
   if (CreateFolder(BaseFolder)) {
     const std::string Base(BaseFolder);
+    // Each folder is made sure of once; many sections share one.
+    std::unordered_set<std::string> Folders;
     for (const TSection& Section : State.Sections()) {
       if (!Section.Changed) continue;
       const std::string Path =
           Base + (UseStoredNames ? Section.FileName : SectionFileName(Section));
       const std::size_t Slash = Path.rfind('/');
-      if (Slash != std::string::npos) CreateFolder(std::string_view(Path).substr(0, Slash + 1));
+      if (Slash != std::string::npos) {
+        std::string Folder = Path.substr(0, Slash + 1);
+        if (!Folders.contains(Folder) && CreateFolder(Folder)) Folders.insert(std::move(Folder));
+      }
       // Only files that now hold the section count; a failed write has been reported.
       if (WriteSectionXML(Path, Section)) ++Written;
     }

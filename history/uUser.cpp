@@ -95,6 +95,18 @@ std::string NormalizeMessageText(std::string_view text) {
   return result;
 }
 
+void NormalizeMessageTextInPlace(std::string& text) {
+  if (text == "\t") {
+    text.clear();
+    return;
+  }
+  // Without CR or LF there is no line break to normalise.
+  if (text.find('\r') != std::string::npos || text.find('\n') != std::string::npos) {
+    text = NormalizeLineBreaks(text);
+  }
+  TrimTrailingBlanksInPlace(text);
+}
+
 std::string QIPDateText(TDateTime time) {
   std::string out;
   AppendDateText(out, time);
@@ -153,7 +165,7 @@ void TUser::GrowKeys() {
 
 bool TUser::AddEvent(TUserEvent event) {
   if (!std::isfinite(event.Time)) event.Time = 0;
-  event.Text = NormalizeMessageText(event.Text);
+  NormalizeMessageTextInPlace(event.Text);
 
   // The candidate takes the next index; it stays only when it is no duplicate.
   if ((FStore.size() + 1) * 2 > FKeys.size()) GrowKeys();

@@ -34,6 +34,8 @@ inline constexpr std::string_view kQIPOutgoingSeparator =
 // A text that is one TAB becomes empty; otherwise line breaks become CR LF and trailing NUL,
 // TAB, LF, VT, CR and blanks are removed. Leading characters stay.
 std::string NormalizeMessageText(std::string_view text);
+// NormalizeMessageText on a text of one's own, without a copy where nothing changes.
+void NormalizeMessageTextInPlace(std::string& text);
 // The date of a header: day without leading zero, two-digit month, four-digit year, "/"
 // between them ("4/05/2011").
 std::string QIPDateText(TDateTime time);

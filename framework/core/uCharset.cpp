@@ -1,6 +1,7 @@
 #include "framework/core/uCharset.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace parlovex {
@@ -468,7 +469,7 @@ bool IsValidUTF8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
+      pos += AsciiPrefixLength(bytes.substr(pos));
       continue;
     }
     bool valid = false;
@@ -486,17 +487,72 @@ std::string TextToUTF8(std::string_view text) {
   return NormalizeUtf8(text);
 }
 
+std::size_t AsciiPrefixLength(std::string_view text) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t pos = 0;
+  // Eight bytes at a time while none of them has its high bit set.
+  for (; pos + 8 <= size; pos += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + pos, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (pos < size && static_cast<unsigned char>(data[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+namespace {
+
+// The UTF-8 bytes of every windows-1250 byte from 0x80 (two or three bytes; Length says how many).
+struct TUtf8Of {
+  char Bytes[3];
+  std::uint8_t Length;
+};
+constexpr std::array<TUtf8Of, 128> kAnsiToUtf8 = [] {
+  std::array<TUtf8Of, 128> table{};
+  for (std::size_t k = 0; k < 128; ++k) {
+    const char32_t cp = kAnsiToUnicode[k];
+    TUtf8Of& entry = table[k];
+    if (cp < 0x800) {
+      entry.Bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      entry.Bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      entry.Length = 2;
+    } else {
+      entry.Bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      entry.Bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      entry.Bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      entry.Length = 3;
+    }
+  }
+  return table;
+}();
+
+// The windows-1250 byte of the characters from U+0080 to U+02FF (Latin-1 and Latin Extended),
+// -1 where the code page has none; the few characters above are looked up in kUnicodeToAnsi.
+constexpr std::size_t kDirectAnsiLimit = 0x300;
+constexpr std::array<std::int16_t, kDirectAnsiLimit> kDirectAnsi = [] {
+  std::array<std::int16_t, kDirectAnsiLimit> table{};
+  table.fill(-1);
+  for (const auto& [cp, byte] : kUnicodeToAnsi) {
+    if (cp < kDirectAnsiLimit) table[cp] = byte;
+  }
+  return table;
+}();
+
+}  // namespace
+
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 4);
   std::size_t pos = 0;
   while (pos < ansi.size()) {
     const std::size_t start = pos;
-    while (pos < ansi.size() && static_cast<unsigned char>(ansi[pos]) < 0x80) ++pos;
+    pos += AsciiPrefixLength(ansi.substr(pos));
     out.append(ansi.substr(start, pos - start));
-    if (pos < ansi.size()) {
-      AppendUtf8(out, kAnsiToUnicode[static_cast<unsigned char>(ansi[pos]) - 0x80]);
-      ++pos;
+    // A run of upper-half bytes, each from its table entry.
+    for (; pos < ansi.size() && static_cast<unsigned char>(ansi[pos]) >= 0x80; ++pos) {
+      const TUtf8Of& entry = kAnsiToUtf8[static_cast<unsigned char>(ansi[pos]) - 0x80];
+      out.append(entry.Bytes, entry.Length);
     }
   }
   return out;
@@ -509,11 +565,16 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   while (pos < utf8.size()) {
     if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
       const std::size_t start = pos;
-      while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+      pos += AsciiPrefixLength(utf8.substr(pos));
       out.append(utf8.substr(start, pos - start));
       continue;
     }
     const char32_t cp = DecodeUtf8(utf8, pos);
+    if (cp < kDirectAnsiLimit) {
+      const std::int16_t byte = kDirectAnsi[cp];
+      out += byte >= 0 ? static_cast<char>(byte) : '?';
+      continue;
+    }
     const auto it =
         std::lower_bound(kUnicodeToAnsi.begin(), kUnicodeToAnsi.end(), cp,
                          [](const std::pair<char16_t, std::uint8_t>& entry, char32_t key) {
@@ -571,20 +632,44 @@ namespace {
 
 template <typename GetUnit>
 std::string Utf16UnitsToUtf8(std::size_t count, GetUnit unit) {
-  std::string out;
-  out.reserve(count);
+  // At most three bytes per unit (a surrogate pair: four bytes for two units).
+  std::string out(count * 3, '\0');
+  char* put = out.data();
+  const auto append = [&put](char32_t cp) {
+    if (cp > 0x10FFFF) cp = kReplacement;
+    if (cp < 0x80) {
+      *put++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *put++ = static_cast<char>(0xC0 | (cp >> 6));
+      *put++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *put++ = static_cast<char>(0xE0 | (cp >> 12));
+      *put++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *put++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *put++ = static_cast<char>(0xF0 | (cp >> 18));
+      *put++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *put++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *put++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const char16_t u = unit(i);
+    if (u < 0x80) {
+      *put++ = static_cast<char>(u);
+      continue;
+    }
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
       const char16_t next = unit(i + 1);
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (next - 0xDC00));
+        append(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (next - 0xDC00));
         ++i;
         continue;
       }
     }
-    AppendUtf8(out, u);
+    append(u);
   }
+  out.resize(static_cast<std::size_t>(put - out.data()));
   return out;
 }
 

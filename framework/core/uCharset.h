@@ -22,6 +22,14 @@
 
 namespace parlovex {
 
+// The number of leading bytes below 0x80 (plain ASCII) in text.
+std::size_t AsciiPrefixLength(std::string_view text);
+// True when every byte of text is below 0x80: the text is the same in UTF-8 and in every code
+// page here.
+inline bool IsAscii(std::string_view text) {
+  return AsciiPrefixLength(text) == text.size();
+}
+
 // Code page indexes of ConvertCodePage.
 inline constexpr int cpASCII = 0;
 inline constexpr int cpWindows1250 = 1;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -83,14 +84,21 @@ std::string TempNameFor(const std::string& target) {
 }
 
 // The file a protected rewrite replaces: the final target of a symbolic link, else the path.
-std::string RewriteTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+// st receives what lstat found at the path (its mode is 0 when nothing is there).
+std::string RewriteTarget(const std::string& path, struct stat& st) {
+  st = {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    st = {};
+  } else if (S_ISLNK(st.st_mode)) {
+    st = {};
     if (char* real = ::realpath(path.c_str(), nullptr)) {
       std::string result(real);
       std::free(real);
+      if (::stat(result.c_str(), &st) != 0) st = {};
       return result;
     }
+    // A dangling link: the rename replaces the link itself, which gives the new file neither
+    // owner nor permissions (st stays empty).
   }
   return path;
 }
@@ -150,10 +158,17 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
   FFileBegin = 0;
   FFileSize = 0;
   FWriteFailed = false;
+  FSizeKnown = false;
   FProtected = FProtection && (mode == fmRewrite || mode == fmReadAndWrite);
   const std::string resolved = ResolvePath(FFileName);
   if (FProtected) {
-    FTargetName = RewriteTarget(resolved);
+    struct stat st {};
+    FTargetName = RewriteTarget(resolved, st);
+    FTargetExists = st.st_mode != 0;
+    FTargetIsFolder = S_ISDIR(st.st_mode);
+    FTargetMode = static_cast<std::uint32_t>(st.st_mode);
+    FTargetOwner = static_cast<std::uint32_t>(st.st_uid);
+    FTargetGroup = static_cast<std::uint32_t>(st.st_gid);
     FTempFileName = TempNameFor(FTargetName);
   } else {
     FTargetName.clear();
@@ -164,7 +179,9 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
   }
   if (!OpenHandle(flags)) return false;
 
-  if (!QuerySize()) {
+  // The temporary file of a protected rewrite was created empty by this opening.
+  const bool freshTemp = FProtected && mode == fmRewrite;
+  if (!freshTemp && !FSizeKnown && !QuerySize()) {
     ::close(FHandle);
     FHandle = -1;
     if (FProtected) ::unlink(FTempFileName.c_str());
@@ -174,7 +191,7 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
   const bool noBom = (flags & kFileFlagNoBom) != 0;
   switch (mode) {
     case fmRewrite:
-      Truncate();
+      if (!freshTemp) Truncate();
       if (!noBom) WriteNoConversion(FileCharsetMarks[static_cast<std::size_t>(FCharset)]);
       break;
     case fmAppend:
@@ -195,12 +212,12 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
 bool TFile::OpenHandle(std::uint32_t flags) {
   // The name shown to the user: the target, also while its temporary file is being written.
   const std::string& shownName = ShownName();
-  for (;;) {
+  for (bool first = true;; first = false) {
     int code = 0;
     if (FProtected) {
       // A folder where the file should be is refused now rather than at the rename.
-      struct stat st {};
-      if (::stat(FTargetName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) code = EISDIR;
+      if (!first) StatTarget();
+      if (FTargetIsFolder) code = EISDIR;
     }
     if (code == 0) {
       int openFlags = O_CLOEXEC;
@@ -224,12 +241,18 @@ bool TFile::OpenHandle(std::uint32_t flags) {
           FTempFileName = TempNameFor(FTargetName);
           continue;
         }
-      } else {
+      } else if (!FProtected) {
+        // (A protected opening creates its file: it cannot be a folder.)
         struct stat st {};
-        if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
-          ::close(FHandle);
-          FHandle = -1;
-          code = EISDIR;
+        if (::fstat(FHandle, &st) == 0) {
+          if (S_ISDIR(st.st_mode)) {
+            ::close(FHandle);
+            FHandle = -1;
+            code = EISDIR;
+          } else {
+            FFileSize = static_cast<std::int64_t>(st.st_size);
+            FSizeKnown = true;
+          }
         }
       }
     }
@@ -240,16 +263,15 @@ bool TFile::OpenHandle(std::uint32_t flags) {
   }
 
   if (FProtected) {
-    struct stat st {};
-    const bool targetExists = ::stat(FTargetName.c_str(), &st) == 0;
+    const bool targetExists = FTargetExists;
     // The new file keeps the owner and permissions of the one it replaces.
     if (targetExists) {
       // Owner first (a change of owner clears set-id bits), then the permissions; both are
       // best effort: a user who may not give the file away keeps it as their own.
-      if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-        [[maybe_unused]] const int owned = ::fchown(FHandle, st.st_uid, st.st_gid);
+      if (FTargetOwner != ::geteuid() || FTargetGroup != ::getegid()) {
+        [[maybe_unused]] const int owned = ::fchown(FHandle, FTargetOwner, FTargetGroup);
       }
-      ::fchmod(FHandle, st.st_mode & 07777);
+      ::fchmod(FHandle, FTargetMode & 07777);
     }
     if (targetExists && FMode == fmReadAndWrite && !CopyTargetIntoTemp()) {
       ::close(FHandle);
@@ -258,7 +280,11 @@ bool TFile::OpenHandle(std::uint32_t flags) {
       return false;
     }
   }
-  if (flags & kFileFlagSequentialScan) ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // The hint only steers read-ahead, which a small file does not need.
+  constexpr std::int64_t kReadAheadSize = 1 << 20;
+  const bool small = FSizeKnown && FFileSize < kReadAheadSize;
+  if ((flags & kFileFlagSequentialScan) && FMode != fmRewrite && !small)
+    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 
@@ -581,7 +607,8 @@ bool TFile::Readln(std::string& line) {
   const bool result = ReadlnNoConversion(line);
   switch (FCharset) {
     case fcAnsi:
-      line = AnsiToUtf8(line);
+      // A line of plain ASCII is already its UTF-8 form.
+      if (!IsAscii(line)) line = AnsiToUtf8(line);
       break;
     case fcUTF8:
       if (!IsValidUTF8(line)) line = UTF8ToText(line);
@@ -756,20 +783,15 @@ bool TFile::Close(bool changeDate, bool forced) {
   const bool discard = FProtected && (forced || FWriteFailed);
   if (FNeedSaveBuffer && !discard && !SaveBuffer()) result = false;
   ReleaseBuffer();
-  if (FProtected && !forced && result && !FWriteFailed && !FDeleteAfterClose) {
-    // The new content must be on disk before it replaces the old file.
-    for (;;) {
-      if (::fdatasync(FHandle) == 0) break;
-      const int code = errno;
-      if (code == EINTR) continue;
-      if (code == 0 || code == EINVAL) break;
-      if (!AskIORetry(FTargetName, code)) {
-        result = false;
-        break;
-      }
-    }
+  if (FProtected && FTargetExists && !forced && result && !FWriteFailed && !FDeleteAfterClose) {
+    // The new content must be on disk before it replaces the old file: a crash must never
+    // leave an emptied file where the old one was. A file that replaces nothing is not synced
+    // (see ReplaceTarget).
+    result = SyncTempFile();
   }
-  if (changeDate && FMode != fmReadOnly) {
+  // A new temporary file got its times from the writes of this opening.
+  const bool freshTemp = FProtected && FMode == fmRewrite;
+  if (changeDate && FMode != fmReadOnly && !freshTemp) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
     ::futimens(FHandle, times);
   }
@@ -782,17 +804,14 @@ bool TFile::Close(bool changeDate, bool forced) {
   FHandle = -1;
 
   if (FProtected) {
+    bool replaced = false;
     if (!forced && result && !FWriteFailed && !FDeleteAfterClose) {
-      if (!FolderExists(FolderOf(FTargetName))) {
-        ReportIOError(FFileName, ENOENT);
-        result = false;
-      } else {
-        result = ReplaceTarget();
-      }
+      replaced = ReplaceTarget();
+      result = replaced;
     } else if (!forced && (FWriteFailed || !result)) {
       result = false;
     }
-    RemoveTempFile();
+    if (!replaced) RemoveTempFile();
   } else if (FDeleteAfterClose) {
     DeleteOneFile(FFileName);
   }
@@ -800,12 +819,67 @@ bool TFile::Close(bool changeDate, bool forced) {
   return result;
 }
 
+void TFile::StatTarget() {
+  struct stat st {};
+  if (::stat(FTargetName.c_str(), &st) != 0) st = {};
+  FTargetExists = st.st_mode != 0;
+  FTargetIsFolder = S_ISDIR(st.st_mode);
+  FTargetMode = static_cast<std::uint32_t>(st.st_mode);
+  FTargetOwner = static_cast<std::uint32_t>(st.st_uid);
+  FTargetGroup = static_cast<std::uint32_t>(st.st_gid);
+}
+
+// Writes the temporary file's data through to the disk (with the handle if still open).
+bool TFile::SyncTempFile() {
+  const bool own = FHandle < 0;
+  const int handle = own ? ::open(FTempFileName.c_str(), O_RDONLY | O_CLOEXEC) : FHandle;
+  bool result = true;
+  for (;;) {
+    if (handle < 0) {
+      // The temporary file is gone; the rename reports it.
+      break;
+    }
+    if (::fdatasync(handle) == 0) break;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0 || code == EINVAL) break;
+    if (!AskIORetry(FTargetName, code)) {
+      result = false;
+      break;
+    }
+  }
+  if (own && handle >= 0) ::close(handle);
+  return result;
+}
+
 bool TFile::ReplaceTarget() {
+  // A target that did not exist when the file was opened: the new file replaces nothing, so a
+  // crash cannot lose old content and it is not synced (a re-run writes it again). The rename
+  // refuses to replace a file that appeared since; that one gets the synced replacement.
+  if (!FTargetExists) {
+    for (;;) {
+      if (::renameat2(AT_FDCWD, FTempFileName.c_str(), AT_FDCWD, FTargetName.c_str(),
+                      RENAME_NOREPLACE) == 0) {
+        return true;
+      }
+      const int code = errno;
+      if (code == EINTR) continue;
+      if (code == EEXIST || code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        // Replacing after all (or a file system without the no-replace rename): sync first.
+        if (!SyncTempFile()) return false;
+      }
+      break;
+    }
+  }
   for (;;) {
     if (::rename(FTempFileName.c_str(), FTargetName.c_str()) == 0) return true;
     const int code = errno;
     if (code == EINTR) continue;
     if (code == 0) return true;
+    if (code == ENOENT && !FolderExists(FolderOf(FTargetName))) {
+      ReportIOError(FFileName, ENOENT);
+      return false;
+    }
     if (!AskIORetry(FTargetName, code)) return false;
   }
 }
@@ -821,8 +895,8 @@ void TFile::RemoveTempFile() {
 bool ReadTextFile(std::string_view fileName, std::string& text) {
   text.clear();
   TFile file;
-  file.SetDefaultCharset(fcAnsi);
-  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+  // One read takes the whole file; the byte-order mark is recognised in the bytes read.
+  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
   if (file.FileSize() > 0) {
     std::string bytes;
     try {
@@ -837,7 +911,16 @@ bool ReadTextFile(std::string_view fileName, std::string& text) {
       file.Close(false, false);
       return false;
     }
-    switch (file.Charset()) {
+    TFileCharset charset = fcAnsi;  // no mark: windows-1250
+    for (const TFileCharset candidate : kDetectionOrder) {
+      const std::string_view mark = FileCharsetMarks[static_cast<std::size_t>(candidate)];
+      if (std::string_view(bytes).starts_with(mark)) {
+        charset = candidate;
+        bytes.erase(0, mark.size());
+        break;
+      }
+    }
+    switch (charset) {
       case fcUTF8:
         text = IsValidUTF8(bytes) ? std::move(bytes) : UTF8ToText(bytes);
         break;
@@ -845,7 +928,7 @@ bool ReadTextFile(std::string_view fileName, std::string& text) {
         text = Utf16LEToUtf8(bytes);
         break;
       default:
-        text = AnsiToUtf8(bytes);
+        text = IsAscii(bytes) ? std::move(bytes) : AnsiToUtf8(bytes);
         break;
     }
   }
@@ -861,13 +944,20 @@ std::string ReadTextFile(std::string_view fileName) {
 
 bool WriteTextFile(std::string_view fileName, std::string_view text, bool append,
                    TFileCharset charset) {
-  std::string bytes;
+  std::string converted;
+  std::string_view bytes;
   switch (charset) {
     case fcAnsi:
-      bytes = Utf8ToAnsi(text);
+      converted = Utf8ToAnsi(text);
+      bytes = converted;
       break;
     case fcUTF8:
-      bytes = IsValidUTF8(text) ? std::string(text) : TextToUTF8(text);
+      if (IsValidUTF8(text)) {
+        bytes = text;
+      } else {
+        converted = TextToUTF8(text);
+        bytes = converted;
+      }
       break;
     default:
       // Writing nothing would empty the file: refuse instead.
@@ -877,8 +967,23 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
   if (!append && SameFileContent(fileName, bytes)) return true;
   TFile file;
   file.SetCharset(charset);
-  if (!file.Open(fileName, append ? fmAppend : fmRewrite, kFileFlagSequentialScan)) return false;
-  const bool written = file.WriteNoConversion(bytes);
+  // The byte-order mark and the text go out in one write, past the file's buffer.
+  if (!file.Open(fileName, append ? fmAppend : fmRewrite,
+                 kFileFlagSequentialScan | kFileFlagNoBom)) {
+    return false;
+  }
+  const std::string_view mark = !append || file.FileSize() == 0
+                                    ? FileCharsetMarks[static_cast<std::size_t>(charset)]
+                                    : std::string_view();
+  bool written;
+  if (mark.empty()) {
+    written = bytes.empty() || file.BlockWrite(bytes.data(), bytes.size());
+  } else {
+    std::string whole;
+    whole.reserve(mark.size() + bytes.size());
+    whole.append(mark).append(bytes);
+    written = file.BlockWrite(whole.data(), whole.size());
+  }
   const bool closed = file.Close(true, !written);
   return written && closed;
 }

@@ -142,6 +142,8 @@ class TFile {
   bool LoadBlock();
   void ReleaseBuffer();
   bool ReplaceTarget();
+  void StatTarget();
+  bool SyncTempFile();
   void RemoveTempFile();
 
   TFileCharset FCharset = fcUTF8;
@@ -161,6 +163,13 @@ class TFile {
   bool FNeedSaveBuffer = false;
   bool FWriteFailed = false;  // a write of this opening failed: a protected close keeps the target
   bool FProtected = false;    // this opening writes a temporary file
+  bool FSizeKnown = false;    // FFileSize was taken when the handle was opened
+  // What the target of a protected opening was when it was opened.
+  bool FTargetExists = false;
+  bool FTargetIsFolder = false;
+  std::uint32_t FTargetMode = 0;
+  std::uint32_t FTargetOwner = 0;
+  std::uint32_t FTargetGroup = 0;
   std::int64_t FFileBegin = 0;
   std::int64_t FFilePos = 0;
   std::int64_t FFileSize = 0;

@@ -28,9 +28,30 @@ bool SameWord(std::string_view a, std::string_view b) {
 
 // Round(denominator * TextToExtended(text, bounds / denominator)), halves to even, kept inside
 // the bounds. A denominator of 0 counts as 1.
+// The value of a text of 1 to 18 decimal digits and nothing else; nothing for any other text.
+// The expression parser reads such a text as exactly this number without a message.
+std::optional<std::int64_t> PlainDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  return value;
+}
+
 template <typename T>
 T TextToWhole(std::string_view text, bool useLocale, T minVal, T defVal, T maxVal, T denominator,
               TParserMessages* messages) {
+  // Plain decimal digits inside the bounds need no parser: the result and the (empty) message
+  // list are the same.
+  if (denominator <= 1) {
+    if (const std::optional<std::int64_t> plain = PlainDecimal(text)) {
+      const auto value = static_cast<long double>(*plain);
+      if (value >= static_cast<long double>(minVal) && value <= static_cast<long double>(maxVal))
+        return static_cast<T>(*plain);
+    }
+  }
   const Extended den = denominator > 0 ? static_cast<Extended>(denominator) : 1.0L;
   const Extended lo = static_cast<Extended>(minVal);
   const Extended hi = static_cast<Extended>(maxVal);

@@ -373,18 +373,22 @@ std::string NormalizeLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = text[i];
+  std::size_t pos = 0;
+  while (pos < n) {
+    // Everything up to the next line-break character goes out as it is.
+    std::size_t i = pos;
+    while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
+    out.append(text.data() + pos, i - pos);
+    if (i == n) break;
     const bool last = i + 1 == n;
-    if (c == '\r') {
+    if (text[i] == '\r') {
       out += '\r';
       if (!last && text[i + 1] != '\n') out += '\n';
-    } else if (c == '\n') {
+    } else {
       if (!last && (i == 0 || text[i - 1] != '\r')) out += '\r';
       out += '\n';
-    } else {
-      out += c;
     }
+    pos = i + 1;
   }
   return out;
 }
@@ -394,10 +398,14 @@ std::string EscapeMarkup(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   std::size_t pos = 0;
+  const auto special = [](char c) {
+    return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
+  };
   while (pos < text.size()) {
-    const std::size_t stop = text.find_first_of("><&\"'", pos);
-    out.append(text.substr(pos, stop == std::string_view::npos ? stop : stop - pos));
-    if (stop == std::string_view::npos) break;
+    std::size_t stop = pos;
+    while (stop < text.size() && !special(text[stop])) ++stop;
+    out.append(text.substr(pos, stop - pos));
+    if (stop == text.size()) break;
     switch (text[stop]) {
       case '>':
         out += "&gt;";

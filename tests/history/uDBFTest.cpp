@@ -327,7 +327,12 @@ TEST_F(DBFTest, DamagedMemosReadEmptyWithOneWarning) {
   ASSERT_TRUE(dbf.LoadFromFile(path));
   ASSERT_EQ(dbf.Count(), 7);
   const std::vector<std::string> expected = {"abc", "", "abc", "", "", "", "abc"};
-  for (int r = 0; r < 7; ++r) EXPECT_EQ(VarToText(dbf.Columns()[0].Item(r)), expected[r]) << r;
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_EQ(VarToText(dbf.Columns()[0].Item(r)), expected[r]) << r;
+    EXPECT_EQ(dbf.Columns()[0].Memo(r), expected[r]) << r;
+  }
+  // Reading the cells (again) reports nothing more: the one warning came from the load.
+  for (int r = 0; r < 7; ++r) dbf.Columns()[0].Item(r);
   ASSERT_EQ(runMessages.size(), 1u);
   EXPECT_EQ(runMessages[0].Level, mlWarning);
   EXPECT_EQ(runMessages[0].Line, "Bad memo in row '2' of file '" + path + "'.");
@@ -386,7 +391,7 @@ TEST_F(DBFTest, ZeroWidthColumns) {
   ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "zero.dbf")));
   EXPECT_EQ(dbf.Count(), 5000);
   EXPECT_EQ(dbf.ColumnCount(), 2001);
-  EXPECT_TRUE(dbf.Columns()[0].Items.empty());
+  EXPECT_TRUE(dbf.Columns()[0].Field(3).empty());
   EXPECT_EQ(VarType(dbf.Columns()[0].Item(3)), vtEmpty);
   EXPECT_EQ(dbf.Columns()[2000].Item(4999), TVariant(std::string("a")));
 }

@@ -54,7 +54,12 @@ TEST(NormalizeMessageText, Table) {
       {"\r\nx", "\r\nx"},
       {"a\n\nb\r", "a\r\n\r\nb"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeMessageText(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(NormalizeMessageText(in), out) << in;
+    std::string own = in;
+    NormalizeMessageTextInPlace(own);
+    EXPECT_EQ(own, out) << in;
+  }
 }
 
 TEST(QIPHeaderText, DateAndTime) {

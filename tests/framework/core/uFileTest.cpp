@@ -196,6 +196,49 @@ TEST(FileTest, ProtectedRewriteReplacesTargetOnlyAtClose) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A rewrite of a file that did not exist yet replaces nothing when it closes; a file that
+// appeared under that name meanwhile is still replaced by the new content.
+TEST(FileTest, ProtectedRewriteOfANewFile) {
+  TempDir dir;
+  for (const bool appears : {false, true}) {
+    const std::string path = dir.dir() + (appears ? "appears.txt" : "new.txt");
+    TFile file;
+    file.SetCharset(fcAnsi);
+    ASSERT_TRUE(file.Open(path, fmRewrite));
+    ASSERT_TRUE(file.Write("new"));
+    if (appears) dir.write("appears.txt", "other");
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(dir.read(appears ? "appears.txt" : "new.txt"), "new") << appears;
+  }
+  EXPECT_EQ(OtherEntries(dir.path(), {"new.txt", "appears.txt"}), std::vector<std::string>{});
+}
+
+// A rewrite through a link replaces the file the link points to and keeps its permissions; a
+// link that points nowhere is replaced by a plain file that takes nothing from the link.
+TEST(FileTest, ProtectedRewriteThroughLinks) {
+  TempDir dir;
+  const std::string real = dir.write("real.txt", "old");
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink(real, dir.path() / "link.txt");
+  fs::create_symlink(dir.path() / "nowhere.txt", dir.path() / "dangling.txt");
+  for (const char* name : {"link.txt", "dangling.txt"}) {
+    TFile file;
+    file.SetCharset(fcAnsi);
+    ASSERT_TRUE(file.Open(dir.dir() + name, fmRewrite));
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Close());
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+  EXPECT_EQ(dir.read("real.txt"), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "dangling.txt"));
+  EXPECT_EQ(dir.read("dangling.txt"), "new");
+  ASSERT_EQ(::stat((dir.dir() + "dangling.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);  // not the link's rwxrwxrwx
+}
+
 TEST(FileTest, AbandonedRewriteLeavesTargetAndRemovesTemporaryFile) {
   TempDir dir;
   const std::string path = dir.write("target.txt", "old");

@@ -188,6 +188,71 @@ TEST(TextToWhole, EdgeCases) {
   EXPECT_THROW(TextToInt64("x", false, 0, 0, 10, 1, nullptr), EConvertError);
 }
 
+// Plain decimal digits take a short cut past the expression parser; every reader must give the
+// same value and the same messages as the parser itself (TextToExtended, rounded and bounded).
+TEST(TextToWhole, PlainDigitsMatchTheParser) {
+  const std::vector<std::string> texts = {"0",
+                                          "7",
+                                          "007",
+                                          "12345",
+                                          "123456789012345678",
+                                          "1234567890123456789",
+                                          "9223372036854775807",
+                                          "99999999999999999999",
+                                          "+1",
+                                          " 12",
+                                          "12 ",
+                                          "1,234",
+                                          "0x1F",
+                                          "$1F",
+                                          "12abc",
+                                          "1.5",
+                                          "",
+                                          "-5",
+                                          "4294967296",
+                                          "2147483648",
+                                          "255",
+                                          "256",
+                                          "000000000000000000000000001"};
+  struct TBounds {
+    std::int64_t Min, Def, Max;
+  };
+  const std::vector<TBounds> bounds = {
+      {0, 0, kInt64Max}, {0, -1, 4294967295}, {10, 3, 100}, {-2147483647 - 1, 0, 2147483647}};
+  for (const TBounds& b : bounds) {
+    for (const std::string& text : texts) {
+      TParserMessages parsed;
+      const Extended value =
+          TextToExtended(text, false, &parsed, static_cast<Extended>(b.Min),
+                         static_cast<Extended>(b.Def), static_cast<Extended>(b.Max));
+      const std::int64_t expected = !(value >= static_cast<Extended>(b.Min)) ? b.Min
+                                    : value >= static_cast<Extended>(b.Max)
+                                        ? b.Max
+                                        : static_cast<std::int64_t>(std::llrint(value));
+      TParserMessages read;
+      EXPECT_EQ(TextToInt64(text, false, b.Min, b.Def, b.Max, 1, &read), expected) << text;
+      EXPECT_EQ(read.ToString(), parsed.ToString()) << text;
+      if (b.Min >= 0 && b.Max <= 4294967295) {
+        TParserMessages cardinal;
+        EXPECT_EQ(TextToCardinal(text, false, static_cast<std::uint32_t>(b.Min),
+                                 static_cast<std::uint32_t>(b.Def < 0 ? 0 : b.Def),
+                                 static_cast<std::uint32_t>(b.Max), 1, &cardinal),
+                  static_cast<std::uint32_t>(expected))
+            << text;
+      }
+      if (b.Min >= -2147483647 - 1 && b.Max <= 2147483647) {
+        TParserMessages integer;
+        EXPECT_EQ(TextToInteger(text, false, static_cast<std::int32_t>(b.Min),
+                                static_cast<std::int32_t>(b.Def), static_cast<std::int32_t>(b.Max),
+                                1, &integer),
+                  static_cast<std::int32_t>(expected))
+            << text;
+        EXPECT_EQ(integer.ToString(), parsed.ToString()) << text;
+      }
+    }
+  }
+}
+
 class RecordingLogger : public TLogger {
  public:
   void Add(std::string_view line, TMessageLevel level) override {
