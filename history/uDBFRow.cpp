@@ -88,6 +88,13 @@ bool EqualsNumber(const TVariant& value, std::int64_t number) {
 // sign, then decimal digits, or hexadecimal ones behind "$" or "0x"; anything else, or a value
 // beyond 32 bits, gives the default.
 int TextToIntDef(std::u16string_view text, int defVal) {
+  // The usual field of a few plain digits.
+  if (!text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; })) {
+    int value = 0;
+    for (const char16_t ch : text) value = value * 10 + (ch - u'0');
+    return value;
+  }
   std::size_t i = 0;
   while (i < text.size() && text[i] == u' ') ++i;
   bool negative = false;
@@ -196,7 +203,8 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Contact.
   if (columns.UserID) {
-    const std::string user = TrimTrailingBlanks(CellText(columns.UserID, row));
+    std::string user = CellText(columns.UserID, row);
+    TrimTrailingBlanksInPlace(user);
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0) {
       AddRunMessage("Bad UserId (%2) in row %1.", {rowText(), user}, mlWarning);

@@ -58,15 +58,21 @@ std::string UnescapeXMLText(std::string_view Text) {
   std::string out;
   out.reserve(Text.size());
   for (std::size_t i = 0; i < Text.size();) {
+    // Everything up to the next "&" goes out as it is.
+    const std::size_t amp = Text.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(Text.substr(i));
+      break;
+    }
+    out.append(Text.substr(i, amp - i));
+    i = amp;
     bool replaced = false;
-    if (Text[i] == '&') {
-      for (const auto& [entity, c] : kEntities) {
-        if (Text.substr(i, entity.size()) == entity) {
-          out += c;
-          i += entity.size();
-          replaced = true;
-          break;
-        }
+    for (const auto& [entity, c] : kEntities) {
+      if (Text.substr(i, entity.size()) == entity) {
+        out += c;
+        i += entity.size();
+        replaced = true;
+        break;
       }
     }
     if (!replaced) out += Text[i++];
@@ -123,7 +129,12 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
       TUserEvent event;
       event.Incoming = row->Event.Incoming != 0;
       event.Time = row->DateValue + row->TimeValue;
-      event.Text = UnescapeXMLText(row->Event.Text);
+      // A text without "&" holds no entity and is taken over as it is.
+      if (row->Event.Text.find('&') == std::string::npos) {
+        event.Text = std::move(row->Event.Text);
+      } else {
+        event.Text = UnescapeXMLText(row->Event.Text);
+      }
       if (!AddUserEvent(*Users, std::move(event), row->UID)) ++result.DuplicatesInTable;
       continue;
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 #include "framework/core/uFile.h"
 #include "framework/core/uInputFormat.h"
@@ -68,8 +70,57 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime timeOfDay) {
   return date < 0 ? date - timeOfDay : date + timeOfDay;
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int TwoDigits(const char* p) {
+  return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+// The usual header "... (hh:mm:ss d/mm/yyyy)" with a valid time and date, read directly; the
+// same value as the general reading below. Anything else gives nothing.
+std::optional<TDateTime> ParsePlainHeader(std::string_view line) {
+  const std::size_t open = line.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = line.substr(open + 1);
+  const std::size_t close = rest.find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view inner = rest.substr(0, close);
+  // "hh:mm:ss " then "d/mm/yyyy" or "dd/mm/yyyy".
+  if (inner.size() != 18 && inner.size() != 19) return std::nullopt;
+  const char* t = inner.data();
+  if (!IsDigit(t[0]) || !IsDigit(t[1]) || t[2] != ':' || !IsDigit(t[3]) || !IsDigit(t[4]) ||
+      t[5] != ':' || !IsDigit(t[6]) || !IsDigit(t[7]) || t[8] != ' ') {
+    return std::nullopt;
+  }
+  const char* d = t + 9;
+  int day = d[0] - '0';
+  if (!IsDigit(d[0])) return std::nullopt;
+  if (inner.size() == 19) {
+    if (!IsDigit(d[1])) return std::nullopt;
+    day = TwoDigits(d);
+    ++d;
+  }
+  if (d[1] != '/' || !IsDigit(d[2]) || !IsDigit(d[3]) || d[4] != '/' || !IsDigit(d[5]) ||
+      !IsDigit(d[6]) || !IsDigit(d[7]) || !IsDigit(d[8])) {
+    return std::nullopt;
+  }
+  const int hour = TwoDigits(t);
+  const int minute = TwoDigits(t + 3);
+  const int second = TwoDigits(t + 6);
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const std::optional<TDateTime> date =
+      TryEncodeDate(TwoDigits(d + 5) * 100 + TwoDigits(d + 7), TwoDigits(d + 2), day);
+  if (!date) return std::nullopt;
+  const TDateTime timeOfDay =
+      static_cast<TDateTime>((hour * 3600 + minute * 60 + second) * 1000) / 86'400'000.0;
+  return ComposeDateTime(*date, timeOfDay);
+}
+
 // Reads the time and date of a header line "Name (hh:mm:ss d/mm/yyyy)".
 TDateTime ParseHeader(std::string_view line) {
+  if (const std::optional<TDateTime> plain = ParsePlainHeader(line)) return *plain;
   std::size_t open = line.rfind('(');
   if (open == std::string_view::npos) open = 0;
   const std::size_t blank = line.find(' ', open);
@@ -86,6 +137,24 @@ TDateTime ParseHeader(std::string_view line) {
   return ComposeDateTime(date, timeOfDay);
 }
 
+// True when NormalizeLineBreaks would return the text unchanged: every CR is followed by LF
+// or ends the text, and every LF follows a CR or ends the text.
+bool LineBreaksAreNormal(std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if (p + 1 < end && p[1] != '\n') return false;
+  }
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if (p + 1 < end && (p == begin || p[-1] != '\r')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string NormalizeMessageText(std::string_view text) {
@@ -100,11 +169,10 @@ void NormalizeMessageTextInPlace(std::string& text) {
     text.clear();
     return;
   }
-  // Without CR or LF there is no line break to normalise.
-  if (text.find('\r') != std::string::npos || text.find('\n') != std::string::npos) {
-    text = NormalizeLineBreaks(text);
-  }
+  if (!LineBreaksAreNormal(text)) text = NormalizeLineBreaks(text);
   TrimTrailingBlanksInPlace(text);
+  // Texts are kept for the whole run: a string grown piece by piece gives back its spare room.
+  if (text.capacity() > text.size() + text.size() / 8 + 32) text.shrink_to_fit();
 }
 
 std::string QIPDateText(TDateTime time) {

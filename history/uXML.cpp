@@ -73,8 +73,10 @@ void TXML::ReadElement() {
 void TXML::ReadTag() {
   const std::string_view Body(FBody);
   const std::size_t Start = FBodyIndex < Body.size() ? FBodyIndex : Body.size();
-  const std::size_t Stop = Body.find_first_of(" />", Start);
-  if (Stop == std::string_view::npos) {
+  // Tag names are short: a plain scan beats a set search per character.
+  std::size_t Stop = Start;
+  while (Stop < Body.size() && Body[Stop] != ' ' && Body[Stop] != '/' && Body[Stop] != '>') ++Stop;
+  if (Stop == Body.size()) {
     FBodyIndex = Body.size();
     FLastChar = '\0';
     FElementType = xeEOI;

@@ -467,9 +467,17 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
 
 bool IsValidUTF8(std::string_view bytes) {
   std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+  const std::size_t n = bytes.size();
+  while (pos < n) {
+    const auto c = static_cast<unsigned char>(bytes[pos]);
+    if (c < 0x80) {
       pos += AsciiPrefixLength(bytes.substr(pos));
+      continue;
+    }
+    // A well-formed two-byte sequence needs no full decoding.
+    if (c >= 0xC2 && c <= 0xDF && pos + 1 < n &&
+        IsContinuation(static_cast<unsigned char>(bytes[pos + 1]))) {
+      pos += 2;
       continue;
     }
     bool valid = false;
@@ -542,37 +550,69 @@ constexpr std::array<std::int16_t, kDirectAnsiLimit> kDirectAnsi = [] {
 }  // namespace
 
 std::string AnsiToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size() + ansi.size() / 4);
+  // Written through a pointer into a string sized ahead; it grows when an upper-half byte
+  // needs more room than is left.
+  std::string out(ansi.size() + ansi.size() / 4 + 16, '\0');
+  char* put = out.data();
+  char* limit = out.data() + out.size();
+  const auto grow = [&out, &put, &limit](std::size_t need) {
+    const auto used = static_cast<std::size_t>(put - out.data());
+    out.resize(std::max(out.size() * 2, used + need));
+    put = out.data() + used;
+    limit = out.data() + out.size();
+  };
   std::size_t pos = 0;
-  while (pos < ansi.size()) {
+  const std::size_t n = ansi.size();
+  while (pos < n) {
     const std::size_t start = pos;
     pos += AsciiPrefixLength(ansi.substr(pos));
-    out.append(ansi.substr(start, pos - start));
+    const std::size_t run = pos - start;
+    if (static_cast<std::size_t>(limit - put) < run + 3) grow(run + 3);
+    std::memcpy(put, ansi.data() + start, run);
+    put += run;
     // A run of upper-half bytes, each from its table entry.
-    for (; pos < ansi.size() && static_cast<unsigned char>(ansi[pos]) >= 0x80; ++pos) {
+    for (; pos < n && static_cast<unsigned char>(ansi[pos]) >= 0x80; ++pos) {
+      if (limit - put < 3) grow(3);
       const TUtf8Of& entry = kAnsiToUtf8[static_cast<unsigned char>(ansi[pos]) - 0x80];
-      out.append(entry.Bytes, entry.Length);
+      put[0] = entry.Bytes[0];
+      put[1] = entry.Bytes[1];
+      put[2] = entry.Bytes[2];
+      put += entry.Length;
     }
   }
+  out.resize(static_cast<std::size_t>(put - out.data()));
   return out;
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+  // Every character gives one byte from at least one byte of input, so the input size is room
+  // enough.
+  std::string out(utf8.size(), '\0');
+  char* put = out.data();
   std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+  const std::size_t n = utf8.size();
+  while (pos < n) {
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
       const std::size_t start = pos;
       pos += AsciiPrefixLength(utf8.substr(pos));
-      out.append(utf8.substr(start, pos - start));
+      std::memcpy(put, utf8.data() + start, pos - start);
+      put += pos - start;
       continue;
     }
-    const char32_t cp = DecodeUtf8(utf8, pos);
+    char32_t cp = 0;
+    // A well-formed two-byte sequence is decoded here; everything else by the full decoder.
+    if (c >= 0xC2 && c <= 0xDF && pos + 1 < n &&
+        IsContinuation(static_cast<unsigned char>(utf8[pos + 1]))) {
+      cp = (static_cast<char32_t>(c & 0x1F) << 6) |
+           (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+      pos += 2;
+    } else {
+      cp = DecodeUtf8(utf8, pos);
+    }
     if (cp < kDirectAnsiLimit) {
       const std::int16_t byte = kDirectAnsi[cp];
-      out += byte >= 0 ? static_cast<char>(byte) : '?';
+      *put++ = byte >= 0 ? static_cast<char>(byte) : '?';
       continue;
     }
     const auto it =
@@ -581,11 +621,12 @@ std::string Utf8ToAnsi(std::string_view utf8) {
                            return static_cast<char32_t>(entry.first) < key;
                          });
     if (it != kUnicodeToAnsi.end() && static_cast<char32_t>(it->first) == cp) {
-      out += static_cast<char>(it->second);
+      *put++ = static_cast<char>(it->second);
     } else {
-      out += '?';
+      *put++ = '?';
     }
   }
+  out.resize(static_cast<std::size_t>(put - out.data()));
   return out;
 }
 
@@ -615,7 +656,10 @@ std::string ConvertCodePage(std::string_view bytes, int fromIndex, int toIndex) 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  std::size_t pos = 0;
+  // A leading run of ASCII bytes gives one unit per byte.
+  std::size_t pos = AsciiPrefixLength(utf8);
+  out.resize(pos);
+  for (std::size_t i = 0; i < pos; ++i) out[i] = static_cast<char16_t>(utf8[i]);
   while (pos < utf8.size()) {
     const char32_t cp = DecodeUtf8(utf8, pos);
     if (cp >= 0x10000) {

@@ -1,6 +1,7 @@
 #include "framework/core/uStrings.h"
 
 #include <algorithm>
+#include <array>
 
 #include "framework/core/uCharset.h"
 
@@ -398,12 +399,14 @@ std::string EscapeMarkup(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   std::size_t pos = 0;
-  const auto special = [](char c) {
-    return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
-  };
+  static constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {'>', '<', '&', '"', '\''}) table[c] = true;
+    return table;
+  }();
   while (pos < text.size()) {
     std::size_t stop = pos;
-    while (stop < text.size() && !special(text[stop])) ++stop;
+    while (stop < text.size() && !kSpecial[static_cast<unsigned char>(text[stop])]) ++stop;
     out.append(text.substr(pos, stop - pos));
     if (stop == text.size()) break;
     switch (text[stop]) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "support/TempDir.h"
 
@@ -306,6 +308,47 @@ TEST_F(UserTest, InvalidDateKeepsTimeOfDayAndIsReported) {
         reported || (m.Text.find("Invalid date") != std::string::npos && m.MsgType == mlError);
   }
   EXPECT_TRUE(reported);
+}
+
+// Headers of the usual shape are read without the general date and time parser; every header
+// must give the value the general reading gives.
+TEST_F(UserTest, HeaderReadingMatchesTheGeneralParser) {
+  const std::vector<std::pair<std::string, std::string>> headers = {
+      {"07:08:09", "4/05/2011"},  {"23:59:59", "31/12/2010"}, {"00:00:00", "1/01/0001"},
+      {"12:34:56", "29/02/2012"}, {"01:02:03", "31/12/9999"}, {"13:00:00", "15/06/1899"},
+      {"10:00:00", "1/55/2011"},  {"24:00:00", "1/01/2011"},  {"99:99:99", "1/01/2011"},
+      {"1:02:03", "1/01/2011"},   {"01:02:03", "01/01/2011"}, {"01:02:03", "1/1/2011"},
+      {"01:02:03", "1/01/11"},    {"01:02:03", "32/01/2011"}, {"01:02:03", "0/01/2011"},
+      {"01:02:03", "1/13/2011"},  {"01:02:03", "1/00/2011"},  {"01:02:03", "1/01/0000"},
+      {"01:02:03", "29/02/2011"}, {"01:02:03", "1-01-2011"},  {"0a:02:03", "1/01/2011"},
+      {"01:02:03", "1/01/20x1"},  {"01:02:03.5", "1/01/2011"}};
+  for (const auto& [time, date] : headers) {
+    std::string dotted = date;
+    std::replace(dotted.begin(), dotted.end(), '/', '.');
+    const TDateTime day = TextToDate(dotted, TNumericKind::nkFixed, nullptr);
+    const TDateTime timeOfDay = TextToTime("(" + time, TNumericKind::nkFixed);
+    const TDateTime expected = day < 0 ? day - timeOfDay : day + timeOfDay;
+    const std::string name =
+        dir.write("h.txt", std::string(kIn) + "N (x) (" + time + " " + date + ")\r\ntext\r\n");
+    TUser user(1, "");
+    ASSERT_TRUE(user.FromQIP(name));
+    ASSERT_EQ(user.Count(), 1u);
+    EXPECT_EQ(user.Event(0).Time, expected) << time << " " << date;
+  }
+}
+
+// Texts whose line breaks are already normal keep their string; the result must equal the
+// copying normalisation.
+TEST(NormalizeMessageText, InPlaceMatchesCopy) {
+  const std::vector<std::string> texts = {
+      "",    "a",    "a\r\nb",   "a\r\n",    "a\r",       "a\n",    "\n",
+      "\r",  "\r\n", "\n\r",     "a\nb",     "a\rb",      "a\r\rb", "a\n\nb",
+      "\na", "\ra",  "a\r\n\nb", "a\r\r\nb", "x \r\n \t", "\t",     "a\r\nb\rc\r\n"};
+  for (const std::string& text : texts) {
+    std::string inPlace = text;
+    NormalizeMessageTextInPlace(inPlace);
+    EXPECT_EQ(inPlace, NormalizeMessageText(text)) << testing::PrintToString(text);
+  }
 }
 
 }  // namespace

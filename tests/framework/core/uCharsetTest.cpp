@@ -179,6 +179,40 @@ TEST(uCharset, Utf8ThroughTheAnsiCodePage) {
   EXPECT_EQ(Utf8ToAnsi("\xEF\xBF\xBD"), "?");
 }
 
+// Utf8ToAnsi decodes the common two-byte sequences itself; character by character through the
+// general decoder and the code-page table must give the same bytes, also for broken input.
+TEST(uCharset, Utf8ToAnsiMatchesDecodingCharacterByCharacter) {
+  std::map<char32_t, char> toAnsi;
+  for (int b = 0; b < 256; ++b) {
+    const std::string utf8 = AnsiToUtf8(Byte(b));
+    std::size_t pos = 0;
+    toAnsi[DecodeUtf8(utf8, pos)] = static_cast<char>(b);
+  }
+  std::string bytes;
+  for (int lead = 0xC0; lead <= 0xE0; ++lead) {
+    for (int next = 0x70; next <= 0xC5; ++next) {
+      const std::string piece = {static_cast<char>(lead), static_cast<char>(next), 'a'};
+      // IsValidUTF8 also takes the short way for two-byte sequences.
+      EXPECT_EQ(IsValidUTF8(piece), UTF8ToText(piece) == piece) << lead << " " << next;
+      EXPECT_EQ(IsValidUTF8(piece.substr(0, 2)),
+                UTF8ToText(piece.substr(0, 2)) == piece.substr(0, 2));
+      bytes += piece;
+    }
+  }
+  std::uint32_t state = 777;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  bytes += "\xC5";  // a lead byte at the very end
+  std::string expected;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const auto it = toAnsi.find(DecodeUtf8(bytes, pos));
+    expected += it != toAnsi.end() ? it->second : '?';
+  }
+  EXPECT_EQ(Utf8ToAnsi(bytes), expected);
+}
+
 // Invalid UTF-8: every maximal ill-formed subsequence becomes one U+FFFD; nothing is dropped
 // and decoding goes on behind it.
 TEST(uCharset, InvalidUtf8BecomesReplacementCharacters) {
