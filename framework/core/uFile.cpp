@@ -110,6 +110,36 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// How a transfer loop ended: every piece moved (or the file ended), the user gave up after an
+// error, or the position could not be restored for a retry.
+enum class TTransferEnd { teFinished, teIgnored, teSeekFailed };
+
+// Moves Count bytes in pieces of at most 1 GiB through Call(offset, size), which returns what a
+// read or write system call returns. Interrupted calls repeat; another error is offered to
+// AskRetry(code); on Retry, Reseek() restores the starting position and the whole transfer
+// starts again from the first byte.
+template <typename TCall, typename TAskRetry, typename TReseek>
+TTransferEnd TransferAll(std::size_t count, std::size_t& done, TCall call, TAskRetry askRetry,
+                         TReseek reseek) {
+  done = 0;
+  while (done < count) {
+    const std::size_t piece = std::min<std::size_t>(count - done, 0x40000000);
+    const ssize_t moved = call(done, piece);
+    if (moved > 0) {
+      done += static_cast<std::size_t>(moved);
+      continue;
+    }
+    if (moved == 0) break;
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code == 0) break;
+    if (!askRetry(code)) return TTransferEnd::teIgnored;
+    if (!reseek()) return TTransferEnd::teSeekFailed;
+    done = 0;
+  }
+  return TTransferEnd::teFinished;
+}
+
 }  // namespace
 
 std::string_view FileModeName(TFileMode mode) {
@@ -398,22 +428,12 @@ bool TFile::SyncBuffer() {
 bool TFile::DoBlockRead(void* buffer, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
-  while (done < count) {
-    const std::size_t piece = std::min<std::size_t>(count - done, 0x40000000);
-    const ssize_t got = ::read(FHandle, bytes + done, piece);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-      continue;
-    }
-    if (got == 0) break;
-    const int code = errno;
-    if (code == EINTR) continue;
-    if (code == 0) break;
-    if (AskIORetry(ShownName(), code)) {
-      if (!SysSeek(FFileBegin + FFilePos)) return false;
-      done = 0;
-      continue;
-    }
+  const TTransferEnd end = TransferAll(
+      count, done, [&](std::size_t at, std::size_t n) { return ::read(FHandle, bytes + at, n); },
+      [&](int code) { return AskIORetry(ShownName(), code); },
+      [&] { return SysSeek(FFileBegin + FFilePos); });
+  if (end == TTransferEnd::teSeekFailed) return false;
+  if (end == TTransferEnd::teIgnored) {
     FFilePos += static_cast<std::int64_t>(done);
     SysSeek(FFileBegin + FFilePos);
     return false;
@@ -434,25 +454,15 @@ bool TFile::DoBlockRead(void* buffer, std::size_t count) {
 bool TFile::DoBlockWrite(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   std::size_t done = 0;
-  while (done < count) {
-    const std::size_t piece = std::min<std::size_t>(count - done, 0x40000000);
-    const ssize_t put = ::write(FHandle, bytes + done, piece);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-      continue;
-    }
-    if (put == 0) break;
-    const int code = errno;
-    if (code == EINTR) continue;
-    if (code == 0) break;
-    if (AskIORetry(ShownName(), code)) {
-      if (!SysSeek(FFileBegin + FFilePos)) {
-        FWriteFailed = true;
-        return false;
-      }
-      done = 0;
-      continue;
-    }
+  const TTransferEnd end = TransferAll(
+      count, done, [&](std::size_t at, std::size_t n) { return ::write(FHandle, bytes + at, n); },
+      [&](int code) { return AskIORetry(ShownName(), code); },
+      [&] { return SysSeek(FFileBegin + FFilePos); });
+  if (end == TTransferEnd::teSeekFailed) {
+    FWriteFailed = true;
+    return false;
+  }
+  if (end == TTransferEnd::teIgnored) {
     FWriteFailed = true;
     FFilePos += static_cast<std::int64_t>(done);
     FFileSize = std::max(FFileSize, FFilePos);
