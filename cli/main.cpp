@@ -13,8 +13,8 @@
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
-#include "history/uContacts.h"
-#include "history/uRuns.h"
+#include "history/readers/uContacts.h"
+#include "history/runs/uRuns.h"
 
 namespace {
 

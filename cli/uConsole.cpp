@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/core/uMsg.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 
 namespace parlovex {
 

@@ -12,7 +12,7 @@
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 

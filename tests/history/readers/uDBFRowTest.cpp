@@ -1,4 +1,4 @@
-#include "history/uDBFRow.h"
+#include "history/readers/uDBFRow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/core/uMsg.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
 

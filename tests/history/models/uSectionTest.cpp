@@ -1,4 +1,4 @@
-#include "history/uSection.h"
+#include "history/models/uSection.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uStrings.h"
-#include "history/uRunMessage.h"
-#include "history/uRunState.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunState.h"
+#include "history/readers/uSectionReader.h"
+#include "history/writers/uSectionWriter.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

@@ -1,4 +1,4 @@
-#include "history/uDBF.h"
+#include "history/readers/uDBF.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,7 +21,7 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 
 namespace parlovex {
 

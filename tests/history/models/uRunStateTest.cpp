@@ -1,4 +1,6 @@
-#include "history/uRunState.h"
+#include "history/models/uRunState.h"
+#include "history/readers/uSectionReader.h"
+#include "history/writers/uSectionWriter.h"
 
 #include <gtest/gtest.h>
 

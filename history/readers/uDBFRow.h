@@ -7,8 +7,8 @@
 
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uTypes.h"
-#include "history/uDBF.h"
-#include "history/uSection.h"
+#include "history/models/uSection.h"
+#include "history/readers/uDBF.h"
 
 namespace parlovex {
 

@@ -1,6 +1,5 @@
-// History sections: one contact's month of ICQ XML history events, the section file name, the
-// reader and writer of section files, time-ordered insertion with duplicate suppression and the
-// final write of every changed section.
+// History sections: one contact's month of ICQ XML history events, the section file name and
+// time-ordered insertion with duplicate suppression.
 #pragma once
 
 #include <array>
@@ -12,7 +11,11 @@
 
 namespace parlovex {
 
-class TRunState;
+// What InsertEvent counts; the run state carries one for the whole run.
+struct TEventCounters {
+  std::uint32_t AddedCount = 0;      // events inserted
+  std::uint32_t DuplicateCount = 0;  // events skipped as duplicates
+};
 
 // One history event. Text is UTF-8 exactly as written between <text> and </text> (the
 // characters that XML escapes are held escaped); Data is the content of <data>.
@@ -78,36 +81,11 @@ std::string SectionFileName(const TSection& Section);
 // True when no event has a smaller Time than the event before it (an empty section is ordered).
 bool IsTimeOrdered(const TSection& Section);
 
-// Appends the events of one XML history file to Section.Events and sets Section.Version when the
-// file has a version. Unknown tags and events out of time order are reported with
-// AddRunMessage at mlError. A number the integer input rejects throws EConvertError. <type>
-// accepts -2147483648..4294967295 (its 32-bit pattern), so negative types written here read back.
-void ReadSectionXML(std::string_view FileName, TSection& Section);
-// The same over a text already in memory (FileName only names it in messages).
-void ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section);
-
-// The whole text of a section file (without the byte-order mark): "<root>", the version line,
-// the events, "</root>", every line ending with CR LF.
-std::string SectionXMLText(const TSection& Section);
-// Writes SectionXMLText as UTF-8 with byte-order mark; an identical file is left untouched.
-// The folder must exist. False when the write failed (the file layer has reported it).
-bool WriteSectionXML(std::string_view FileName, const TSection& Section);
-
 // Inserts Event in time order after every event of the same or an earlier time, unless an event
 // with the same Time and Text is met first; exactly the result of walking the events from the
-// first, also for sections out of order. Counts State.AddedCount or State.DuplicateCount and sets
-// Section.Changed. True when inserted, false for a duplicate.
-bool InsertEvent(TSection& Section, const TEvent& Event, TRunState& State);
-bool InsertEvent(TSection& Section, TEvent&& Event, TRunState& State);
-
-// Writes every changed section of the table under BaseFolder (ending with "/"), named by its
-// FileName when UseStoredNames, else by SectionFileName, and reports
-// "Writing N/M xml files to BaseFolder". Returns the number of files written (unchanged files
-// left untouched count as written).
-std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames);
-
-// Releases every section and empties the table.
-void FreeSections(TRunState& State);
+// first, also for sections out of order. Counts Counters.AddedCount or Counters.DuplicateCount and
+// sets Section.Changed. True when inserted, false for a duplicate.
+bool InsertEvent(TSection& Section, const TEvent& Event, TEventCounters& Counters);
+bool InsertEvent(TSection& Section, TEvent&& Event, TEventCounters& Counters);
 
 }  // namespace parlovex

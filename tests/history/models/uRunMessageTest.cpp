@@ -1,4 +1,4 @@
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 
 #include <gtest/gtest.h>
 

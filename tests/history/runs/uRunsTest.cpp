@@ -1,4 +1,4 @@
-#include "history/uRuns.h"
+#include "history/runs/uRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/core/uParserMsg.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
 

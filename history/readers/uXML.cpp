@@ -1,4 +1,4 @@
-#include "history/uXML.h"
+#include "history/readers/uXML.h"
 
 #include <utility>
 

@@ -1,4 +1,5 @@
-#include "history/uContacts.h"
+// Reading of the contact list and of QIP folders into the contact registry.
+#include "history/readers/uContacts.h"
 
 #include <charconv>
 #include <limits>
@@ -10,29 +11,10 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/platform/uFileSystem.h"
-#include "history/uRunMessage.h"
-#include "history/uUser.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uUser.h"
 
 namespace parlovex {
-
-TUsers::TUsers() = default;
-TUsers::~TUsers() = default;
-
-TUser& TUsers::FindOrAddUser(std::int64_t Id) {
-  if (const auto it = FFirstById.find(Id); it != FFirstById.end()) return *it->second;
-  return Append(Id, std::string());
-}
-
-TUser& TUsers::Append(std::int64_t Id, std::string Name) {
-  FUsers.push_back(std::make_unique<TUser>(Id, std::move(Name)));
-  TUser& user = *FUsers.back();
-  FFirstById.try_emplace(Id, &user);  // the first contact of an Id keeps receiving its events
-  return user;
-}
-
-bool AddUserEvent(TUsers& Users, TUserEvent NewEvent, std::int64_t Id) {
-  return Users.FindOrAddUser(Id).AddEvent(std::move(NewEvent));
-}
 
 void ReadContactList(TUsers& Users, const std::string& FileName) {
   if (FileName.empty()) return;
@@ -79,10 +61,6 @@ std::int32_t FileNameId(std::string_view Name) {
   return value;
 }
 
-std::string QIPFileName(const std::string& TargetDirTXT, std::int64_t Id) {
-  return TargetDirTXT + std::to_string(Id) + ".txt";
-}
-
 }  // namespace
 
 void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT) {
@@ -118,18 +96,6 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     Counters.AddedCount += static_cast<std::uint32_t>(added);
     Counters.DuplicateCount += static_cast<std::uint32_t>(converted - added);
   }
-}
-
-void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead) {
-  for (std::size_t i = 0; i < Users.Count(); ++i) {
-    TUser& user = Users[i];
-    const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
-    if (!TargetsRead && user.Count() > 0 && FileExists(fileName)) user.FromQIP(fileName);
-    user.ToQIP(fileName);
-  }
-  const auto count = static_cast<std::int64_t>(Users.Count());
-  AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,
-                mlInformation);
 }
 
 }  // namespace parlovex

@@ -1,4 +1,4 @@
-#include "history/uRunState.h"
+#include "history/models/uRunState.h"
 
 #include <functional>
 #include <utility>
@@ -47,6 +47,10 @@ void TRunState::FreeSections() {
   FByKey.clear();
   FByName.clear();
   FSections.clear();
+}
+
+void FreeSections(TRunState& State) {
+  State.FreeSections();
 }
 
 }  // namespace parlovex

@@ -1,4 +1,4 @@
-#include "history/uRuns.h"
+#include "history/runs/uRuns.h"
 
 #include <array>
 #include <cstdint>
@@ -11,13 +11,17 @@
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/platform/uFileSystem.h"
-#include "history/uContacts.h"
-#include "history/uDBF.h"
-#include "history/uDBFRow.h"
-#include "history/uRunMessage.h"
-#include "history/uRunState.h"
-#include "history/uSection.h"
-#include "history/uUser.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunState.h"
+#include "history/models/uSection.h"
+#include "history/models/uUser.h"
+#include "history/models/uUsers.h"
+#include "history/readers/uContacts.h"
+#include "history/readers/uDBF.h"
+#include "history/readers/uDBFRow.h"
+#include "history/readers/uSectionReader.h"
+#include "history/writers/uQIPFiles.h"
+#include "history/writers/uSectionWriter.h"
 
 namespace parlovex {
 

@@ -1,4 +1,4 @@
-#include "history/uDBFRow.h"
+#include "history/readers/uDBFRow.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
-#include "history/uRunMessage.h"
-#include "history/uUser.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uUser.h"
 
 namespace parlovex {
 

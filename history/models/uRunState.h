@@ -10,15 +10,14 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "history/uSection.h"
+#include "history/models/uSection.h"
 
 namespace parlovex {
 
-class TRunState {
+// AddedCount and DuplicateCount come from TEventCounters and are maintained by InsertEvent; the
+// other counters by the runs.
+class TRunState : public TEventCounters {
  public:
-  // Counters, maintained by InsertEvent (AddedCount, DuplicateCount) and by the runs.
-  std::uint32_t AddedCount = 0;       // events inserted
-  std::uint32_t DuplicateCount = 0;   // events skipped as duplicates
   std::uint32_t ReadFileCount = 0;    // existing target section files read
   std::uint32_t CopiedFileCount = 0;  // files copied by the merge run
 
@@ -63,5 +62,8 @@ class TRunState {
   std::unordered_map<TKey, std::size_t, TKeyHash> FByKey;
   std::unordered_map<std::string, std::size_t, TNameHash, std::equal_to<>> FByName;
 };
+
+// Releases every section and empties the table.
+void FreeSections(TRunState& State);
 
 }  // namespace parlovex

@@ -1,4 +1,4 @@
-#include "history/uContacts.h"
+#include "history/readers/uContacts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "framework/core/uParserMsg.h"
-#include "history/uRunMessage.h"
-#include "history/uRuns.h"
+#include "history/models/uRunMessage.h"
+#include "history/runs/uRuns.h"
+#include "history/writers/uQIPFiles.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 

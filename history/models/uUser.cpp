@@ -1,4 +1,4 @@
-#include "history/uUser.h"
+#include "history/models/uUser.h"
 
 #include <algorithm>
 #include <cmath>
