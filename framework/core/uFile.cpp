@@ -190,7 +190,8 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
   FWriteFailed = false;
   FSizeKnown = false;
   FProtected = FProtection && (mode == fmRewrite || mode == fmReadAndWrite);
-  const std::string resolved = ResolvePath(FFileName);
+  // Names reach the file layer resolved: a file found on disk is opened under its own name.
+  const std::string& resolved = FFileName;
   if (FProtected) {
     struct stat st {};
     FTargetName = RewriteTarget(resolved, st);
@@ -999,7 +1000,7 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
 }
 
 bool SameFileContent(std::string_view fileName, std::string_view bytes) {
-  const std::string path = ResolvePath(fileName);
+  const std::string path(fileName);
   const TFileStatus status = FileStatus(path);
   if (status.Kind != fkFile) return false;
   // Only a BOM (at most 4 bytes) may make a larger file hold the same content.

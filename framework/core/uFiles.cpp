@@ -308,8 +308,8 @@ std::string ExpandEnvironment(std::string_view path) {
 // ---- Copy, delete, rename ------------------------------------------------------------------
 
 bool CopyOneFile(std::string_view source, std::string_view dest, bool failIfExists) {
-  const std::string from = ResolvePath(source);
-  const std::string to = ResolvePath(dest);
+  const std::string from(source);
+  const std::string to(dest);
   MainLogAdd("Copy file " + Quoted(from) + " to " + Quoted(to), mlDebug);
   for (;;) {
     const int error = CopyOnce(from, to, failIfExists);
@@ -320,7 +320,7 @@ bool CopyOneFile(std::string_view source, std::string_view dest, bool failIfExis
 }
 
 bool DeleteOneFile(std::string_view fileName) {
-  const std::string name = ResolvePath(fileName);
+  const std::string name(fileName);
   MainLogAdd("Delete file " + Quoted(name), mlDebug);
   if (::unlink(name.c_str()) == 0) return true;
   ReportIOError(name, errno);
@@ -328,8 +328,8 @@ bool DeleteOneFile(std::string_view fileName) {
 }
 
 bool RenameOneFile(std::string_view source, std::string_view dest) {
-  const std::string from = ResolvePath(source);
-  const std::string to = ResolvePath(dest);
+  const std::string from(source);
+  const std::string to(dest);
   for (;;) {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     const int error = errno;
@@ -341,7 +341,7 @@ bool RenameOneFile(std::string_view source, std::string_view dest) {
 
 bool CreateFolder(std::string_view dir) {
   if (dir.empty()) return false;
-  const std::string path = ResolvePath(dir);
+  const std::string path(dir);
   if (FolderExists(path)) return true;
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   const int error = errno;
@@ -352,7 +352,7 @@ bool CreateFolder(std::string_view dir) {
 
 bool CreateFolderPath(std::string_view dir) {
   if (dir.empty()) return false;
-  const std::string path = ResolvePath(dir);
+  const std::string path(dir);
   // A folder that exists has every level above it.
   if (FolderExists(path)) return true;
   for (std::size_t i = 1; i + 1 < path.size(); ++i) {
@@ -364,7 +364,7 @@ bool CreateFolderPath(std::string_view dir) {
 
 bool ListFolderFiles(TFileNames& names, std::string_view path, bool sorted, bool recursive,
                      bool withFolders, bool withFiles, std::span<const std::string> extensions) {
-  std::string root = ResolvePath(path);
+  std::string root(path);
   AddTrailingBackslash(root);
   TListing listing{names, root, recursive, withFolders, withFiles, extensions};
   if (sorted)

@@ -16,11 +16,6 @@ std::unique_ptr<TLog> MainLog;
 
 namespace {
 
-// Frees a log still present at the end of the process, clearing MainLog first.
-struct TMainLogFinalizer {
-  ~TMainLogFinalizer() { StopMainLog(); }
-} gMainLogFinalizer;
-
 // True while this thread writes a log file: the file layer's own lines about that write are
 // dropped instead of recursing into the log.
 thread_local bool tlWritingLog = false;

@@ -61,7 +61,8 @@ class TLog final : public TLogger {
   std::mutex FMutex;
 };
 
-// The process's one log: empty before StartMainLog and after StopMainLog.
+// The process's one log: empty before StartMainLog and after StopMainLog. The program's main
+// creates it and frees it (StopMainLog) before it returns; no static finalizer does.
 extern std::unique_ptr<TLog> MainLog;
 
 // Logs to MainLog when it exists; nothing otherwise.

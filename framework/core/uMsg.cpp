@@ -79,6 +79,9 @@ TMessageState& State() {
   return state;
 }
 
+// The handler of the questions asked on this thread, when a run installed one for itself.
+thread_local const TMessageDialogHandler* tlThreadHandler = nullptr;
+
 // Clears the visible flag however the handler leaves.
 class TVisibleGuard {
  public:
@@ -159,10 +162,20 @@ int MessageDialog(std::string_view text, std::span<const std::string> params,
     message.TimeLeft = timeLeft;
     state.List.push_back(std::move(message));
     index = state.List.size() - 1;
-    if (state.AnswerMode == iaAll || state.Visible || !state.Handler) return -1;
-    handler = state.Handler;
+    const TMessageDialogHandler& chosen = tlThreadHandler ? *tlThreadHandler : state.Handler;
+    if (state.AnswerMode == iaAll || state.Visible || !chosen) return -1;
+    handler = chosen;
   }
   return RunHandler(handler, index);
+}
+
+TThreadDialogHandler::TThreadDialogHandler(TMessageDialogHandler handler)
+    : FHandler(std::move(handler)), FPrevious(tlThreadHandler) {
+  tlThreadHandler = &FHandler;
+}
+
+TThreadDialogHandler::~TThreadDialogHandler() {
+  tlThreadHandler = FPrevious;
 }
 
 TDlgButton MessageDialogButtons(std::string_view text, std::span<const std::string> params,

@@ -98,6 +98,21 @@ using TMessageDialogHandler = std::function<std::size_t(std::size_t index)>;
 // Installs the handler (an empty function removes it) and returns the previous one.
 TMessageDialogHandler SetMessageDialogHandler(TMessageDialogHandler handler);
 
+// Installs a handler for the questions asked on the constructing thread while the object lives
+// (a run on a worker thread routes them to the window's thread through it); other threads keep
+// the process-wide handler. An empty handler gives no answer. Must be destroyed on that thread.
+class TThreadDialogHandler {
+ public:
+  explicit TThreadDialogHandler(TMessageDialogHandler handler);
+  ~TThreadDialogHandler();
+  TThreadDialogHandler(const TThreadDialogHandler&) = delete;
+  TThreadDialogHandler& operator=(const TThreadDialogHandler&) = delete;
+
+ private:
+  TMessageDialogHandler FHandler;
+  const TMessageDialogHandler* FPrevious;
+};
+
 // Records one message and shows it through the handler. Returns the index of the chosen caption,
 // or -1 (no answer: not shown, countdown expired, "Never Show" chosen, a dialog already visible,
 // or no handler). With "Use Answer for All" in force, a message equal to an answered one (level,

@@ -13,8 +13,18 @@ namespace {
 
 std::mutex gSinkMutex;
 TRunMessageSink gSink;
+thread_local TRunMessageScope* tlScope = nullptr;
 
 }  // namespace
+
+TRunMessageScope::TRunMessageScope(TRunMessageSink Sink)
+    : FSink(std::move(Sink)), FPrevious(tlScope) {
+  tlScope = this;
+}
+
+TRunMessageScope::~TRunMessageScope() {
+  tlScope = FPrevious;
+}
 
 void SetRunMessageSink(TRunMessageSink sink) {
   const std::lock_guard lock(gSinkMutex);
@@ -26,6 +36,12 @@ void AddRunMessage(std::string_view text, std::span<const std::string> args, TMe
     const TDateTime now = NowDateTime();
     const std::string line = ReplaceParams(text, args);
     if (TLog* log = MainLog.get()) log->Add(now, line, level);
+    if (TRunMessageScope* scope = tlScope) {
+      if (level != mlNone && (scope->FWorstLevel == mlNone || level > scope->FWorstLevel))
+        scope->FWorstLevel = level;
+      if (scope->FSink) scope->FSink(now, level, line);
+      return;
+    }
     TRunMessageSink sink;
     {
       const std::lock_guard lock(gSinkMutex);

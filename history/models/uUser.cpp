@@ -318,20 +318,24 @@ bool TUser::FromQIP(std::string_view fileName) {
 }
 
 std::string TUser::ToQIP() const {
+  return QIPText(UserName);
+}
+
+std::string TUser::QIPText(std::string_view ownName) const {
   if (FStore.empty()) return {};
   SortOrder();
   const std::string incomingName = FName.empty() ? std::to_string(FId) : FName;
   std::size_t size = 0;
   for (const TUserEvent& event : FStore) size += event.Text.size();
   size += FStore.size() *
-          (kQIPIncomingSeparator.size() + std::max(incomingName.size(), UserName.size()) + 32);
+          (kQIPIncomingSeparator.size() + std::max(incomingName.size(), ownName.size()) + 32);
   std::string out;
   out.reserve(size);
   for (const std::uint32_t index : FOrder) {
     const TUserEvent& event = FStore[index];
     out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
     out += "\r\n";
-    const std::string& name = event.Incoming ? incomingName : UserName;
+    const std::string_view name = event.Incoming ? std::string_view(incomingName) : ownName;
     if (!name.empty()) {
       out += name;
       out += ' ';
@@ -348,7 +352,11 @@ std::string TUser::ToQIP() const {
 }
 
 void TUser::ToQIP(std::string_view fileName) const {
-  const std::string text = ToQIP();
+  ToQIP(fileName, UserName);
+}
+
+void TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
+  const std::string text = QIPText(ownName);
   if (!text.empty()) WriteTextFile(fileName, text, false, fcAnsi);
 }
 

@@ -75,10 +75,13 @@ class TUser {
   // Reads a QIP text file and adds each message with AddEvent. False when the file did not
   // open (the file layer has reported it).
   bool FromQIP(std::string_view fileName);
-  // The whole history as QIP text (UTF-8); empty without events.
+  // The whole history as QIP text (UTF-8), ownName heading the user's own messages; empty
+  // without events. ToQIP() takes the setting UserName (the runs pass their own name instead).
+  std::string QIPText(std::string_view ownName) const;
   std::string ToQIP() const;
-  // Writes ToQIP() as windows-1250 text; writes nothing when there are no events, and leaves
-  // a file with the same content untouched.
+  // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
+  // there are no events, and leaves a file with the same content untouched.
+  void ToQIP(std::string_view fileName, std::string_view ownName) const;
   void ToQIP(std::string_view fileName) const;
 
  private:

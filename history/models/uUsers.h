@@ -33,6 +33,8 @@ class TUsers {
   TUser& Append(std::int64_t Id, std::string Name);
 
   std::size_t Count() const { return FUsers.size(); }
+  // The name heading the user's own messages when the contacts are written.
+  std::string UserName;
   TUser& operator[](std::size_t Index) { return *FUsers[Index]; }
 
  private:

@@ -1,5 +1,6 @@
 #include "history/runs/uRuns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,10 +27,6 @@
 namespace parlovex {
 
 namespace {
-
-std::function<void()> BeginHook;
-std::function<void()> EndHook;
-std::string FOwnerNumber;
 
 // The version of sections the table conversion creates (0x00140020).
 constexpr std::uint32_t kNewSectionVersion = 1310752;
@@ -194,19 +191,6 @@ void RunMergePath(const TRunPaths& Paths, TRunState& State) {
 
 }  // namespace
 
-void SetLongOperationHooks(std::function<void()> begin, std::function<void()> end) {
-  BeginHook = std::move(begin);
-  EndHook = std::move(end);
-}
-
-void BeginLongOperation() {
-  if (BeginHook) BeginHook();
-}
-
-void EndLongOperation() {
-  if (EndHook) EndHook();
-}
-
 std::string FileNameNumber(std::string_view FileName) {
   const std::string name = RemoveFileExt(FileName);
   std::size_t start = name.size();
@@ -214,25 +198,54 @@ std::string FileNameNumber(std::string_view FileName) {
   return name.substr(start);
 }
 
-const std::string& OwnerNumber() {
-  return FOwnerNumber;
-}
+namespace {
 
-void StartDBFXML1Click(int Tag, const TRunPaths& Paths) {
+// Routes the run messages and questions of the calling thread to the run's context while the
+// run lasts, and keeps the worst level among them.
+class TRunScope {
+ public:
+  explicit TRunScope(const TRunContext& Context)
+      : FMessages(Context.Messages), FQuestions([this, &Context](std::size_t Index) {
+          const TMessageLevel Level = MessageAt(Index).MsgType;
+          if (Level != mlConfirmation) Note(Level);
+          return Context.Questions ? Context.Questions(Index) : Index;
+        }) {}
+
+  TMessageLevel WorstLevel() const {
+    const TMessageLevel Messages = FMessages.WorstLevel();
+    if (Messages == mlNone) return FWorstQuestion;
+    if (FWorstQuestion == mlNone) return Messages;
+    return std::max(Messages, FWorstQuestion);
+  }
+
+ private:
+  void Note(TMessageLevel Level) {
+    if (Level != mlNone && (FWorstQuestion == mlNone || Level > FWorstQuestion))
+      FWorstQuestion = Level;
+  }
+
+  TRunMessageScope FMessages;
+  TMessageLevel FWorstQuestion = mlNone;
+  TThreadDialogHandler FQuestions;
+};
+
+// The run procedure shared by the two table conversions and the XML merge.
+TRunResult RunProcedure(int Tag, const TRunContext& Context) {
+  const TRunPaths& Paths = Context.Paths;
   const bool merge = (Tag & 1) != 0;
   const bool toQIP = Tag == kTagDBFToQIP;
+  TRunScope scope(Context);
+  TRunResult result;
   TParserMessages messages;
-  FOwnerNumber = FileNameNumber(Paths.DBFSource);
+  result.OwnerNumber = FileNameNumber(Paths.DBFSource);
   std::unique_ptr<TUsers> users;
   if (toQIP) {
-    UserName = Paths.UserName;
     users = std::make_unique<TUsers>();
+    users->UserName = Paths.UserName;
     ReadContactList(*users, Paths.ContactList);
   }
   TRunState state;
-  BeginLongOperation();
   TCleanup cleanup([&] {
-    EndLongOperation();
     users.reset();
     FreeSections(state);
   });
@@ -269,19 +282,44 @@ void StartDBFXML1Click(int Tag, const TRunPaths& Paths) {
       WriteChangedSections(state, path.BaseFolder, merge);
   }
   AddRunMessage("Done\r\n", mlInformation);
+  result.ReadFileCount = readFiles;
+  result.AddedCount = added;
+  result.DuplicateCount = duplicates;
+  result.CopiedFileCount = state.CopiedFileCount;
+  result.WorstLevel = scope.WorstLevel();
+  return result;
 }
 
-void MergeSourceQIPTXTtoTargetQIPTXT1Click(const TRunPaths& Paths) {
-  BeginLongOperation();
-  UserName = Paths.UserName;
+}  // namespace
+
+TRunResult ConvertTableToXml(const TRunContext& Context) {
+  return RunProcedure(kTagDBFToXML, Context);
+}
+
+TRunResult ConvertTableToQip(const TRunContext& Context) {
+  return RunProcedure(kTagDBFToQIP, Context);
+}
+
+TRunResult MergeXml(const TRunContext& Context) {
+  return RunProcedure(kTagMergeXML, Context);
+}
+
+TRunResult RunForTag(int Tag, const TRunContext& Context) {
+  return RunProcedure(Tag, Context);
+}
+
+TRunResult MergeQip(const TRunContext& Context) {
+  const TRunPaths& Paths = Context.Paths;
+  TRunScope scope(Context);
   auto users = std::make_unique<TUsers>();
-  TCleanup cleanup([&] {
-    users.reset();
-    EndLongOperation();
-  });
+  users->UserName = Paths.UserName;
+  TCleanup cleanup([&] { users.reset(); });
   ReadContactList(*users, Paths.ContactList);
   ReadSourceQIPFiles(*users, Paths.SourceDirTXT);
   WriteQIPFiles(*users, Paths.TargetDirTXT);
+  TRunResult result;
+  result.WorstLevel = scope.WorstLevel();
+  return result;
 }
 
 }  // namespace parlovex

@@ -14,7 +14,7 @@ void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsR
     TUser& user = Users[i];
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
     if (!TargetsRead && user.Count() > 0 && FileExists(fileName)) user.FromQIP(fileName);
-    user.ToQIP(fileName);
+    user.ToQIP(fileName, Users.UserName);
   }
   const auto count = static_cast<std::int64_t>(Users.Count());
   AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,
