@@ -84,6 +84,8 @@ void Run(const TCliOptions& o, TConsole& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The file layer asks and reports through the message functions, shown by the console.
+  SetFileReport(&MessageFileReport());
   const std::vector<std::string> args(argv + 1, argv + argc);
   const TCliParseResult parsed = ParseCliArguments(
       args, [](const char* name) { return EnvironmentValue(name); }, CurrentFolder());

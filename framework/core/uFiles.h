@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/uMsg.h"  // SystemErrorText, ReportIOError, ReportFileError, AskIORetry, AskRetry
+#include "framework/core/uFileReport.h"      // SystemErrorText, FileReport
 #include "framework/platform/uFileSystem.h"  // PathDelim
 
 namespace parlovex {

@@ -161,7 +161,8 @@ TEST_F(LogTest, UnopenableLogTriesOtherNamesAndRunsOn) {
     EXPECT_FALSE(log.FileOpened());
     log.Add("dropped", mlError);
   }
-  EXPECT_EQ(dialog.Shown().size(), 1u + 9u);
+  // The log writes its file directly and asks nothing, also when no name can be opened.
+  EXPECT_EQ(dialog.Shown().size(), 0u);
   EXPECT_TRUE(fs::is_empty(none.path()));
 }
 
