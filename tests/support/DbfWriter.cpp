@@ -31,47 +31,47 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 DbfWriter::DbfWriter(std::vector<DbfField> fields, std::uint32_t memoBlockSize)
-    : fields_(std::move(fields)), blockSize_(memoBlockSize) {
+    : FFields(std::move(fields)), FBlockSize(memoBlockSize) {
   // Block 0 holds the memo header: next free block, block size.
-  memo_.assign(std::max<std::uint32_t>(blockSize_, 8), '\0');
-  PutBE32(memo_, 4, blockSize_);
+  FMemo.assign(std::max<std::uint32_t>(FBlockSize, 8), '\0');
+  PutBE32(FMemo, 4, FBlockSize);
 }
 
 void DbfWriter::SetDate(std::uint8_t year, std::uint8_t month, std::uint8_t day) {
-  year_ = year;
-  month_ = month;
-  day_ = day;
+  FYear = year;
+  FMonth = month;
+  FDay = day;
 }
 
 int DbfWriter::RecordSize() const {
   int size = 1;
-  for (const DbfField& field : fields_) size += field.Width;
+  for (const DbfField& field : FFields) size += field.Width;
   return size;
 }
 
 bool DbfWriter::HasMemo() const {
-  return std::any_of(fields_.begin(), fields_.end(),
+  return std::any_of(FFields.begin(), FFields.end(),
                      [](const DbfField& f) { return f.Type == 'M'; });
 }
 
 void DbfWriter::AddRecord(const std::vector<std::string>& values, bool deleted) {
-  if (values.size() != fields_.size()) throw std::invalid_argument("one value per field");
+  if (values.size() != FFields.size()) throw std::invalid_argument("one value per field");
   std::string record(1, deleted ? '*' : ' ');
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const DbfField& field = fields_[i];
+  for (std::size_t i = 0; i < FFields.size(); ++i) {
+    const DbfField& field = FFields[i];
     const auto width = static_cast<std::size_t>(field.Width);
     std::string cell = values[i];
     switch (field.Type) {
       case 'M': {
         std::string pointer(width, '\0');
         if (!cell.empty()) {
-          const auto block = static_cast<std::uint32_t>(memo_.size() / blockSize_);
+          const auto block = static_cast<std::uint32_t>(FMemo.size() / FBlockSize);
           std::string entry(8, '\0');
           PutBE32(entry, 0, 1);  // 1: text memo
           PutBE32(entry, 4, static_cast<std::uint32_t>(cell.size()));
           entry += cell;
-          entry.resize((entry.size() + blockSize_ - 1) / blockSize_ * blockSize_, '\0');
-          memo_ += entry;
+          entry.resize((entry.size() + FBlockSize - 1) / FBlockSize * FBlockSize, '\0');
+          FMemo += entry;
           if (width >= 4) PutLE32(pointer, 0, block);
         }
         cell = pointer;
@@ -90,28 +90,28 @@ void DbfWriter::AddRecord(const std::vector<std::string>& values, bool deleted) 
     cell.resize(width);
     record += cell;
   }
-  records_.push_back(std::move(record));
+  FRecords.push_back(std::move(record));
 }
 
 void DbfWriter::AddRawRecord(std::string_view recordBytes) {
-  records_.emplace_back(recordBytes);
+  FRecords.emplace_back(recordBytes);
 }
 
 std::string DbfWriter::TableBytes() const {
-  const std::size_t headerSize = 32 + 32 * fields_.size() + 1;
+  const std::size_t headerSize = 32 + 32 * FFields.size() + 1;
   std::string out(headerSize, '\0');
-  out[0] = static_cast<char>(version_);
-  out[1] = static_cast<char>(year_);
-  out[2] = static_cast<char>(month_);
-  out[3] = static_cast<char>(day_);
+  out[0] = static_cast<char>(FVersion);
+  out[1] = static_cast<char>(FYear);
+  out[2] = static_cast<char>(FMonth);
+  out[3] = static_cast<char>(FDay);
   PutLE32(out, 4,
-          hasCountOverride_ ? recordCountOverride_ : static_cast<std::uint32_t>(records_.size()));
+          FHasCountOverride ? FRecordCountOverride : static_cast<std::uint32_t>(FRecords.size()));
   PutLE16(out, 8, static_cast<std::uint32_t>(headerSize));
   PutLE16(out, 10,
-          hasSizeOverride_ ? recordSizeOverride_ : static_cast<std::uint32_t>(RecordSize()));
+          FHasSizeOverride ? FRecordSizeOverride : static_cast<std::uint32_t>(RecordSize()));
   std::size_t at = 32;
   int offset = 1;
-  for (const DbfField& field : fields_) {
+  for (const DbfField& field : FFields) {
     std::copy_n(field.Name.begin(), std::min<std::size_t>(field.Name.size(), 11), out.begin() + at);
     out[at + 11] = field.Type;
     PutLE32(out, at + 12, static_cast<std::uint32_t>(offset));
@@ -120,14 +120,14 @@ std::string DbfWriter::TableBytes() const {
     at += 32;
   }
   out[at] = 0x0D;
-  for (const std::string& record : records_) out += record;
-  if (endOfFileMark_) out += '\x1A';
+  for (const std::string& record : FRecords) out += record;
+  if (FEndOfFileMark) out += '\x1A';
   return out;
 }
 
 std::string DbfWriter::MemoBytes() const {
-  std::string out = memo_;
-  PutBE32(out, 0, static_cast<std::uint32_t>(memo_.size() / blockSize_));
+  std::string out = FMemo;
+  PutBE32(out, 0, static_cast<std::uint32_t>(FMemo.size() / FBlockSize));
   return out;
 }
 

@@ -28,17 +28,17 @@ class DbfWriter {
   void AddRawRecord(std::string_view recordBytes);
 
   // Header settings, for damaged tables. By default they are right.
-  void SetVersion(std::uint8_t version) { version_ = version; }
+  void SetVersion(std::uint8_t version) { FVersion = version; }
   void SetDate(std::uint8_t year, std::uint8_t month, std::uint8_t day);
   void SetRecordCount(std::uint32_t count) {
-    recordCountOverride_ = count;
-    hasCountOverride_ = true;
+    FRecordCountOverride = count;
+    FHasCountOverride = true;
   }
   void SetRecordSize(std::uint16_t size) {
-    recordSizeOverride_ = size;
-    hasSizeOverride_ = true;
+    FRecordSizeOverride = size;
+    FHasSizeOverride = true;
   }
-  void SetEndOfFileMark(bool on) { endOfFileMark_ = on; }
+  void SetEndOfFileMark(bool on) { FEndOfFileMark = on; }
 
   // The record size that the fields give: 1 + the sum of the widths.
   int RecordSize() const;
@@ -51,17 +51,17 @@ class DbfWriter {
   std::string Write(const std::string& tablePath) const;
 
  private:
-  std::vector<DbfField> fields_;
-  std::uint32_t blockSize_;
-  std::vector<std::string> records_;
-  std::string memo_;
-  std::uint8_t version_ = 0x30;
-  std::uint8_t year_ = 4, month_ = 3, day_ = 1;
-  std::uint32_t recordCountOverride_ = 0;
-  bool hasCountOverride_ = false;
-  std::uint16_t recordSizeOverride_ = 0;
-  bool hasSizeOverride_ = false;
-  bool endOfFileMark_ = true;
+  std::vector<DbfField> FFields;
+  std::uint32_t FBlockSize;
+  std::vector<std::string> FRecords;
+  std::string FMemo;
+  std::uint8_t FVersion = 0x30;
+  std::uint8_t FYear = 4, FMonth = 3, FDay = 1;
+  std::uint32_t FRecordCountOverride = 0;
+  bool FHasCountOverride = false;
+  std::uint16_t FRecordSizeOverride = 0;
+  bool FHasSizeOverride = false;
+  bool FEndOfFileMark = true;
 };
 
 // One ICQ 2003b message.

@@ -13,22 +13,22 @@ TempDir::TempDir() {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  FPath = buffer.data();
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   // Tests may leave read-only files or folders behind; give write access back before removing.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(FPath, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
   }
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(FPath, ec);
 }
 
 std::string TempDir::write(std::string_view relative, std::string_view bytes) const {
-  const std::filesystem::path file = path_ / std::filesystem::path(relative);
+  const std::filesystem::path file = FPath / std::filesystem::path(relative);
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -38,7 +38,7 @@ std::string TempDir::write(std::string_view relative, std::string_view bytes) co
 
 std::string TempDir::read(std::string_view relativeOrAbsolute) const {
   std::filesystem::path file(relativeOrAbsolute);
-  if (file.is_relative()) file = path_ / file;
+  if (file.is_relative()) file = FPath / file;
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

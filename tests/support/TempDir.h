@@ -14,16 +14,16 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return FPath; }
   // The folder as a string ending with "/".
-  std::string dir() const { return path_.string() + "/"; }
+  std::string dir() const { return FPath.string() + "/"; }
   // Writes bytes to a file below the folder, creating parent folders; returns its full path.
   std::string write(std::string_view relative, std::string_view bytes) const;
   // Reads a whole file below the folder (or an absolute path) as bytes.
   std::string read(std::string_view relativeOrAbsolute) const;
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path FPath;
 };
 
 }  // namespace parlovex::test

@@ -51,7 +51,7 @@ TEST_F(LogTest, ShortRunReadsAsExpected) {
       kTime + "\tW\tBad Id \\('x'\\) in row '7'\\.\r\n" + kTime + "\tI\tFinished\r\n");
   const std::string text = dir.read("Log/Parlovex.log");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
-  EXPECT_EQ(ProjectInfo(piFileVersion), "1.0.47.32");
+  EXPECT_EQ(ProjectInfo(piFileVersion), PARLOVEX_PROJECT_VERSION);
 
   // A second start appends under the old Finished line.
   StartMainLog(logName, dir.dir() + "Parlovex.log");

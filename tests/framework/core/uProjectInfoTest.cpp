@@ -8,8 +8,8 @@ namespace parlovex {
 namespace {
 
 TEST(ProjectInfo, CompiledBlock) {
-  EXPECT_EQ(ProjectInfo(piFileVersion), "1.0.47.32");
-  EXPECT_EQ(ProjectInfo(piProductVersion), "1.0.47.32");
+  EXPECT_EQ(ProjectInfo(piFileVersion), PARLOVEX_PROJECT_VERSION);
+  EXPECT_EQ(ProjectInfo(piProductVersion), PARLOVEX_PROJECT_VERSION);
   EXPECT_EQ(ProjectInfo(piCompanyName), "Tarvok");
   EXPECT_EQ(ProjectInfo(piInternalName), "Parlovex");
   EXPECT_EQ(ProjectInfo(piProductName), "Parlovex");
