@@ -1,3 +1,4 @@
+// The run messages: logged first, then handed to the run's scope or the process-wide sink.
 #include "history/models/uRunMessage.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The table of a run's sections with its lookups by number and month and by file name.
 #include "history/models/uRunState.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Sections and their event lists: file names, time order and time-ordered insertion.
 #include "history/models/uSection.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One contact's QIP history: ordered insertion with duplicate suppression, QIP headers, reading
+// and writing one contact's text file.
 #include "history/models/uUser.h"
 
 #include <algorithm>

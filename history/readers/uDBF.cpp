@@ -1,3 +1,4 @@
+// Loading of the ICQ 2003b table and its memo file, and decoding of its cells on demand.
 #include "history/readers/uDBF.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Turning one table row into a history event with its contact number and calendar fields.
 #include "history/readers/uDBFRow.h"
 
 #include <algorithm>

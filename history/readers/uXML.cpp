@@ -1,3 +1,4 @@
+// The pull reader of XML history files.
 #include "history/readers/uXML.h"
 
 #include <utility>

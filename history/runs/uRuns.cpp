@@ -1,3 +1,4 @@
+// The four runs: table to XML or QIP, XML merge and QIP merge, each with its own context.
 #include "history/runs/uRuns.h"
 
 #include <algorithm>
