@@ -11,7 +11,8 @@ TDFile::~TDFile() {
 void TDFile::SaveTick() {
   UnwatchOwner(this);
   const auto rewatch = [this] {
-    WatchFile(FFileName, [this](const std::string&) { RW(false); }, this);
+    WatchFile(
+        FFileName, [this](const std::string&) { RW(false); }, this);
   };
   try {
     RW(true);

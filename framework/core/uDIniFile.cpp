@@ -431,16 +431,14 @@ void TDIniFile::WriteTime(std::string_view section, std::string_view ident, TDat
   WriteString(section, ident, TimeToText(value, -3, nkFixed));
 }
 
-TDateTime TDIniFile::ReadDateTime(std::string_view section, std::string_view ident,
-                                  TDateTime def) {
+TDateTime TDIniFile::ReadDateTime(std::string_view section, std::string_view ident, TDateTime def) {
   const std::string* text = FindValue(section, ident);
   if (text == nullptr) return 0;
   if (text->empty()) return def;
   return TextToDateTime(*text, nkFixed);
 }
 
-void TDIniFile::WriteDateTime(std::string_view section, std::string_view ident,
-                              TDateTime value) {
+void TDIniFile::WriteDateTime(std::string_view section, std::string_view ident, TDateTime value) {
   WriteString(section, ident, DateTimeToText(value, -3, nkFixed));
 }
 
@@ -635,9 +633,9 @@ void TDIniFile::RWFileNames(std::string_view section, std::string_view ident,
     DeleteNumberedKeys(section, ident, values.size());
     return;
   }
-  const std::int64_t count = std::clamp<std::int64_t>(
-      ReadNum(section, countKey, static_cast<std::int64_t>(values.size())), 0,
-      static_cast<std::int64_t>(KeyCount(section)));
+  const std::int64_t count =
+      std::clamp<std::int64_t>(ReadNum(section, countKey, static_cast<std::int64_t>(values.size())),
+                               0, static_cast<std::int64_t>(KeyCount(section)));
   values.resize(static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = ReadString(section, NumberedKey(ident, i), values[i]);
@@ -691,7 +689,8 @@ void TDIniFile::RWPoint(std::string_view section, std::string_view ident, TPoint
         std::clamp<std::int64_t>(IniTextToInt64(part), INT32_MIN, INT32_MAX));
   };
   value.X = toInt(std::string_view(*text).substr(0, semicolon));
-  value.Y = semicolon == std::string::npos ? 0 : toInt(std::string_view(*text).substr(semicolon + 1));
+  value.Y =
+      semicolon == std::string::npos ? 0 : toInt(std::string_view(*text).substr(semicolon + 1));
 }
 
 void TDIniFile::RWDate(std::string_view section, std::string_view ident, TDateTime& value,
@@ -739,8 +738,8 @@ std::int32_t TDIniFile::RWSGF(std::string_view section, std::string_view ident,
   return ReadNum(section, ident, defVal);
 }
 
-bool TDIniFile::RWBGF(std::string_view section, std::string_view ident, bool saveVal,
-                      bool defVal, bool save) {
+bool TDIniFile::RWBGF(std::string_view section, std::string_view ident, bool saveVal, bool defVal,
+                      bool save) {
   if (save) {
     WriteBool(section, ident, saveVal);
     return saveVal;

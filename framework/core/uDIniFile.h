@@ -123,15 +123,15 @@ class TDIniFile : public TDFile {
   void WriteBool(std::string_view section, std::string_view ident, bool value);
 
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  T ReadNum(std::string_view section, std::string_view ident, T def) {
+  requires(!std::same_as<T, bool>) T
+      ReadNum(std::string_view section, std::string_view ident, T def) {
     const std::string* text = FindValue(section, ident);
     if (text == nullptr || text->empty()) return def;
     const std::int64_t value = IniTextToInt64(*text);
     if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(std::int64_t)) {
-      return static_cast<T>(std::clamp<std::int64_t>(
-          value, static_cast<std::int64_t>(std::numeric_limits<T>::min()),
-          static_cast<std::int64_t>(std::numeric_limits<T>::max())));
+      return static_cast<T>(
+          std::clamp<std::int64_t>(value, static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+                                   static_cast<std::int64_t>(std::numeric_limits<T>::max())));
     } else {
       return value < 0 ? T{0} : static_cast<T>(value);
     }
@@ -142,8 +142,8 @@ class TDIniFile : public TDFile {
     return static_cast<T>(ReadExtended(section, ident, static_cast<Extended>(def)));
   }
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  void WriteNum(std::string_view section, std::string_view ident, T value) {
+  requires(!std::same_as<T, bool>) void WriteNum(std::string_view section, std::string_view ident,
+                                                 T value) {
     WriteString(section, ident, std::to_string(value));
   }
   template <std::floating_point T>
@@ -192,8 +192,7 @@ class TDIniFile : public TDFile {
   // ---- Read/write family: save writes value; otherwise value is read, its current value
   // being the default.
   void RWString(std::string_view section, std::string_view ident, std::string& value, bool save);
-  void RWFileName(std::string_view section, std::string_view ident, std::string& value,
-                  bool save);
+  void RWFileName(std::string_view section, std::string_view ident, std::string& value, bool save);
   // Escaped as in the log (\n, \r, \t, \\ ...).
   void RWMultilineString(std::string_view section, std::string_view ident, std::string& value,
                          bool save);
@@ -202,8 +201,9 @@ class TDIniFile : public TDFile {
                    std::vector<std::string>& values, bool save);
   void RWBool(std::string_view section, std::string_view ident, bool& value, bool save);
   template <class T>
-    requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>)
-  void RWNum(std::string_view section, std::string_view ident, T& value, bool save) {
+  requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>) void RWNum(std::string_view section,
+                                                                         std::string_view ident,
+                                                                         T& value, bool save) {
     if (save) {
       WriteNum(section, ident, value);
     } else {
@@ -213,8 +213,9 @@ class TDIniFile : public TDFile {
   // Key: the type's name without "T"; value: the identifier. Reading an unknown identifier that
   // begins with a digit takes it as the ordinal; anything else leaves value unchanged.
   template <class E>
-    requires(std::is_enum_v<E> || std::is_integral_v<E>)
-  void RWEnum(std::string_view section, const TEnumType& type, E& value, bool save) {
+  requires(std::is_enum_v<E> || std::is_integral_v<E>) void RWEnum(std::string_view section,
+                                                                   const TEnumType& type, E& value,
+                                                                   bool save) {
     int ordinal = static_cast<int>(value);
     RWEnumOrdinal(section, EnumKeyName(type.Name), type.Identifiers, ordinal, save);
     if (!save) value = static_cast<E>(ordinal);
@@ -228,8 +229,8 @@ class TDIniFile : public TDFile {
   void RWDateTime(std::string_view section, std::string_view ident, TDateTime& value, bool save);
   // Function forms: write saveVal and return it, or return the value read with defVal as
   // default.
-  std::string RWStringF(std::string_view section, std::string_view ident,
-                        std::string_view saveVal, std::string_view defVal, bool save);
+  std::string RWStringF(std::string_view section, std::string_view ident, std::string_view saveVal,
+                        std::string_view defVal, bool save);
   std::int32_t RWSGF(std::string_view section, std::string_view ident, std::int32_t saveVal,
                      std::int32_t defVal, bool save);
   bool RWBGF(std::string_view section, std::string_view ident, bool saveVal, bool defVal,
@@ -264,8 +265,8 @@ class TDIniFile : public TDFile {
   bool FFileSaved = true;
   bool FLoadFailed = false;  // the last load could not read an existing file
   TIniSections FSections;
-  TIniSections FBase;   // the sections as last read from or written to the file
-  TWatchStamp FStamp;   // the file's last write time at that moment
+  TIniSections FBase;  // the sections as last read from or written to the file
+  TWatchStamp FStamp;  // the file's last write time at that moment
   std::vector<TRWEntry> FRWList;
   TRWHandle FNextHandle = 1;
 };

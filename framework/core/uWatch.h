@@ -28,7 +28,7 @@ struct TWatchStamp {
 TWatchStamp WatchStampOf(const std::string& fileName);
 
 struct TWatchedFile {
-  TWatchStamp LastWrite;   // as recorded when the file was put on the list or last asked about
+  TWatchStamp LastWrite;  // as recorded when the file was put on the list or last asked about
   std::string FileName;
   bool ChangedByApplication = false;  // the application wrote the file too since it was recorded
   TWatchFileChanged OnChanged;
