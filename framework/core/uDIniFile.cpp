@@ -25,10 +25,9 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 
-// The settings text of a file: a byte-order mark decides (UTF-8, UTF-16 of either order);
-// without one, valid UTF-8 is taken as it is (files written by hand on this platform) and
-// anything else as ANSI. False when the file could not be read (reported by the file layer).
-bool ReadSettingsText(std::string_view fileName, std::string& text) {
+}  // namespace
+
+bool ReadUserTextFile(std::string_view fileName, std::string& text) {
   text.clear();
   TFile file;
   if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
@@ -61,6 +60,8 @@ bool ReadSettingsText(std::string_view fileName, std::string& text) {
   }
   return true;
 }
+
+namespace {
 
 TIniSection* FindSection(TIniSections& sections, std::string_view name) {
   for (TIniSection& section : sections) {
@@ -300,7 +301,7 @@ bool TDIniFile::Load(bool appendToLoaded) {
   }
   const TWatchStamp stamp = WatchStampOf(path);
   std::string text;
-  if (!ReadSettingsText(FFileName, text)) {
+  if (!ReadUserTextFile(FFileName, text)) {
     FLoadFailed = true;
     return false;
   }
@@ -342,7 +343,7 @@ bool TDIniFile::SaveIniFile(std::string_view fileName) {
   if (!otherFile && onDisk.Exists && onDisk != FStamp) {
     // Another program wrote the file since it was read: keep what it added.
     std::string text;
-    if (!ReadSettingsText(FFileName, text)) {
+    if (!ReadUserTextFile(FFileName, text)) {
       MainLogAdd("Settings not saved: " + FFileName + " could not be read", mlWarning);
       FFileSaved = false;
       return false;

@@ -54,6 +54,11 @@ struct TEnumType {
   std::span<const std::string_view> Identifiers;
 };
 
+// The text of a file written by hand or by another program: a byte-order mark decides (UTF-8,
+// UTF-16 of either byte order); without one, valid UTF-8 is taken as it is and anything else as
+// ANSI. False when the file could not be read (reported by the file layer).
+bool ReadUserTextFile(std::string_view fileName, std::string& text);
+
 // ---- Text forms ----------------------------------------------------------------------------
 
 // The sections of a settings text: lines end at CR, LF or CR LF, empty lines are skipped, a line
