@@ -19,6 +19,16 @@ namespace parlovex {
 
 std::unique_ptr<TDIniFile> MainIni;
 
+void StartMainIni(std::string_view fileName) {
+  MainIni = std::make_unique<TDIniFile>(fileName.empty() ? MainIniFileName() : fileName);
+}
+
+void StopMainIni() {
+  // Cleared before it is freed, so that nothing reaches it while it saves.
+  std::unique_ptr<TDIniFile> ini = std::move(MainIni);
+  ini.reset();
+}
+
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -349,6 +359,13 @@ bool TDIniFile::SaveIniFile(std::string_view fileName) {
       return false;
     }
     FSections = MergeIniSections(FBase, FSections, ParseIniText(text));
+  }
+  // The settings folder may have been removed since start-up; it is made again (a failure is
+  // reported there).
+  const std::string folder = ParentFolder(path);
+  if (!FolderExists(folder) && !CreateFolderPath(folder)) {
+    FFileSaved = false;
+    return false;
   }
   const bool written = WriteTextFile(FFileName, BuildIniText(FSections), false, fcUTF8);
   FFileSaved = written;

@@ -279,4 +279,10 @@ class TDIniFile : public TDFile {
 // The global settings object, created at start-up on MainIniFileName and freed at shutdown.
 extern std::unique_ptr<TDIniFile> MainIni;
 
+// Creates MainIni on the file (empty: MainIniFileName, the portable file beside the program when
+// there is one, else the one in the user's configuration folder). Nothing is read yet.
+void StartMainIni(std::string_view fileName = {});
+// Frees MainIni, which saves it when anything changed.
+void StopMainIni();
+
 }  // namespace parlovex

@@ -581,6 +581,27 @@ TEST(IniSaveTest, ValuesWrittenWhileUnreadableJoinTheFileOnceItReads) {
   EXPECT_EQ(dir.read(path), std::string(kBom) + "\r\n[A]\r\ny=2\r\nx=1\r\n");
 }
 
+TEST(IniSaveTest, RemovedSettingsFolderIsMadeAgain) {
+  TempDir dir;
+  TDIniFile ini(dir.dir() + "config/Parlovex/a.ini");
+  ini.WriteString("S", "k", "v");
+  EXPECT_TRUE(ini.SaveIniFile());
+  fs::remove_all(dir.path() / "config");
+  ini.WriteString("S", "k", "w");
+  EXPECT_TRUE(ini.SaveIniFile());
+  EXPECT_EQ(dir.read("config/Parlovex/a.ini"), std::string(kBom) + "\r\n[S]\r\nk=w\r\n");
+}
+
+TEST(IniSaveTest, GlobalSettingsObjectSavesWhenStopped) {
+  TempDir dir;
+  StartMainIni(dir.dir() + "g.ini");
+  ASSERT_TRUE(MainIni);
+  MainIni->WriteString("S", "k", "v");
+  StopMainIni();
+  EXPECT_FALSE(MainIni);
+  EXPECT_EQ(dir.read("g.ini"), std::string(kBom) + "\r\n[S]\r\nk=v\r\n");
+}
+
 TEST(IniSaveTest, FolderThatCannotBeCreated) {
   TempDir dir;
   dir.write("file", "x");
