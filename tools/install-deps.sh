@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev
-          python3-dbf python3-dbfread libxml2-utils time)
+          python3-dbf python3-dbfread libxml2-utils time
+          qt6-base-dev fonts-dejavu-core xvfb)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,33 @@
+// Translation of windows, their controls and menus, and the "Language" submenu. Each function
+// does nothing while no language is active, so English windows keep their texts untouched.
+#pragma once
+
+class QMenu;
+class QObject;
+class QWidget;
+
+namespace parlovex {
+
+class TDictionary;
+
+// Translates the window's title (unless the window is the main window "fMain", whose title is
+// the program's name) and every control, menu and action it owns.
+void TranslateForm(TDictionary& dictionary, QWidget* form);
+// One control: its tool tip, then by kind: label text, menu tree, check box, nested window,
+// button text, combo box items (keeping the selection), group box title, tab texts, column
+// captions of a tree or table, an action's text.
+void TranslateComponent(TDictionary& dictionary, QObject* component);
+// The items of a menu or menu bar, each followed by its own sub-items.
+void TranslateMenu(TDictionary& dictionary, QWidget* menu);
+
+// The same through the global dictionary; nothing when there is none.
+void TranslateForm(QWidget* form);
+void TranslateComponent(QObject* component);
+void TranslateMenu(QWidget* menu);
+
+// Adds the "Language" submenu to menu when at least one language file exists: "English" and
+// each language as radio items, the system's language marked " (Default)", the current one
+// checked. Choosing an item sets the dictionary's language. Returns the submenu or nullptr.
+QMenu* CreateLanguageMenu(TDictionary& dictionary, QMenu* menu);
+
+}  // namespace parlovex
