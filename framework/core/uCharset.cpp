@@ -647,6 +647,8 @@ std::size_t AsciiPrefixLength(std::string_view text) {
 
 namespace {
 
+static_assert(static_cast<std::size_t>(TCharset::KOI8U) + 1 == kCharsetCount);
+
 // The rows of the ANSI code pages, indexed by the TCharset value.
 constexpr std::array<const TUnicodeRow*, kCharsetCount> kCharsetRows = {
     &kWindows1250, &kWindows1251, &kWindows1252, &kWindows1253, &kWindows1254, &kWindows1257,

@@ -1,4 +1,4 @@
-// Conversion between the Central European single-byte code pages, UTF-8 and UTF-16.
+// Conversion between the single-byte ANSI code pages, UTF-8 and UTF-16.
 //
 // Text in memory is UTF-8. Lone UTF-16 surrogates are kept as three-byte sequences (ED A0..BF xx)
 // so that no text is lost; a surrogate pair written as two such sequences is joined into one
