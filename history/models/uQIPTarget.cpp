@@ -35,6 +35,31 @@ TUser MergeEvents(const TUser& From, const TUser& Target, std::optional<TCharset
   return merged;
 }
 
+// True when the ANSI bytes of the contact's QIP file would read back as UTF-8. The file is its
+// texts and names between lines of ASCII, so each is judged on its own (with an ASCII byte behind
+// it, as in the file); the first one that is not UTF-8 decides.
+bool AnsiReadsAsUtf8(const TUser& User, std::string_view OwnName, TCharset Charset) {
+  bool beyondAscii = false;
+  const auto judge = [&](std::string_view utf8) {
+    if (IsAscii(utf8)) return true;
+    std::string bytes = Utf8ToAnsi(utf8, Charset);
+    bytes += '\n';
+    const TTextEncoding encoding = DetectTextEncoding(bytes);
+    if (encoding == TTextEncoding::Utf8) beyondAscii = true;
+    return encoding != TTextEncoding::Ansi;
+  };
+  bool incoming = false;
+  bool outgoing = false;
+  for (std::size_t i = 0; i < User.Count(); ++i) {
+    const TUserEvent& event = User.Event(i);
+    (event.Incoming ? incoming : outgoing) = true;
+    if (!judge(event.Text)) return false;
+  }
+  if (incoming && !judge(User.Name())) return false;
+  if (outgoing && !judge(OwnName)) return false;
+  return beyondAscii;
+}
+
 }  // namespace
 
 TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::string_view OwnName,
@@ -55,8 +80,7 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   if (plan.Encoding == TQIPEncoding::Ansi) {
     // Short ANSI text can happen to be valid UTF-8 (windows-1251 "Ні" is CD B3): such a file
     // would read back as something else, so it is written as UTF-8, with every character.
-    const std::string bytes = Utf8ToAnsi(merged.QIPText(OwnName), Options.Charset);
-    if (DetectTextEncoding(bytes) == TTextEncoding::Utf8) {
+    if (AnsiReadsAsUtf8(merged, OwnName, Options.Charset)) {
       plan = TQIPFilePlan{TQIPEncoding::Utf8, Options.Charset, 0, 0};
       merged = MergeEvents(User, target, std::nullopt, plan);
     }
