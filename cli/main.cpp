@@ -52,6 +52,8 @@ void Run(const TCliOptions& o, TConsole& console) {
     console.RunMessage(time, level, line);
   };
   context.Questions = [&console](std::size_t index) { return console.Question(index); };
+  context.Charset = o.Charset;
+  context.QIPEncoding = o.QIPEncoding;
   switch (o.Command) {
     case TCliCommand::ccConvertDBFXML:
       paths.DBFSource = o.DBF;

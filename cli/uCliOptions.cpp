@@ -42,10 +42,10 @@ std::string MakeFolder(std::string_view Path, std::string_view WorkingFolder) {
 // Options each command takes; --log-level and --quiet go with every command.
 bool CommandTakes(TCliCommand Command, std::string_view Option) {
   using enum TCliCommand;
-  if (Option == "--target") return true;
+  if (Option == "--target" || Option == "--charset") return true;
   if (Option == "--dbf") return Command == ccConvertDBFXML || Command == ccConvertDBFQIP;
   if (Option == "--source") return Command == ccMergeXML || Command == ccMergeQIP;
-  if (Option == "--user-name" || Option == "--contact-list")
+  if (Option == "--user-name" || Option == "--contact-list" || Option == "--qip-encoding")
     return Command == ccConvertDBFQIP || Command == ccMergeQIP;
   return false;
 }
@@ -69,14 +69,39 @@ std::optional<TMessageLevel> CliLevelFromName(std::string_view Name) {
   return std::nullopt;
 }
 
+namespace {
+
+// The accepted charset names, a few per help line, the default first.
+std::string WrappedCharsetNames() {
+  constexpr std::string_view kIndent = "                       ";
+  std::string out;
+  std::string line(kIndent);
+  for (std::size_t i = 0; i < kCharsetNames.size(); ++i) {
+    std::string name(kCharsetNames[i]);
+    if (i == 0) name += " (default)";
+    if (i + 1 < kCharsetNames.size()) name += ",";
+    if (line.size() > kIndent.size() && line.size() + 1 + name.size() > 88) {
+      out += line + "\n";
+      line = kIndent;
+    }
+    if (line.size() > kIndent.size()) line += ' ';
+    line += name;
+  }
+  return out + line + "\n";
+}
+
+}  // namespace
+
 std::string CliUsageText() {
   return "Usage:\n"
-         "  parlovex-cli convert-dbf-xml --dbf FILE --target DIR\n"
+         "  parlovex-cli convert-dbf-xml --dbf FILE --target DIR [--charset NAME]\n"
          "  parlovex-cli convert-dbf-qip --dbf FILE --target DIR [--user-name NAME] "
          "[--contact-list FILE]\n"
-         "  parlovex-cli merge-xml --source DIR --target DIR\n"
+         "                              [--charset NAME] [--qip-encoding ansi|utf-8]\n"
+         "  parlovex-cli merge-xml --source DIR --target DIR [--charset NAME]\n"
          "  parlovex-cli merge-qip --source DIR --target DIR [--user-name NAME] "
          "[--contact-list FILE]\n"
+         "                         [--charset NAME] [--qip-encoding ansi|utf-8]\n"
          "  parlovex-cli --help | --version\n"
          "\n"
          "Commands:\n"
@@ -91,6 +116,12 @@ std::string CliUsageText() {
          "                       (default: USERNAME, else USER)\n"
          "  --contact-list FILE  contact list giving the contacts' names; 'auto' takes the\n"
          "                       newest list in 'Contact List/' two folders above the table\n"
+         "  --charset NAME       character set of ANSI text: the table's text, files without a\n"
+         "                       byte-order mark that are not UTF-8, QIP files written in ANSI:\n" +
+         WrappedCharsetNames() +
+         "  --qip-encoding ENC   ansi (default): QIP files in the --charset code page; utf-8:\n"
+         "                       UTF-8 with a byte-order mark, which keeps every character.\n"
+         "                       A target file that is UTF-8 already stays UTF-8.\n"
          "  --log-level LEVEL    lowest level logged and printed: Debug, Information, Warning,\n"
          "                       Error, Fatal Error (default Information)\n"
          "  --quiet              print no run messages\n"
@@ -138,8 +169,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
         value = arg.substr(eq + 1);
         hasValue = true;
       }
-      static constexpr std::array<std::string_view, 6> kValued{
-          "--dbf", "--source", "--target", "--user-name", "--contact-list", "--log-level"};
+      static constexpr std::array<std::string_view, 8> kValued{
+          "--dbf",          "--source",    "--target",  "--user-name",
+          "--contact-list", "--log-level", "--charset", "--qip-encoding"};
       if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
         return fail("unknown option '" + name + "'");
       if (!hasValue) {
@@ -190,6 +222,14 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
         options.ContactListAuto = true;
       else
         options.ContactList = MakeAbsolute(value, WorkingFolder);
+    } else if (name == "--charset") {
+      const std::optional<TCharset> charset = CharsetByName(value);
+      if (!charset) return fail("unknown charset '" + value + "'; accepted: " + CharsetNameList());
+      options.Charset = *charset;
+    } else if (name == "--qip-encoding") {
+      const std::optional<TQIPEncoding> encoding = QIPEncodingByName(value);
+      if (!encoding) return fail("unknown QIP encoding '" + value + "'; accepted: ansi, utf-8");
+      options.QIPEncoding = *encoding;
     }
   }
 

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
+#include "history/models/uUser.h"
 
 namespace parlovex {
 
@@ -29,6 +31,8 @@ struct TCliOptions {
   std::string UserName;     // --user-name, else USERNAME, else USER
   std::string ContactList;  // absolute file name; empty = none
   bool ContactListAuto = false;
+  TCharset Charset = kDefaultCharset;             // --charset
+  TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;  // --qip-encoding
   TMessageLevel LogLevel = mlInformation;
   bool Quiet = false;
 };

@@ -59,7 +59,9 @@ TCSVFile::~TCSVFile() {
   Close();
 }
 
-bool TCSVFile::Open(std::string_view fileName) {
+bool TCSVFile::Open(std::string_view fileName, TCharset ansiCharset) {
+  FFile->SetAnsiCharset(ansiCharset);
+  FFile->SetDetectUtf8(true);
   return FFile->Open(fileName, fmReadOnly, kFileFlagSequentialScan);
 }
 

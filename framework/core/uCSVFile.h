@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/uCharset.h"
+
 namespace parlovex {
 
 class TFile;
@@ -24,8 +26,9 @@ class TCSVFile {
 
   bool AcceptRemark = false;  // false: lines starting with "#" are skipped
 
-  // Opens read-only; the charset follows the byte-order mark (windows-1250 without one).
-  bool Open(std::string_view fileName);
+  // Opens read-only; the charset follows the byte-order mark. Without one the text is UTF-8
+  // when its bytes are (DetectTextEncoding), else in ansiCharset.
+  bool Open(std::string_view fileName, TCharset ansiCharset = kDefaultCharset);
   // The fields of the next data line (empty lines and remarks skipped). Past the last data
   // line: columnCount empty strings. On a closed reader: an empty vector.
   std::vector<std::string> ReadLine();

@@ -1,4 +1,4 @@
-// Conversion between the Central European single-byte code pages, UTF-8 and UTF-16.
+// Conversion between the single-byte ANSI code pages, UTF-8 and UTF-16.
 //
 // Text in memory is UTF-8. Lone UTF-16 surrogates are kept as three-byte sequences (ED A0..BF xx)
 // so that no text is lost; a surrogate pair written as two such sequences is joined into one
@@ -10,13 +10,15 @@
 // Converting to a single-byte code page writes "?" for every character the page cannot hold,
 // U+FFFD included.
 //
-// The ANSI code page is windows-1250. Its five undefined bytes (81, 83, 88, 90, 98) are taken as
-// the control characters U+0081 ... U+0098, so every byte string survives a round trip through
-// UTF-8 unchanged.
+// The ANSI code page is one of the TCharset pages below, windows-1250 unless the caller names
+// another. A byte a page leaves undefined is taken as the character with the byte's own number
+// (windows-1250's 81 as the control character U+0081, windows-1253's AA as U+00AA), so every byte
+// string survives a round trip through UTF-8 unchanged.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,10 +62,61 @@ std::string TextToUTF8(std::string_view text);
 // True when the bytes are valid UTF-8 (a kept lone surrogate counts as valid).
 bool IsValidUTF8(std::string_view bytes);
 
-// windows-1250 bytes -> UTF-8.
-std::string AnsiToUtf8(std::string_view ansi);
-// UTF-8 -> windows-1250 bytes; unmappable characters (and U+FFFD) become '?'.
-std::string Utf8ToAnsi(std::string_view utf8);
+// The single-byte ANSI code pages, named as iconv spells them.
+enum class TCharset : std::uint8_t {
+  Windows1250,
+  Windows1251,
+  Windows1252,
+  Windows1253,
+  Windows1254,
+  Windows1257,
+  IBM852,
+  IBM866,
+  ISO88592,
+  KOI8R,
+  KOI8U,
+};
+inline constexpr std::size_t kCharsetCount = 11;
+inline constexpr TCharset kDefaultCharset = TCharset::Windows1250;
+
+// The names, indexed by the TCharset value; the first is the default.
+inline constexpr std::array<std::string_view, kCharsetCount> kCharsetNames = {
+    "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1257",
+    "IBM852",       "IBM866",       "ISO-8859-2",   "KOI8-R",       "KOI8-U"};
+
+constexpr std::string_view CharsetName(TCharset charset) {
+  return kCharsetNames[static_cast<std::size_t>(charset)];
+}
+// The code page of a name, ignoring case; also takes the short forms CP1251, CP866, ISO8859-2,
+// LATIN2, KOI8R and the like. Nothing for a name that is none of these pages.
+std::optional<TCharset> CharsetByName(std::string_view name);
+// The names of kCharsetNames joined by ", " for messages and help texts.
+std::string CharsetNameList();
+
+// ANSI bytes of `charset` -> UTF-8.
+std::string AnsiToUtf8(std::string_view ansi, TCharset charset = kDefaultCharset);
+// UTF-8 -> ANSI bytes of `charset`; characters the page cannot hold (and U+FFFD) become '?'.
+std::string Utf8ToAnsi(std::string_view utf8, TCharset charset = kDefaultCharset);
+// The same, and sets `unwritable` to the number of characters that became '?' (a '?' of the text
+// itself is not counted; each ill-formed subsequence counts as one character).
+std::string Utf8ToAnsi(std::string_view utf8, TCharset charset, std::size_t& unwritable);
+// What a file in `charset` holds of a UTF-8 text: UTF-8 -> ANSI -> UTF-8. The text itself when the
+// page holds all of it.
+std::string FitToCharset(std::string_view utf8, TCharset charset);
+
+// How bytes without a byte-order mark read.
+enum class TTextEncoding : std::uint8_t {
+  Ascii,  // only bytes below 0x80: the same in every encoding here
+  Utf8,   // valid UTF-8 with at least one character beyond ASCII
+  Ansi,   // anything else: the ANSI code page
+};
+// Text without a byte-order mark is UTF-8 when it is valid UTF-8 and holds at least one character
+// beyond ASCII; ANSI text almost never forms valid multi-byte sequences. Valid means strictly
+// valid here: an encoded surrogate (ED A0..BF) is ANSI, since editors never write one and "í"
+// followed by two upper-half bytes is plausible windows-1250. A sequence cut short at the very end
+// is forgiven (a file cut off in the middle of a character stays UTF-8) as long as one complete
+// character beyond ASCII comes before it.
+TTextEncoding DetectTextEncoding(std::string_view bytes);
 
 // UTF-16 code units <-> UTF-8. Lone surrogates survive in both directions.
 std::u16string Utf8ToUtf16(std::string_view utf8);

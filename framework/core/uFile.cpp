@@ -381,16 +381,55 @@ bool TFile::DetectCharset() {
     if (!DoBlockRead(head, static_cast<std::size_t>(headSize))) return false;
   }
   const std::string_view start(reinterpret_cast<const char*>(head), 4);
+  bool marked = false;
   for (TFileCharset charset : kDetectionOrder) {
     const std::string_view mark = FileCharsetMarks[static_cast<std::size_t>(charset)];
     if (start.starts_with(mark)) {
       FCharset = charset;
       FFileBegin = static_cast<std::int64_t>(mark.size());
       FFileSize -= FFileBegin;
+      marked = true;
       break;
     }
   }
+  FUtf8Detected = false;
+  if (!marked && FDetectUtf8 && FCharset == fcAnsi && FFileSize > 0) {
+    if (!SeekBegin()) return false;
+    FUtf8Detected = ContentIsUtf8();
+    if (FUtf8Detected) FCharset = fcUTF8;
+  }
   return SeekBegin();
+}
+
+// Reads the content in pieces that end behind a byte below 0x80 (no UTF-8 sequence holds one,
+// so each piece is judged on its own) and stops at the first piece that is not UTF-8.
+bool TFile::ContentIsUtf8() {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string pending;
+  std::vector<char> block(kPiece);
+  std::int64_t left = FFileSize;
+  bool beyondAscii = false;
+  while (left > 0) {
+    const auto take = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
+    if (!DoBlockRead(block.data(), take)) return false;
+    left -= static_cast<std::int64_t>(take);
+    pending.append(block.data(), take);
+    std::size_t cut = pending.size();
+    if (left > 0) {
+      while (cut > 0 && static_cast<unsigned char>(pending[cut - 1]) >= 0x80) --cut;
+      if (cut == 0) continue;  // no boundary yet: keep collecting
+    } else if (beyondAscii) {
+      // A character cut short at the very end is forgiven after a complete one, as in
+      // DetectTextEncoding of the whole content: one complete character stands for those seen.
+      pending.insert(0, "\xC2\xA0");
+      cut += 2;
+    }
+    const TTextEncoding piece = DetectTextEncoding(std::string_view(pending).substr(0, cut));
+    if (piece == TTextEncoding::Ansi) return false;
+    if (piece == TTextEncoding::Utf8) beyondAscii = true;
+    pending.erase(0, cut);
+  }
+  return beyondAscii;
 }
 
 bool TFile::SysSeek(std::int64_t absolutePos) {
@@ -626,7 +665,7 @@ bool TFile::Readln(std::string& line) {
   switch (FCharset) {
     case fcAnsi:
       // A line of plain ASCII is already its UTF-8 form.
-      if (!IsAscii(line)) line = AnsiToUtf8(line);
+      if (!IsAscii(line)) line = AnsiToUtf8(line, FAnsiCharset);
       break;
     case fcUTF8:
       if (!IsValidUTF8(line)) line = UTF8ToText(line);
@@ -648,7 +687,7 @@ bool TFile::ReadlnAnsi(std::string& line) {
     case fcAnsi:
       break;
     case fcUTF8:
-      line = Utf8ToAnsi(line);
+      line = Utf8ToAnsi(line, FAnsiCharset);
       break;
     default:
       line.clear();
@@ -686,7 +725,7 @@ bool TFile::Write(std::string_view utf8) {
   if (utf8.empty()) return true;
   switch (FCharset) {
     case fcAnsi:
-      return WriteNoConversion(Utf8ToAnsi(utf8));
+      return WriteNoConversion(Utf8ToAnsi(utf8, FAnsiCharset));
     case fcUTF8:
       return IsValidUTF8(utf8) ? WriteNoConversion(utf8) : WriteNoConversion(TextToUTF8(utf8));
     case fcUTF16LE:
@@ -703,9 +742,9 @@ bool TFile::WriteAnsi(std::string_view ansi) {
     case fcAnsi:
       return WriteNoConversion(ansi);
     case fcUTF8:
-      return WriteNoConversion(AnsiToUtf8(ansi));
+      return WriteNoConversion(AnsiToUtf8(ansi, FAnsiCharset));
     case fcUTF16LE:
-      return WriteNoConversion(Utf8ToUtf16LE(AnsiToUtf8(ansi)));
+      return WriteNoConversion(Utf8ToUtf16LE(AnsiToUtf8(ansi, FAnsiCharset)));
     default:
       FileWarning("Unsupported charset in file %1", FFileName);
       return false;
@@ -910,7 +949,7 @@ void TFile::RemoveTempFile() {
 
 // ---- Whole-file text -----------------------------------------------------------------------
 
-bool ReadTextFile(std::string_view fileName, std::string& text) {
+bool ReadTextFile(std::string_view fileName, std::string& text, TCharset ansiCharset) {
   text.clear();
   TFile file;
   // One read takes the whole file; the byte-order mark is recognised in the bytes read.
@@ -929,7 +968,7 @@ bool ReadTextFile(std::string_view fileName, std::string& text) {
       file.Close(false, false);
       return false;
     }
-    TFileCharset charset = fcAnsi;  // no mark: windows-1250
+    TFileCharset charset = fcAnsi;  // no mark: UTF-8 or the ANSI code page, told by the bytes
     for (const TFileCharset candidate : kDetectionOrder) {
       const std::string_view mark = FileCharsetMarks[static_cast<std::size_t>(candidate)];
       if (std::string_view(bytes).starts_with(mark)) {
@@ -946,7 +985,12 @@ bool ReadTextFile(std::string_view fileName, std::string& text) {
         text = Utf16LEToUtf8(bytes);
         break;
       default:
-        text = IsAscii(bytes) ? std::move(bytes) : AnsiToUtf8(bytes);
+        if (IsAscii(bytes))
+          text = std::move(bytes);
+        else if (DetectTextEncoding(bytes) == TTextEncoding::Utf8)
+          text = IsValidUTF8(bytes) ? std::move(bytes) : UTF8ToText(bytes);
+        else
+          text = AnsiToUtf8(bytes, ansiCharset);
         break;
     }
   }
@@ -961,12 +1005,12 @@ std::string ReadTextFile(std::string_view fileName) {
 }
 
 bool WriteTextFile(std::string_view fileName, std::string_view text, bool append,
-                   TFileCharset charset) {
+                   TFileCharset charset, TCharset ansiCharset) {
   std::string converted;
   std::string_view bytes;
   switch (charset) {
     case fcAnsi:
-      converted = Utf8ToAnsi(text);
+      converted = Utf8ToAnsi(text, ansiCharset);
       bytes = converted;
       break;
     case fcUTF8:

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/uCharset.h"
+
 namespace parlovex {
 
 enum class TFileMode : std::uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
@@ -60,8 +62,9 @@ TFileIOCounters FileIOCounters();
 void SetFileIOCounters(const TFileIOCounters& counters);
 
 // A file handle with its own 128 KiB buffer. Text in memory is UTF-8; "Ansi" functions take
-// or give windows-1250 bytes. Every failing system call is logged and offered to the user with
-// Retry and Ignore; Ignore makes the operation return false and leaves the object usable.
+// or give bytes of the ANSI code page (AnsiCharset, windows-1250 unless set). Every failing system
+// call is logged and offered to the user with Retry and Ignore; Ignore makes the operation return
+// false and leaves the object usable.
 //
 // With Protection on (the default), fmRewrite and fmReadAndWrite work on a temporary file in
 // the target's own folder that is flushed and renamed over the target by Close; the target is
@@ -92,7 +95,7 @@ class TFile {
   // Buffered line reading: a line ends at LF or CR LF; every CR is dropped.
   bool ReadlnNoConversion(std::string& line);
   bool Readln(std::string& line);      // converted to UTF-8 by Charset
-  bool ReadlnAnsi(std::string& line);  // converted to windows-1250 (fcAnsi, fcUTF8 only)
+  bool ReadlnAnsi(std::string& line);  // converted to AnsiCharset (fcAnsi, fcUTF8 only)
 
   // Buffered writing; Writeln appends CR LF in the file's charset.
   bool WriteNoConversion(std::string_view bytes);
@@ -114,6 +117,14 @@ class TFile {
   void SetCharset(TFileCharset charset) { FCharset = charset; }
   TFileCharset DefaultCharset() const { return FDefaultCharset; }
   void SetDefaultCharset(TFileCharset charset) { FDefaultCharset = charset; }
+  // The code page of fcAnsi text.
+  TCharset AnsiCharset() const { return FAnsiCharset; }
+  void SetAnsiCharset(TCharset charset) { FAnsiCharset = charset; }
+  // When set before a reading Open, a file without a byte-order mark whose content is UTF-8
+  // (DetectTextEncoding) reads as fcUTF8 instead of DefaultCharset; Utf8Detected() tells so.
+  // The check reads the file once more, stopping at the first byte that is not UTF-8.
+  void SetDetectUtf8(bool detect) { FDetectUtf8 = detect; }
+  bool Utf8Detected() const { return FUtf8Detected; }
   bool Protection() const { return FProtection; }
   void SetProtection(bool protection) { FProtection = protection; }
   bool DeleteAfterClose() const { return FDeleteAfterClose; }
@@ -134,6 +145,7 @@ class TFile {
   bool CopyTargetIntoTemp();
   bool QuerySize();
   bool DetectCharset();
+  bool ContentIsUtf8();
   bool SysSeek(std::int64_t absolutePos);
   bool DoBlockRead(void* buffer, std::size_t count);
   bool DoBlockWrite(const void* buffer, std::size_t count);
@@ -149,6 +161,9 @@ class TFile {
   TFileCharset FCharset = fcUTF8;
   bool FProtection = true;
   TFileCharset FDefaultCharset = fcAnsi;
+  TCharset FAnsiCharset = kDefaultCharset;
+  bool FDetectUtf8 = false;
+  bool FUtf8Detected = false;
   bool FDeleteAfterClose = false;
   int FHandle = -1;
   std::string FFileName;
@@ -175,13 +190,16 @@ class TFile {
   std::int64_t FFileSize = 0;
 };
 
-// Whole-file text. ReadTextFile converts by the detected charset (no BOM: windows-1250) into
-// UTF-8; false only when the file could not be opened.
-bool ReadTextFile(std::string_view fileName, std::string& text);
+// Whole-file text. ReadTextFile converts by the byte-order mark into UTF-8; a file without one
+// reads as UTF-8 when DetectTextEncoding says so, else in ansiCharset. False only when the file
+// could not be opened.
+bool ReadTextFile(std::string_view fileName, std::string& text,
+                  TCharset ansiCharset = kDefaultCharset);
 std::string ReadTextFile(std::string_view fileName);
-// Writes UTF-8 text as fcUTF8 (with BOM) or fcAnsi; skips an unchanged file when not appending.
+// Writes UTF-8 text as fcUTF8 (with BOM) or fcAnsi (in ansiCharset); skips an unchanged file
+// when not appending.
 bool WriteTextFile(std::string_view fileName, std::string_view text, bool append = false,
-                   TFileCharset charset = fcUTF8);
+                   TFileCharset charset = fcUTF8, TCharset ansiCharset = kDefaultCharset);
 // True when the file (behind any BOM) holds exactly these bytes.
 bool SameFileContent(std::string_view fileName, std::string_view bytes);
 

@@ -290,9 +290,43 @@ std::vector<TUserEvent> TUser::Events() const {
   return events;
 }
 
-bool TUser::FromQIP(std::string_view fileName) {
+std::optional<TQIPEncoding> QIPEncodingByName(std::string_view name) {
+  std::string key;
+  for (const char c : name) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (key == "utf8") return TQIPEncoding::Utf8;
+  for (std::size_t i = 0; i < kQIPEncodingNames.size(); ++i)
+    if (key == kQIPEncodingNames[i]) return static_cast<TQIPEncoding>(i);
+  return std::nullopt;
+}
+
+bool TUser::Contains(const TUserEvent& event) const {
+  if (FKeys.empty()) return false;
+  TUserEvent probe;
+  probe.Incoming = event.Incoming;
+  probe.Time = std::isfinite(event.Time) ? event.Time : 0;
+  probe.Text = event.Text;
+  NormalizeMessageTextInPlace(probe.Text);
+  const std::uint64_t tag = KeyHash(probe) >> 32;
+  const std::size_t mask = FKeys.size() - 1;
+  for (std::size_t pos = static_cast<std::size_t>(tag) & mask; FKeys[pos] != 0;
+       pos = (pos + 1) & mask) {
+    const std::uint64_t slot = FKeys[pos];
+    if ((slot >> 32) != tag) continue;
+    const TUserEvent& known = FStore[static_cast<std::size_t>((slot & kSlotIndexMask) - 1)];
+    if (known.Incoming == probe.Incoming &&
+        QIPWholeSecond(known.Time) == QIPWholeSecond(probe.Time) && known.Text == probe.Text) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TUser::FromQIP(std::string_view fileName, TCharset charset, TQIPEncoding* encoding) {
   TFile file;
+  file.SetAnsiCharset(charset);
+  file.SetDetectUtf8(true);
   if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+  if (encoding) *encoding = file.Charset() == fcAnsi ? TQIPEncoding::Ansi : TQIPEncoding::Utf8;
 
   std::unique_ptr<TUserEvent> current;
   bool header = true;
@@ -358,8 +392,15 @@ void TUser::ToQIP(std::string_view fileName) const {
 }
 
 void TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
+  ToQIP(fileName, ownName, TQIPEncoding::Ansi, kDefaultCharset);
+}
+
+bool TUser::ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,
+                  TCharset charset) const {
   const std::string text = QIPText(ownName);
-  if (!text.empty()) WriteTextFile(fileName, text, false, fcAnsi);
+  if (text.empty()) return true;
+  return WriteTextFile(fileName, text, false, encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
+                       charset);
 }
 
 }  // namespace parlovex

@@ -2,14 +2,17 @@
 // QIP text format.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
 
 namespace parlovex {
@@ -20,6 +23,25 @@ class TUserEvent {
   bool Incoming = false;  // true: the contact wrote it; false: the user of this program
   TDateTime Time = 0;     // local time
   std::string Text;       // UTF-8, lines separated by CR LF
+};
+
+// How a QIP file is written: 8-bit text in the ANSI code page without a byte-order mark, or
+// UTF-8 with the mark.
+enum class TQIPEncoding : std::uint8_t { Ansi, Utf8 };
+inline constexpr std::array<std::string_view, 2> kQIPEncodingNames = {"ansi", "utf-8"};
+constexpr std::string_view QIPEncodingName(TQIPEncoding encoding) {
+  return kQIPEncodingNames[static_cast<std::size_t>(encoding)];
+}
+// The encoding of a name of kQIPEncodingNames (also "utf8"), ignoring case.
+std::optional<TQIPEncoding> QIPEncodingByName(std::string_view name);
+
+// How one contact's QIP file is to be written, decided when its existing file is merged.
+struct TQIPFilePlan {
+  TQIPEncoding Encoding = TQIPEncoding::Ansi;
+  TCharset Charset = kDefaultCharset;  // the code page of an Ansi file
+  // What the code page cannot hold of the messages this run adds to the file.
+  std::uint32_t LostCharacters = 0;
+  std::uint32_t LostMessages = 0;
 };
 
 // The name in the header of the user's own messages (settings key "UserName").
@@ -72,9 +94,16 @@ class TUser {
   // All events in time order.
   std::vector<TUserEvent> Events() const;
 
-  // Reads a QIP text file and adds each message with AddEvent. False when the file did not
-  // open (the file layer has reported it).
-  bool FromQIP(std::string_view fileName);
+  // True when an event of the same whole second, the same direction and the same (normalised)
+  // text is there: AddEvent would drop the event.
+  bool Contains(const TUserEvent& event) const;
+
+  // Reads a QIP text file and adds each message with AddEvent. The charset follows the file's
+  // byte-order mark; without one the file is UTF-8 when its bytes are (DetectTextEncoding), else
+  // in charset. encoding, when given, receives Utf8 for a file with a Unicode mark or found to be
+  // UTF-8, else Ansi. False when the file did not open (the file layer has reported it).
+  bool FromQIP(std::string_view fileName, TCharset charset = kDefaultCharset,
+               TQIPEncoding* encoding = nullptr);
   // The whole history as QIP text (UTF-8), ownName heading the user's own messages; empty
   // without events. ToQIP() takes the setting UserName (the runs pass their own name instead).
   std::string QIPText(std::string_view ownName) const;
@@ -83,6 +112,12 @@ class TUser {
   // there are no events, and leaves a file with the same content untouched.
   void ToQIP(std::string_view fileName, std::string_view ownName) const;
   void ToQIP(std::string_view fileName) const;
+  // The same in the given encoding (Ansi: in charset). False when the write failed.
+  bool ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,
+             TCharset charset) const;
+
+  // How this contact's file is to be written (see MergeQIPTarget).
+  TQIPFilePlan FilePlan;
 
  private:
   bool SameKey(std::uint32_t a, std::uint32_t b) const;

@@ -16,11 +16,11 @@
 
 namespace parlovex {
 
-void ReadContactList(TUsers& Users, const std::string& FileName) {
+void ReadContactList(TUsers& Users, const std::string& FileName, TCharset Charset) {
   if (FileName.empty()) return;
   AddRunMessage("Reading contact list in file %1.", {FileName}, mlInformation);
   TCSVFile csv(4);
-  if (!csv.Open(FileName)) return;
+  if (!csv.Open(FileName, Charset)) return;
   while (!csv.Eof()) {
     std::vector<std::string> fields = csv.ReadLine();
     fields.resize(4);
@@ -63,38 +63,30 @@ std::int32_t FileNameId(std::string_view Name) {
 
 }  // namespace
 
-void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT) {
+void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset Charset) {
   TFolder listing;
   listing.Path = SourceDirTXT;
   listing.Mask = "*.TXT";
   listing.SortBy = fsFileName;
-  listing.OnAddFile = [&Users, &SourceDirTXT](const std::string& FileName) {
+  listing.OnAddFile = [&Users, &SourceDirTXT, Charset](const std::string& FileName) {
     // The file-name part without its extension; a folder entry ("x.txt/") has an empty one.
     const std::string name = RemoveFileExt(FileName.substr(FileName.rfind('/') + 1));
-    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + FileName);
+    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + FileName, Charset);
   };
   listing.Read();
 }
 
-void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters) {
+void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
+                        const TQIPTextOptions& Options) {
   for (std::size_t i = 0; i < Users.Count(); ++i) {
     TUser& user = Users[i];
-    const std::size_t converted = user.Count();
-    const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
-    if (converted == 0 || !FileExists(fileName)) {
-      Counters.AddedCount += static_cast<std::uint32_t>(converted);
-      continue;
-    }
-    // The target's messages are read on their own first, so that what the registry adds to
-    // them can be counted; adding them afterwards in time order gives the same list as reading
-    // the file straight into the contact.
-    TUser target(user.Id(), user.Name());
-    target.FromQIP(fileName);
-    ++Counters.ReadFileCount;
-    for (TUserEvent& event : target.Events()) user.AddEvent(std::move(event));
-    const std::size_t added = user.Count() - target.Count();
-    Counters.AddedCount += static_cast<std::uint32_t>(added);
-    Counters.DuplicateCount += static_cast<std::uint32_t>(converted - added);
+    // A contact without messages gets no file.
+    if (user.Count() == 0) continue;
+    const TQIPTargetCounts counts =
+        MergeQIPTarget(user, QIPFileName(TargetDirTXT, user.Id()), Users.UserName, Options);
+    if (counts.Read) ++Counters.ReadFileCount;
+    Counters.AddedCount += counts.Added;
+    Counters.DuplicateCount += counts.Duplicates;
   }
 }
 

@@ -8,14 +8,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/core/uCharset.h"
+#include "history/models/uQIPTarget.h"
 #include "history/models/uUsers.h"
 
 namespace parlovex {
 
 // Fills the registry from a contact list (TAB, comma or semicolon separated; field 1 the number,
 // field 2 the name). Nothing happens for an empty FileName. A number that cannot be read raises
-// the number reader's conversion error.
-void ReadContactList(TUsers& Users, const std::string& FileName);
+// the number reader's conversion error. A file without a byte-order mark is UTF-8 when its bytes
+// are, else in Charset.
+void ReadContactList(TUsers& Users, const std::string& FileName,
+                     TCharset Charset = kDefaultCharset);
 
 // The newest entry matching OwnerNumber + "*.*" in the folder "Contact List/" two levels above the
 // table's folder; Current when nothing is found (the listing reports its failure).
@@ -23,11 +27,14 @@ std::string FindDefaultContactList(std::string_view DBFSource, std::string_view 
                                    std::string_view Current);
 
 // Reads every "*.TXT" entry of SourceDirTXT (sub-folders too) into the contact named by its file
-// name (0 when the name is no number).
-void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT);
+// name (0 when the name is no number); ANSI files in Charset.
+void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
+                        TCharset Charset = kDefaultCharset);
 
 // Merges the existing target file of every contact into the registry, counting what the registry
-// adds to the target files (the conversion's summary). Counters receive the figures.
-void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters);
+// adds to the target files (the conversion's summary), and plans how each file is written
+// (MergeQIPTarget). Counters receive the figures.
+void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
+                        const TQIPTextOptions& Options = {});
 
 }  // namespace parlovex

@@ -236,6 +236,10 @@ TVarType VarType(const TVariant& value) {
 }
 
 std::string VarToText(const TVariant& value) {
+  return VarToText(value, kDefaultCharset);
+}
+
+std::string VarToText(const TVariant& value, TCharset charset) {
   switch (value.index()) {
     case 1:
       return std::to_string(std::get<std::int32_t>(value));
@@ -249,7 +253,7 @@ std::string VarToText(const TVariant& value) {
     case 3:
       return std::get<bool>(value) ? "True" : "False";
     case 4:
-      return AnsiToUtf8(std::get<std::string>(value));
+      return AnsiToUtf8(std::get<std::string>(value), charset);
     case 5:
       return std::get<TWideText>(value).Utf8;
     default:
@@ -286,6 +290,7 @@ TVariant TColumn::Item(int row) const {
     case vtByteString: {
       static const auto& toAnsi = CodePageTable[cpWindows1250][cpIBM852];
       std::string text(field);
+      if (FTable->FCharset != TCharset::Windows1250) return text;
       for (char& ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         if (byte >= 128) ch = static_cast<char>(toAnsi[byte - 128]);
@@ -442,8 +447,8 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     std::size_t nameLength = 0;
     while (nameLength < 11 && descriptor[nameLength] != 0) ++nameLength;
     while (nameLength > 0 && IsBlankChar(descriptor[nameLength - 1])) --nameLength;
-    column.Name =
-        AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(descriptor), nameLength));
+    column.Name = AnsiToUtf8(
+        std::string_view(reinterpret_cast<const char*>(descriptor), nameLength), FCharset);
     column.Typ = KindOfLetter(descriptor[11]);
     column.Width = descriptor[16];
     column.FTable = this;

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
 
 namespace parlovex {
@@ -24,7 +25,7 @@ enum class TVarType : std::uint16_t {
   vtWideString = 8,    // W
   vtBoolean = 11,      // L
   vtMemo = 13,         // M: byte strings (raw memo bytes)
-  vtByteString = 256,  // C and D: windows-1250 bytes
+  vtByteString = 256,  // C and D: ANSI bytes of the table's charset
 };
 using enum TVarType;
 
@@ -44,6 +45,8 @@ TVarType VarType(const TVariant& value);
 // as decimal point, a Boolean as "True" or "False", a byte string decoded from windows-1250, a
 // wide string as it is, an empty cell as the empty text.
 std::string VarToText(const TVariant& value);
+// The same with the byte string decoded from charset instead.
+std::string VarToText(const TVariant& value, TCharset charset);
 
 class TDBF;
 
@@ -88,6 +91,12 @@ class TDBF {
   // "File too large."); damaged memo references read as empty and are reported once per table
   // with the run message "Bad memo in row %1 of file %2." (mlWarning).
   bool LoadFromFile(std::string_view fileName);
+  // The code page of the table's ANSI text (C and D cells, column names, the message records);
+  // set it before LoadFromFile. With windows-1250 the C and D cells are taken as DOS Latin-2
+  // (IBM852) bytes and converted to windows-1250, as the messenger stored them; with any other
+  // page they are that page's bytes as they are.
+  TCharset Charset() const { return FCharset; }
+  void SetCharset(TCharset charset) { FCharset = charset; }
   // Writes nothing: the table is read-only.
   bool SaveToFile(std::string_view fileName) const;
 
@@ -117,6 +126,7 @@ class TDBF {
   std::optional<int> CheckMemos();
 
   std::string FFileName;
+  TCharset FCharset = kDefaultCharset;
   std::vector<TColumn> FColumns;
   int FColumnCount = 0;
   TDateTime FFileDate = 0;

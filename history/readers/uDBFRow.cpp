@@ -26,13 +26,13 @@ TVariant Cell(PColumn column, int row) {
 
 // A cell as UTF-8 text (VarToText of the cell). A text cell of plain ASCII bytes is its own
 // UTF-8 form and needs no conversion.
-std::string CellText(PColumn column, int row) {
+std::string CellText(PColumn column, int row, TCharset charset) {
   if (!column) return {};
   if (column->Typ == vtByteString) {
     const std::string_view field = column->Field(row);
     if (IsAscii(field)) return std::string(field);
   }
-  return VarToText(column->Item(row));
+  return VarToText(column->Item(row), charset);
 }
 
 // The raw bytes a memo cell holds; for another kind of column, the bytes of a byte-string
@@ -140,8 +140,9 @@ std::uint32_t ReadLE32(std::string_view bytes, std::size_t offset) {
 }
 
 // The message text of a row as held in an event: escaped for XML, then normalised.
-// The windows-1250 text of the message record wins over the UTF-16 text when it has one.
-std::string RowText(std::string_view record, std::string_view unicode) {
+// The ANSI text of the message record (in the table's charset) wins over the UTF-16 text when
+// it has one.
+std::string RowText(std::string_view record, std::string_view unicode, TCharset charset) {
   std::string_view ansi;
   if (record.size() >= 69) {
     const std::uint64_t size = record.size();
@@ -153,8 +154,8 @@ std::string RowText(std::string_view record, std::string_view unicode) {
       if (length2 <= size - 65 && length2 > 0) ansi = record.substr(65, length2);
     }
   }
-  std::string text =
-      !ansi.empty() ? AnsiToUtf8(ansi) : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
+  std::string text = !ansi.empty() ? AnsiToUtf8(ansi, charset)
+                                   : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
   // Most texts have nothing to escape; those keep their string.
   if (std::any_of(text.begin(), text.end(), [](char c) {
         return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
@@ -185,6 +186,7 @@ TRowColumns FindRowColumns(const TDBF& table) {
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
                                     TParserMessages& messages) {
   if (row < 0 || row >= table.Count()) return std::nullopt;
+  const TCharset charset = table.Charset();
   std::string rowNumber;
   auto rowText = [&]() -> const std::string& {
     if (rowNumber.empty()) rowNumber = IntegerToText(row + 1, 0, nkLocale);
@@ -195,7 +197,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   if (columns.ID) {
     const TVariant id = Cell(columns.ID, row);
     if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1)) {
-      AddRunMessage("Bad Id (%2) in row %1.", {rowText(), VarToText(id)}, mlWarning);
+      AddRunMessage("Bad Id (%2) in row %1.", {rowText(), VarToText(id, charset)}, mlWarning);
     }
   }
   if (static_cast<std::size_t>(row) >= table.Rows.size() || !table.Rows[row]) return std::nullopt;
@@ -204,7 +206,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Contact.
   if (columns.UserID) {
-    std::string user = CellText(columns.UserID, row);
+    std::string user = CellText(columns.UserID, row, charset);
     TrimTrailingBlanksInPlace(user);
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0) {
@@ -216,15 +218,15 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   const bool emptySubject =
       columns.Subject &&
       (columns.Subject->Typ == vtMemo ? columns.Subject->Memo(row).empty()
-                                      : VarToText(Cell(columns.Subject, row)).empty());
+                                      : VarToText(Cell(columns.Subject, row), charset).empty());
   if (emptySubject) {
     AddRunMessage("Empty Message in row %1.", {rowText()}, mlWarning);
   }
 
   TVariant allHolder;
   TVariant all2Holder;
-  result.Event.Text =
-      RowText(CellBytes(columns.All, row, allHolder), CellBytes(columns.All2, row, all2Holder));
+  result.Event.Text = RowText(CellBytes(columns.All, row, allHolder),
+                              CellBytes(columns.All2, row, all2Holder), charset);
 
   // Direction and type.
   if (columns.FolderID) {
@@ -235,7 +237,8 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       result.Event.Incoming = 1;
     } else {
       result.Event.Incoming = 0;
-      AddRunMessage("Bad Message Type (%2) in row %1.", {rowText(), VarToText(folder)}, mlWarning);
+      AddRunMessage("Bad Message Type (%2) in row %1.", {rowText(), VarToText(folder, charset)},
+                    mlWarning);
     }
   }
   if (columns.ExtID) {
@@ -255,12 +258,13 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     } else {
       known = MatchesDigit(ext, 0);
     }
-    if (!known) AddRunMessage("Bad ExtId (%2) in row %1.", {rowText(), VarToText(ext)}, mlWarning);
+    if (!known)
+      AddRunMessage("Bad ExtId (%2) in row %1.", {rowText(), VarToText(ext, charset)}, mlWarning);
   }
 
   // Time.
   if (columns.Time) {
-    const std::string timeText = CellText(columns.Time, row);
+    const std::string timeText = CellText(columns.Time, row, charset);
     const std::u16string s = Utf8ToUtf16(timeText);
     if (s.size() != 20 || s == std::u16string(20, u'\t')) {
       AddRunMessage("Bad Time (%2) in row %1.", {rowText(), timeText}, mlWarning);

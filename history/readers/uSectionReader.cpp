@@ -90,8 +90,8 @@ void ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
 
 }  // namespace
 
-void ReadSectionXML(std::string_view FileName, TSection& Section) {
-  TXML Xml(FileName);
+void ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset) {
+  TXML Xml(FileName, AnsiCharset);
   ReadSection(Xml, FileName, Section);
 }
 

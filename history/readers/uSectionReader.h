@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/uCharset.h"
 #include "history/models/uSection.h"
 
 namespace parlovex {
@@ -12,7 +13,9 @@ namespace parlovex {
 // file has a version. Unknown tags and events out of time order are reported with
 // AddRunMessage at mlError. A number the integer input rejects throws EConvertError. <type>
 // accepts -2147483648..4294967295 (its 32-bit pattern), so negative types written here read back.
-void ReadSectionXML(std::string_view FileName, TSection& Section);
+// A file without a byte-order mark that is not UTF-8 is read in AnsiCharset.
+void ReadSectionXML(std::string_view FileName, TSection& Section,
+                    TCharset AnsiCharset = kDefaultCharset);
 // The same over a text already in memory (FileName only names it in messages).
 void ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section);
 

@@ -10,9 +10,9 @@ namespace parlovex {
 TXML::TXML(std::string Body, std::string FileName)
     : FFileName(std::move(FileName)), FBody(std::move(Body)) {}
 
-TXML::TXML(std::string_view FileName) : FFileName(FileName) {
+TXML::TXML(std::string_view FileName, TCharset AnsiCharset) : FFileName(FileName) {
   // A file that cannot be opened leaves the body empty; the file layer has reported it.
-  ReadTextFile(FFileName, FBody);
+  ReadTextFile(FFileName, FBody, AnsiCharset);
 }
 
 TXML TXML::FromText(std::string Body, std::string FileName) {

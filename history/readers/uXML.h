@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/uCharset.h"
+
 namespace parlovex {
 
 enum class TXMLElement : std::uint8_t { xeEOI, xeStartTag, xeEndTag, xeDataValue };
@@ -14,9 +16,10 @@ using enum TXMLElement;
 
 class TXML {
  public:
-  // Reads the whole file as UTF-8 text (charset by its byte-order mark, windows-1250 without
-  // one). A file that cannot be read gives an empty body, so the first element is xeEOI.
-  explicit TXML(std::string_view FileName);
+  // Reads the whole file as UTF-8 text (charset by its byte-order mark; without one UTF-8 when
+  // the bytes are, else AnsiCharset). A file that cannot be read gives an empty body, so the
+  // first element is xeEOI.
+  explicit TXML(std::string_view FileName, TCharset AnsiCharset = kDefaultCharset);
   // A reader over text already in memory; FileName only names it.
   static TXML FromText(std::string Body, std::string FileName = {});
   // Element() points into the body, so a reader stays where it was made.

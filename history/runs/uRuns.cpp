@@ -108,13 +108,14 @@ struct TTablePathResult {
 
 // Reads the table and hands every live row to the XML sections (Users == nullptr) or to the
 // contact registry.
-TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* Users,
-                              TParserMessages& Messages) {
+TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
+                              TUsers* Users, TParserMessages& Messages) {
   TTablePathResult result;
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
   AddRunMessage("Reading %1.", {Paths.DBFSource}, mlInformation);
   TDBF table;
+  table.SetCharset(Charset);
   table.LoadFromFile(Paths.DBFSource);
   AddRunMessage("Readed %1 messages.", {Count(static_cast<std::uint64_t>(table.Count()))},
                 mlInformation);
@@ -152,7 +153,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
       section = &State.AddSection(std::move(fresh));
       const std::string path = result.BaseFolder + SectionFileName(*section);
       if (FileExists(path)) {
-        ReadSectionXML(path, *section);
+        ReadSectionXML(path, *section, Charset);
         ++State.ReadFileCount;
       }
     }
@@ -163,7 +164,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
 
 // Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
 // the files the target lacks.
-void RunMergePath(const TRunPaths& Paths, TRunState& State) {
+void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
@@ -174,11 +175,11 @@ void RunMergePath(const TRunPaths& Paths, TRunState& State) {
       TSection fresh;
       fresh.FileName = name;
       TSection& section = State.AddSection(std::move(fresh));
-      ReadSectionXML(target, section);
+      ReadSectionXML(target, section, Charset);
       ++State.ReadFileCount;
       TSection source;
       source.FileName = name;
-      ReadSectionXML(Paths.XMLSource + name, source);
+      ReadSectionXML(Paths.XMLSource + name, source, Charset);
       for (TEvent& event : source.Events.Release()) InsertEvent(section, std::move(event), State);
     } else {
       // Every missing level is created, so that deeper trees are copied too; only files that
@@ -243,8 +244,9 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (toQIP) {
     users = std::make_unique<TUsers>();
     users->UserName = Paths.UserName;
-    ReadContactList(*users, Paths.ContactList);
+    ReadContactList(*users, Paths.ContactList, Context.Charset);
   }
+  const TQIPTextOptions qipOptions{Context.Charset, Context.QIPEncoding};
   TRunState state;
   TCleanup cleanup([&] {
     users.reset();
@@ -255,9 +257,9 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   TTablePathResult path;
   if (merge) {
     path.BaseFolder = Paths.TargetDir;
-    RunMergePath(Paths, state);
+    RunMergePath(Paths, Context.Charset, state);
   } else {
-    path = RunTablePath(Paths, state, users.get(), messages);
+    path = RunTablePath(Paths, Context.Charset, state, users.get(), messages);
   }
 
   // The QIP conversion counts against the target files, so these are merged before the summary.
@@ -266,7 +268,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   std::uint32_t readFiles = state.ReadFileCount;
   if (toQIP && path.Convertible) {
     TQIPCounters counters;
-    ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters);
+    ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, qipOptions);
     added = counters.AddedCount;
     duplicates = counters.DuplicateCount + path.DuplicatesInTable;
     readFiles = counters.ReadFileCount;
@@ -278,7 +280,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
 
   if (path.Convertible) {
     if (toQIP)
-      WriteQIPFiles(*users, Paths.TargetDirTXT, true);
+      WriteQIPFiles(*users, Paths.TargetDirTXT, true, qipOptions);
     else
       WriteChangedSections(state, path.BaseFolder, merge);
   }
@@ -315,9 +317,9 @@ TRunResult MergeQip(const TRunContext& Context) {
   auto users = std::make_unique<TUsers>();
   users->UserName = Paths.UserName;
   TCleanup cleanup([&] { users.reset(); });
-  ReadContactList(*users, Paths.ContactList);
-  ReadSourceQIPFiles(*users, Paths.SourceDirTXT);
-  WriteQIPFiles(*users, Paths.TargetDirTXT);
+  ReadContactList(*users, Paths.ContactList, Context.Charset);
+  ReadSourceQIPFiles(*users, Paths.SourceDirTXT, Context.Charset);
+  WriteQIPFiles(*users, Paths.TargetDirTXT, false, {Context.Charset, Context.QIPEncoding});
   TRunResult result;
   result.WorstLevel = scope.WorstLevel();
   return result;

@@ -18,9 +18,11 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uTypes.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uUser.h"
 
 namespace parlovex {
 
@@ -57,6 +59,13 @@ struct TRunContext {
   const std::atomic<bool>* StopRequested = nullptr;
   // Progress report. Not called yet.
   TRunProgress Progress;
+  // The code page of ANSI text (settings key "AnsiCharset" in "Options"): the table's ANSI
+  // text, and XML files, QIP files and contact lists without a byte-order mark that are not
+  // UTF-8; QIP files written in ANSI.
+  TCharset Charset = kDefaultCharset;
+  // How QIP files are written (settings key "QIPEncoding" in "Options"); a target that is UTF-8
+  // already stays UTF-8 either way.
+  TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;
 };
 
 // What a run did, the figures of its closing messages.

@@ -9,12 +9,13 @@
 
 namespace parlovex {
 
-void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead) {
+void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
+                   const TQIPTextOptions& Options) {
   for (std::size_t i = 0; i < Users.Count(); ++i) {
     TUser& user = Users[i];
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
-    if (!TargetsRead && user.Count() > 0 && FileExists(fileName)) user.FromQIP(fileName);
-    user.ToQIP(fileName, Users.UserName);
+    if (!TargetsRead && user.Count() > 0) MergeQIPTarget(user, fileName, Users.UserName, Options);
+    WriteQIPTarget(user, fileName, Users.UserName);
   }
   const auto count = static_cast<std::int64_t>(Users.Count());
   AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,

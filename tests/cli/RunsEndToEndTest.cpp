@@ -443,6 +443,16 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
       {{"merge-qip", "--source", ".", "--target", ".", "--contact-list", "auto"}, 2, "auto"},
       {{"merge-xml", "--source", ".", "--target", ".", "--log-level", "loud"}, 2, "log level"},
       {{"merge-xml", "--bogus"}, 2, "unknown option '--bogus'"},
+      {{"merge-xml", "--source", ".", "--target", ".", "--charset", "cp999"},
+       2,
+       "unknown charset 'cp999'; accepted: windows-1250, windows-1251, windows-1252, "
+       "windows-1253, windows-1254, windows-1257, IBM852, IBM866, ISO-8859-2, KOI8-R, KOI8-U"},
+      {{"merge-qip", "--source", ".", "--target", ".", "--qip-encoding", "utf-16"},
+       2,
+       "unknown QIP encoding 'utf-16'"},
+      {{"merge-xml", "--source", ".", "--target", ".", "--qip-encoding", "utf-8"},
+       2,
+       "does not apply"},
       {{"--help"}, 0, ""},
       {{"--version"}, 0, ""},
   };
@@ -457,6 +467,20 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
   }
   EXPECT_NE(Run({"--help"}).Out.find("convert-dbf-qip --dbf FILE --target DIR"), std::string::npos);
   EXPECT_NE(Run({"--version"}).Out.find("1.0.47.32"), std::string::npos);
+  EXPECT_NE(Run({"--help"}).Out.find("--charset NAME"), std::string::npos);
+  EXPECT_NE(Run({"--help"}).Out.find("--qip-encoding ENC"), std::string::npos);
+}
+
+TEST_F(CliTest, CharsetAndQipEncodingReachTheRun) {
+  // "Привет" in windows-1251, read with --charset and written as UTF-8 with its mark.
+  const std::string table = WriteTable(
+      "Messages1.dbf", {Row("555", 5, "2004031512:00:00.000", "\xCF\xF0\xE8\xE2\xE5\xF2")});
+  const std::string target = Folder("qip");
+  const CliResult r = Run({"convert-dbf-qip", "--dbf", table, "--target", target,
+                           "--charset=CP1251", "--qip-encoding", "UTF-8"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(ReadAll(target + "555.txt"),
+            "\xEF\xBB\xBF" + QipBlock(true, "555", "12:00:00 15/03/2004", "Привет"));
 }
 
 TEST_F(CliTest, QuietAndLogLevelFilterThePrintedMessages) {

@@ -16,33 +16,42 @@ namespace {
 
 using namespace std::string_literals;
 
+// The output of iconv -c (characters it cannot convert are left out) for an input.
+std::string Iconv(std::string_view from, std::string_view to, const std::string& input) {
+  const test::TempDir temp;
+  const std::string file = temp.write("input.txt", input);
+  const std::string command = "iconv -c -f "s + std::string(from) + " -t " + std::string(to) +
+                              " '" + file + "' 2>/dev/null";
+  std::string output;
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return {};
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+    output.append(buffer.data(), n);
+  return output;
+}
+
+// The lines of a text ending in a line break.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 // The characters of the bytes 128..255 of a code page as iconv decodes them to UTF-8, one
 // entry per byte; empty where iconv knows no character.
-std::vector<std::string> IconvDecode(const char* codePage) {
-  const test::TempDir temp;
+std::vector<std::string> IconvDecode(std::string_view codePage) {
   std::string input;
   for (int b = 128; b < 256; ++b) {
     input += static_cast<char>(b);
     input += '\n';
   }
-  const std::string file = temp.write("bytes.txt", input);
-  const std::string command = "iconv -c -f "s + codePage + " -t UTF-8 '" + file + "' 2>/dev/null";
-  std::string output;
-  {
-    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return {};
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-      output.append(buffer.data(), n);
-  }
-  std::vector<std::string> chars;
-  std::size_t start = 0;
-  for (std::size_t end = output.find('\n'); end != std::string::npos;
-       start = end + 1, end = output.find('\n', start)) {
-    chars.push_back(output.substr(start, end - start));
-  }
-  return chars;
+  return Lines(Iconv(codePage, "UTF-8", input));
 }
 
 struct TIconvPages {
@@ -283,6 +292,280 @@ TEST(uCharset, Utf16BothWays) {
   for (int i = 0; i < 100; ++i) cjk += "\xE4\xB8\xAD";
   EXPECT_EQ(TextToUTF8(cjk).size(), 300u);
   EXPECT_EQ(Utf8ToUtf16(cjk).size(), 100u);
+}
+
+// The bytes 128..255 of every ANSI page as iconv decodes them, by TCharset value.
+const std::vector<std::vector<std::string>>& CharsetChars() {
+  static const std::vector<std::vector<std::string>> chars = [] {
+    std::vector<std::vector<std::string>> all;
+    for (const std::string_view name : kCharsetNames) all.push_back(IconvDecode(name));
+    return all;
+  }();
+  return chars;
+}
+
+std::string Utf8Of(char32_t cp) {
+  std::string out;
+  AppendUtf8(out, cp);
+  return out;
+}
+
+// Every byte decodes as iconv decodes it and encodes back to itself. iconv knows no character
+// for the bytes a page leaves undefined (windows-1253's AA, D2, FF; windows-1257's A1, A5; the
+// gaps in 80..9F); there the rule checked is that byte B stands for U+00B, which survives the
+// round trip.
+TEST(uCharset, CharsetTablesAgreeWithIconvForEveryByte) {
+  for (std::size_t c = 0; c < kCharsetCount; ++c) {
+    const auto charset = static_cast<TCharset>(c);
+    const std::vector<std::string>& chars = CharsetChars()[c];
+    ASSERT_EQ(chars.size(), 128u) << kCharsetNames[c];
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 128; b < 256; ++b) {
+      const std::string& ch = chars[b - 128];
+      const std::string utf8 = AnsiToUtf8(Byte(b), charset);
+      EXPECT_EQ(utf8, ch.empty() ? Utf8Of(static_cast<char32_t>(b)) : ch)
+          << kCharsetNames[c] << " byte " << b;
+      std::size_t unwritable = 99;
+      EXPECT_EQ(Utf8ToAnsi(utf8, charset, unwritable), Byte(b)) << kCharsetNames[c] << " " << b;
+      EXPECT_EQ(unwritable, 0u);
+    }
+    EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all, charset), charset), all) << kCharsetNames[c];
+    EXPECT_TRUE(IsValidUTF8(AnsiToUtf8(all, charset)));
+  }
+  EXPECT_EQ(AnsiToUtf8("\xE8", TCharset::Windows1251), "\xD0\xB8");          // и
+  EXPECT_EQ(AnsiToUtf8("\xEA", TCharset::KOI8R), "\xD0\x99");                // Й
+  EXPECT_EQ(AnsiToUtf8("\xA4", TCharset::KOI8U), "\xD1\x94");                // є
+  EXPECT_EQ(AnsiToUtf8("\xE8"), AnsiToUtf8("\xE8", TCharset::Windows1250));  // č by default
+}
+
+// The other way against iconv: every character of any of the pages, and a few none has, into
+// each page. What iconv cannot write must come out as '?' and be counted, except the characters
+// that stand for a page's own undefined bytes.
+TEST(uCharset, CharsetTablesAgreeWithIconvForEveryCharacter) {
+  std::vector<std::string> candidates = {Utf8Of(0x4E2D), Utf8Of(0x1F600), Utf8Of(0xFFFD),
+                                         Utf8Of(0x0100), Utf8Of(0x2603),  Utf8Of(0x05D0)};
+  for (std::size_t c = 0; c < kCharsetCount; ++c) {
+    for (const std::string& ch : CharsetChars()[c]) {
+      if (!ch.empty()) candidates.push_back(ch);
+    }
+  }
+  std::string input;
+  for (const std::string& ch : candidates) input += ch + "\n";
+  for (std::size_t c = 0; c < kCharsetCount; ++c) {
+    const auto charset = static_cast<TCharset>(c);
+    const std::vector<std::string> written = Lines(Iconv("UTF-8", kCharsetNames[c], input));
+    ASSERT_EQ(written.size(), candidates.size()) << kCharsetNames[c];
+    std::size_t expectedLost = 0;
+    std::string expected;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      std::size_t pos = 0;
+      const char32_t cp = DecodeUtf8(candidates[k], pos);
+      const bool standIn = cp < 256 && CharsetChars()[c][cp - 128].empty();
+      if (!written[k].empty()) {
+        ASSERT_EQ(written[k].size(), 1u);
+        expected += written[k];
+      } else if (standIn) {
+        expected += static_cast<char>(cp);
+      } else {
+        expected += '?';
+        ++expectedLost;
+      }
+      expected += '\n';
+    }
+    std::size_t unwritable = 0;
+    EXPECT_EQ(Utf8ToAnsi(input, charset, unwritable), expected) << kCharsetNames[c];
+    EXPECT_EQ(unwritable, expectedLost) << kCharsetNames[c];
+  }
+}
+
+TEST(uCharset, CharsetNames) {
+  for (std::size_t c = 0; c < kCharsetCount; ++c) {
+    EXPECT_EQ(CharsetByName(kCharsetNames[c]), static_cast<TCharset>(c)) << kCharsetNames[c];
+    EXPECT_EQ(CharsetName(static_cast<TCharset>(c)), kCharsetNames[c]);
+  }
+  const std::pair<std::string_view, TCharset> aliases[] = {{"WINDOWS-1250", TCharset::Windows1250},
+                                                           {"cp1251", TCharset::Windows1251},
+                                                           {"Win1252", TCharset::Windows1252},
+                                                           {"CP1257", TCharset::Windows1257},
+                                                           {"cp852", TCharset::IBM852},
+                                                           {"ibm866", TCharset::IBM866},
+                                                           {"CP866", TCharset::IBM866},
+                                                           {"iso_8859-2", TCharset::ISO88592},
+                                                           {"ISO8859-2", TCharset::ISO88592},
+                                                           {"latin2", TCharset::ISO88592},
+                                                           {"koi8r", TCharset::KOI8R},
+                                                           {"KOI8-u", TCharset::KOI8U}};
+  for (const auto& [name, charset] : aliases) EXPECT_EQ(CharsetByName(name), charset) << name;
+  for (const std::string_view unknown :
+       {"", "utf-8", "UTF8", "KOI8", "windows-1250x", "1251", "cp 1251", "windows-1255"}) {
+    EXPECT_EQ(CharsetByName(unknown), std::nullopt) << unknown;
+  }
+  EXPECT_EQ(kCharsetNames[static_cast<std::size_t>(kDefaultCharset)], "windows-1250");
+  EXPECT_EQ(CharsetNameList(),
+            "windows-1250, windows-1251, windows-1252, windows-1253, windows-1254, windows-1257, "
+            "IBM852, IBM866, ISO-8859-2, KOI8-R, KOI8-U");
+}
+
+// Counting what a page cannot hold, and what a file in that page holds of a text.
+TEST(uCharset, LossyWritesAreCounted) {
+  const std::string russian =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+      "\xD0\xBA\xD0\xB0\xD0\xBA?";                     // Привет, как?
+  const std::string czech = "\xC5\x99\x65\x6B\x61";    // řeka
+  const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  struct TCase {
+    std::string text;
+    TCharset charset;
+    std::string ansi;
+    std::size_t lost;
+  };
+  const TCase cases[] = {
+      {russian, TCharset::Windows1250, "??????, ????", 9},  // the text's own '?' is not counted
+      {russian, TCharset::Windows1251, "\xCF\xF0\xE8\xE2\xE5\xF2, \xEA\xE0\xEA?", 0},
+      {russian, TCharset::KOI8R, "\xF0\xD2\xC9\xD7\xC5\xD4, \xCB\xC1\xCB?", 0},
+      {czech, TCharset::Windows1250,
+       "\xF8"
+       "eka",
+       0},
+      {czech, TCharset::Windows1251, "?eka", 1},
+      {cjk + " ok", TCharset::Windows1252, "?? ok", 2},
+      {emoji, TCharset::IBM866, "?", 1},
+      {"\xE2\x82\xAC", TCharset::KOI8U, "?", 1},  // €
+      {"\xE2\x82\xAC", TCharset::Windows1252, "\x80", 0},
+      {"a\xC3z", TCharset::Windows1250, "a?z", 1},      // an ill-formed byte
+      {"\xED\xA0\xBD", TCharset::Windows1250, "?", 1},  // a kept lone surrogate
+      {"plain ASCII?", TCharset::ISO88592, "plain ASCII?", 0},
+      {"", TCharset::Windows1250, "", 0},
+  };
+  for (const TCase& c : cases) {
+    std::size_t unwritable = 99;
+    EXPECT_EQ(Utf8ToAnsi(c.text, c.charset, unwritable), c.ansi) << c.text;
+    EXPECT_EQ(unwritable, c.lost) << c.text;
+    EXPECT_EQ(Utf8ToAnsi(c.text, c.charset), c.ansi) << c.text;
+    EXPECT_EQ(FitToCharset(c.text, c.charset), AnsiToUtf8(c.ansi, c.charset)) << c.text;
+  }
+  EXPECT_EQ(FitToCharset(russian + czech, TCharset::Windows1250), "??????, ????" + czech);
+  EXPECT_EQ(FitToCharset(russian + czech, TCharset::Windows1251), russian + "?eka");
+}
+
+// What a file holds is what the next run reads back, so it must hold still on a second pass;
+// any bytes, in every page.
+TEST(uCharset, FitToCharsetSettlesAfterOnePass) {
+  std::string bytes;
+  std::uint32_t state = 4242;
+  for (int i = 0; i < 50000; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  const std::string text = UTF8ToText(bytes) + "\xD0\x96\xC5\xBE\xCE\xA9";  // Ж ž Ω
+  for (std::size_t c = 0; c < kCharsetCount; ++c) {
+    const auto charset = static_cast<TCharset>(c);
+    for (const std::string& input : {bytes, text}) {
+      const std::string held = FitToCharset(input, charset);
+      EXPECT_EQ(held, AnsiToUtf8(Utf8ToAnsi(input, charset), charset)) << kCharsetNames[c];
+      EXPECT_EQ(FitToCharset(held, charset), held) << kCharsetNames[c];
+      std::size_t unwritable = 99;
+      Utf8ToAnsi(held, charset, unwritable);
+      EXPECT_EQ(unwritable, 0u) << kCharsetNames[c];
+    }
+  }
+}
+
+TEST(uCharset, DetectsUtf8WithoutAMark) {
+  const std::string longAscii(37, 'x');  // past the eight-byte steps
+  const std::pair<std::string, TTextEncoding> cases[] = {
+      {"", TTextEncoding::Ascii},
+      {"Hello, how are you?\r\n" + longAscii, TTextEncoding::Ascii},
+      {"d\xC3\xADky \xC5\x99"
+       "eka",
+       TTextEncoding::Utf8},  // díky řeka
+      {longAscii + "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", TTextEncoding::Utf8},
+      {"\xE4\xB8\xAD\xF0\x9F\x98\x80 ok", TTextEncoding::Utf8},  // three and four bytes
+      {"\xEF\xBB\xBFmark", TTextEncoding::Utf8},
+      // windows-1250 text: díky řeka, Žluťoučký kůň.
+      {"d\xEDky \xF8"
+       "eka",
+       TTextEncoding::Ansi},
+      {"\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2.", TTextEncoding::Ansi},
+      // windows-1251 and KOI8-R Привет.
+      {"\xCF\xF0\xE8\xE2\xE5\xF2", TTextEncoding::Ansi},
+      {"\xF0\xD2\xC9\xD7\xC5\xD4", TTextEncoding::Ansi},
+      // Valid first, broken later: the whole text is ANSI.
+      {"\xC5\xBE" + longAscii + "\xE8x", TTextEncoding::Ansi},
+      // Cut short at the end after a whole character: a cut-off UTF-8 file.
+      {"\xC5\xBE"
+       "ab\xC5",
+       TTextEncoding::Utf8},
+      {"\xC5\xBE"
+       "ab\xF0\x9F\x98",
+       TTextEncoding::Utf8},
+      {"\xC5\xBE"
+       "ab\xE4\xB8",
+       TTextEncoding::Utf8},
+      // ... but not without one, nor when the cut piece is already wrong.
+      {"abc\xC5", TTextEncoding::Ansi},
+      {"\xE4\xB8", TTextEncoding::Ansi},
+      {"\xC5\xBE"
+       "ab\xF0\x20",
+       TTextEncoding::Ansi},
+      {"\xC5\xBE"
+       "ab\xE0\x80",
+       TTextEncoding::Ansi},
+      // Overlong forms, surrogates, beyond U+10FFFF, bytes that never occur.
+      {"\xC0\xAF", TTextEncoding::Ansi},
+      {"ab\xC1\xBF", TTextEncoding::Ansi},
+      {"\xE0\x80\xAF", TTextEncoding::Ansi},
+      {"\xE0\x9F\xBF", TTextEncoding::Ansi},
+      {"\xF0\x80\x80\xAF", TTextEncoding::Ansi},
+      {"\xF0\x8F\xBF\xBF", TTextEncoding::Ansi},
+      {"\xED\xA0\x80", TTextEncoding::Ansi},
+      {"\xED\x9F\xBF", TTextEncoding::Utf8},  // U+D7FF, just below the surrogates
+      {"\xF4\x90\x80\x80", TTextEncoding::Ansi},
+      {"\xF4\x8F\xBF\xBF", TTextEncoding::Utf8},  // U+10FFFF
+      {"\xF5\x80\x80\x80", TTextEncoding::Ansi},
+      {"\xFF\xFE", TTextEncoding::Ansi},
+      {"a\x80z", TTextEncoding::Ansi},
+      // The rule's blind spot: windows-1250 "Ă©" is the valid UTF-8 "é".
+      {"\xC3\xA9", TTextEncoding::Utf8},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    EXPECT_EQ(DetectTextEncoding(bytes), expected) << bytes;
+  }
+}
+
+// Whole texts that decode cleanly as UTF-8 by iconv are UTF-8 to the
+// detection and the other way round; random runs of the bytes that matter.
+TEST(uCharset, DetectionAgreesWithIconv) {
+  const unsigned char alphabet[] = {'a',  0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                    0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::uint32_t state = 99;
+  std::vector<std::string> texts;
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = "x";  // never empty, so iconv's output line is only empty for nothing
+    for (int k = 0; k < 4; ++k) {
+      state = state * 1103515245u + 12345u;
+      text += static_cast<char>(alphabet[(state >> 16) % sizeof(alphabet)]);
+    }
+    texts.push_back(text);
+  }
+  // One line per text through iconv -c: a line comes out unchanged exactly when it is valid.
+  for (const std::string& text : texts) input += text + "\n";
+  // Through UTF-16, since glibc's UTF-8 decoder itself still takes sequences beyond U+10FFFF.
+  const std::vector<std::string> decoded =
+      Lines(Iconv("UTF-16LE", "UTF-8", Iconv("UTF-8", "UTF-16LE", input)));
+  ASSERT_EQ(decoded.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const TTextEncoding got = DetectTextEncoding(texts[i] + "z");
+    const bool valid = decoded[i] == texts[i];
+    if (IsAscii(texts[i])) {
+      EXPECT_EQ(got, TTextEncoding::Ascii);
+    } else {
+      EXPECT_EQ(got, valid ? TTextEncoding::Utf8 : TTextEncoding::Ansi) << texts[i];
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uMsg.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
@@ -403,6 +404,66 @@ TEST(FileTest, WriteTextFileAppends) {
   EXPECT_EQ(dir.read("empty.txt"),
             "\xEF\xBB\xBF"
             "ab");
+}
+
+TEST(FileTest, TextWithoutAMarkIsUtf8WhenItsBytesAreElseInTheAnsiCharset) {
+  TempDir dir;
+  const std::string mib(1 << 20, 'a');  // the detection reads pieces of 1 MiB
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    bool Utf8;
+  };
+  const std::vector<Case> cases{
+      {"czech utf-8",
+       "d\xC3\xADky \xC5\x99"
+       "eka",
+       true},
+      {"czech windows-1250",
+       "d\xEDky \xF8"
+       "eka",
+       false},
+      {"ascii only", "plain", false},
+      // A character split by the piece boundary, and a run without ASCII across it.
+      {"split", std::string((1 << 20) - 1, 'a') + "\xC5\x99x", true},
+      {"no ascii across pieces",
+       std::string(700000, 'x') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 300000; ++i) s += "\xC5\x99";
+             return s;
+           }(),
+       true},
+      // The first byte that is not UTF-8 lies pieces behind the first character.
+      {"late ansi byte", "\xC5\x99" + mib + mib + "\x9A", false},
+      // A file cut off inside its last character, pieces behind a complete one.
+      {"cut short at the end", "\xC5\x99" + mib + "\xC5", true},
+      {"only a cut-short character", mib + "\xC5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.write("t.txt", c.Bytes);
+    TFile file;
+    file.SetDetectUtf8(true);
+    file.SetAnsiCharset(TCharset::Windows1251);
+    ASSERT_TRUE(file.Open(path, fmReadOnly));
+    EXPECT_EQ(file.Utf8Detected(), c.Utf8);
+    EXPECT_EQ(file.Charset(), c.Utf8 ? fcUTF8 : fcAnsi);
+    EXPECT_EQ(file.FilePos(), 0);
+    file.Close();
+    std::string text;
+    ASSERT_TRUE(ReadTextFile(path, text, TCharset::Windows1251));
+    if (c.Utf8) {
+      EXPECT_EQ(text, UTF8ToText(c.Bytes));
+    } else {
+      EXPECT_EQ(text, AnsiToUtf8(c.Bytes, TCharset::Windows1251));
+    }
+  }
+  // Without the request the file is the default charset's, as before.
+  TFile file;
+  ASSERT_TRUE(file.Open(dir.write("u.txt", "d\xC3\xADky"), fmReadOnly));
+  EXPECT_EQ(file.Charset(), fcAnsi);
+  file.Close();
 }
 
 TEST(FileTest, ReadTextFileConvertsByCharset) {

@@ -152,6 +152,25 @@ TEST_F(DBFTest, DecodesEveryColumnKind) {
   EXPECT_TRUE(runMessages.empty());
 }
 
+TEST_F(DBFTest, CharacterCellsAreTheTablesCharset) {
+  // "Иван" in windows-1251 (C8 E2 E0 ED) and "čaj" in CP852 (9F 61 6A).
+  DbfWriter writer({{"C", 'C', 4}});
+  writer.AddRecord({"\xC8\xE2\xE0\xED"});
+  writer.AddRecord(
+      {"\x9F"
+       "aj "});
+  const std::string path = writer.Write(dir.dir() + "cs.dbf");
+  TDBF dbf;
+  dbf.SetCharset(TCharset::Windows1251);
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  EXPECT_EQ(VarToText(dbf.Columns()[0].Item(0), dbf.Charset()), "Иван");
+  // The default takes them as CP852, converted to windows-1250.
+  TDBF latin2;
+  ASSERT_TRUE(latin2.LoadFromFile(path));
+  EXPECT_EQ(VarToText(latin2.Columns()[0].Item(1), latin2.Charset()), "čaj ");
+  EXPECT_EQ(VarToText(latin2.Columns()[0].Item(1)), "čaj ");
+}
+
 TEST_F(DBFTest, IntegersBeyond32BitsKeepTheirDigits) {
   DbfWriter writer({{"N", 'N', 12}});
   writer.AddRecord({"3000000000"});
