@@ -67,6 +67,7 @@ struct TSection {
   std::uint8_t Year = 0;   // the year modulo 100
   std::uint8_t Month = 0;  // 1..12 (0 for events without a usable time)
   bool Changed = false;    // an event was inserted during the run
+  std::uint32_t AddedCount = 0;  // events inserted during the run
   std::string FileName;    // relative to the target folder, "/" separated
   std::uint32_t Version = 0;
   TEventList Events;

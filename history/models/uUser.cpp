@@ -355,9 +355,9 @@ void TUser::ToQIP(std::string_view fileName) const {
   ToQIP(fileName, UserName);
 }
 
-void TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
+bool TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
   const std::string text = QIPText(ownName);
-  if (!text.empty()) WriteTextFile(fileName, text, false, fcAnsi);
+  return !text.empty() && WriteTextFile(fileName, text, false, fcAnsi);
 }
 
 }  // namespace parlovex

@@ -77,12 +77,14 @@ void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT) {
 }
 
 void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters) {
+  Counters.AddedByUser.assign(Users.Count(), 0);
   for (std::size_t i = 0; i < Users.Count(); ++i) {
     TUser& user = Users[i];
     const std::size_t converted = user.Count();
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
     if (converted == 0 || !FileExists(fileName)) {
       Counters.AddedCount += static_cast<std::uint32_t>(converted);
+      Counters.AddedByUser[i] = static_cast<std::uint32_t>(converted);
       continue;
     }
     // The target's messages are read on their own first, so that what the registry adds to
@@ -94,6 +96,7 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     for (TUserEvent& event : target.Events()) user.AddEvent(std::move(event));
     const std::size_t added = user.Count() - target.Count();
     Counters.AddedCount += static_cast<std::uint32_t>(added);
+    Counters.AddedByUser[i] = static_cast<std::uint32_t>(added);
     Counters.DuplicateCount += static_cast<std::uint32_t>(converted - added);
   }
 }

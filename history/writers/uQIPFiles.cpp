@@ -3,22 +3,43 @@
 
 #include <cstdint>
 
+#include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
 
 namespace parlovex {
 
-void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead) {
+TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
+                          const TWritePlanSink* Preview,
+                          const std::vector<std::uint32_t>& AddedByUser) {
+  TWriteTally tally;
   for (std::size_t i = 0; i < Users.Count(); ++i) {
     TUser& user = Users[i];
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
-    if (!TargetsRead && user.Count() > 0 && FileExists(fileName)) user.FromQIP(fileName);
-    user.ToQIP(fileName, Users.UserName);
+    const bool existed = FileExists(fileName);
+    if (!TargetsRead && user.Count() > 0 && existed) user.FromQIP(fileName);
+    if (Preview) {
+      // The same text the write would produce, compared with what the file holds.
+      const std::string text = user.QIPText(Users.UserName);
+      if (text.empty() || TextFileHolds(fileName, text, fcAnsi)) continue;
+      TPlannedWrite planned;
+      planned.Kind = existed ? TWriteKind::wkUpdate : TWriteKind::wkCreate;
+      planned.FileName = fileName.substr(TargetDirTXT.size());
+      planned.Added = i < AddedByUser.size() ? AddedByUser[i] : 0;
+      (*Preview)(planned);
+      continue;
+    }
+    if (user.ToQIP(fileName, Users.UserName)) {
+      ++tally.Written;
+      if (!existed) ++tally.Created;
+    }
   }
+  if (Preview) return tally;
   const auto count = static_cast<std::int64_t>(Users.Count());
   AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,
                 mlInformation);
+  return tally;
 }
 
 }  // namespace parlovex
