@@ -87,7 +87,8 @@ std::string WrongPath(const TCliOptions& o) {
         return {};
     }
   };
-  std::string wrong = fromTable ? file("table file", o.DBF) : folder("source folder", o.Source, false);
+  std::string wrong =
+      fromTable ? file("table file", o.DBF) : folder("source folder", o.Source, false);
   if (wrong.empty()) wrong = folder("target folder", o.Target, true);
   if (wrong.empty() && !o.ContactList.empty()) wrong = file("contact list", o.ContactList);
   return wrong;

@@ -27,8 +27,8 @@ std::string SummaryLine(const TSummary& Summary) {
   return Summary.Command + (Summary.DryRun ? " (dry run, nothing written): " : ": ") +
          Counted(r.AddedCount, "message") + will + "added, " +
          Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
-         Counted(r.ReadFileCount, "file") + " read, " + Counted(r.WrittenFileCount, "file") +
-         will + "written (" + GroupedCount(r.NewFileCount) + " new), " +
+         Counted(r.ReadFileCount, "file") + " read, " + Counted(r.WrittenFileCount, "file") + will +
+         "written (" + GroupedCount(r.NewFileCount) + " new), " +
          Counted(Summary.WarningCount, "warning") + ", " + Counted(Summary.ErrorCount, "error") +
          ", " + seconds;
 }

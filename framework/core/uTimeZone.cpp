@@ -13,8 +13,7 @@ namespace {
 // Zone names are paths below the database: only letters, digits, "_", "-", "+" and "/"
 // between components that do not begin with "." (so the name cannot leave the folder).
 bool IsZoneName(std::string_view Name) {
-  if (Name.empty() || Name.size() > 255 || Name.front() == '/' || Name.back() == '/')
-    return false;
+  if (Name.empty() || Name.size() > 255 || Name.front() == '/' || Name.back() == '/') return false;
   bool componentStart = true;
   for (const char c : Name) {
     if (c == '/') {
@@ -117,8 +116,8 @@ class TRuleText {
   }
   // Peeks whether an offset follows.
   bool OffsetFollows() const {
-    return !AtEnd() && (FText[FPos] == '+' || FText[FPos] == '-' ||
-                        (FText[FPos] >= '0' && FText[FPos] <= '9'));
+    return !AtEnd() &&
+           (FText[FPos] == '+' || FText[FPos] == '-' || (FText[FPos] >= '0' && FText[FPos] <= '9'));
   }
 
  private:
@@ -159,7 +158,7 @@ std::optional<TTimeZone::TRule> TTimeZone::ParseRule(std::string_view Text) {
 
 std::optional<TTimeZone> TTimeZone::FromTZif(std::string_view Bytes) {
   constexpr std::size_t kHeader = 44;
-  auto counts = [&Bytes](std::size_t At, std::int64_t (&c)[6]) {
+  auto counts = [&Bytes](std::size_t At, std::int64_t(&c)[6]) {
     if (Bytes.size() < At + kHeader || Bytes.substr(At, 4) != "TZif") return false;
     for (int i = 0; i < 6; ++i) c[i] = BigEndian(Bytes, At + 20 + 4 * i, 4);
     return std::all_of(std::begin(c), std::end(c), [](std::int64_t v) { return v >= 0; });
@@ -170,9 +169,9 @@ std::optional<TTimeZone> TTimeZone::FromTZif(std::string_view Bytes) {
   const char version = Bytes[4];
   std::size_t at = 0;
   std::size_t timeSize = 4;
-  auto blockSize = [&timeSize](const std::int64_t (&n)[6]) {
-    return static_cast<std::size_t>(n[3] * static_cast<std::int64_t>(timeSize) + n[3] +
-                                    n[4] * 6 + n[5] + n[2] * (timeSize + 4) + n[1] + n[0]);
+  auto blockSize = [&timeSize](const std::int64_t(&n)[6]) {
+    return static_cast<std::size_t>(n[3] * static_cast<std::int64_t>(timeSize) + n[3] + n[4] * 6 +
+                                    n[5] + n[2] * (timeSize + 4) + n[1] + n[0]);
   };
   if (version >= '2') {
     // The second header and its 64-bit data follow the 32-bit data.
@@ -196,7 +195,8 @@ std::optional<TTimeZone> TTimeZone::FromTZif(std::string_view Bytes) {
     const std::size_t index = static_cast<unsigned char>(
         Bytes[p + static_cast<std::size_t>(timecnt) * timeSize + static_cast<std::size_t>(i)]);
     if (index >= typeOffsets.size()) return std::nullopt;
-    const std::int64_t when = BigEndian(Bytes, p + static_cast<std::size_t>(i) * timeSize, timeSize);
+    const std::int64_t when =
+        BigEndian(Bytes, p + static_cast<std::size_t>(i) * timeSize, timeSize);
     if (!zone.FTransitions.empty() && when <= zone.FTransitions.back()) return std::nullopt;
     zone.FTransitions.push_back(when);
     zone.FOffsets.push_back(typeOffsets[index]);

@@ -88,9 +88,8 @@ std::string TableSubName(std::string_view DBFSource) {
   std::string name = RemoveFileExt(DBFSource.substr(DBFSource.rfind('/') + 1));
   constexpr std::string_view kPrefix = "messages";
   if (name.size() >= kPrefix.size() &&
-      std::equal(kPrefix.begin(), kPrefix.end(), name.begin(), [](char a, char b) {
-        return a == std::tolower(static_cast<unsigned char>(b));
-      }))
+      std::equal(kPrefix.begin(), kPrefix.end(), name.begin(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
     name.erase(0, kPrefix.size());
   return name;
 }
