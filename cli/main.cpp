@@ -55,8 +55,13 @@ TPathKind KindOf(const std::string& path) {
   if (FolderExists(path)) return TPathKind::pkFolder;
   // Anything else that exists (a file, a device) is taken for a file here; the runs report
   // what they cannot read.
+  // A folder name ends with "/", which makes the system look for a folder only.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
   std::error_code error;
-  if (std::filesystem::exists(path, error)) return TPathKind::pkFile;
+  if (std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
+    return std::filesystem::exists(name, error) ? TPathKind::pkFile : TPathKind::pkMissing;
+  }
   return TPathKind::pkMissing;
 }
 

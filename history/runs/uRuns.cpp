@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -82,15 +81,11 @@ std::string UnescapeXMLText(std::string_view Text) {
   return out;
 }
 
-// The table's file name without folder and extension, less a leading "Messages" in any letter
-// case (a table copied from an old FAT disk is named "MESSAGES12345678.DBF").
+// The table's file name without folder and extension, less a leading "Messages", as ICQ names
+// it, or "MESSAGES", as a copy from an old FAT disk names it.
 std::string TableSubName(std::string_view DBFSource) {
   std::string name = RemoveFileExt(DBFSource.substr(DBFSource.rfind('/') + 1));
-  constexpr std::string_view kPrefix = "messages";
-  if (name.size() >= kPrefix.size() &&
-      std::equal(kPrefix.begin(), kPrefix.end(), name.begin(),
-                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
-    name.erase(0, kPrefix.size());
+  if (name.starts_with("Messages") || name.starts_with("MESSAGES")) name.erase(0, 8);
   return name;
 }
 

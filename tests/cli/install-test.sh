@@ -11,14 +11,18 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 cli="$prefix/bin/parlovex-cli"
 [ -x "$cli" ] || { echo "missing: $cli"; exit 1; }
-"$cli" --version | grep -q '^parlovex-cli [0-9]' || { echo "bin/parlovex-cli --version fails"; exit 1; }
-"$cli" --help | grep -q -- '--dry-run' || { echo "bin/parlovex-cli --help fails"; exit 1; }
+# Captured whole: grep -q would close the pipe early, which the program rightly reports.
+version="$("$cli" --version)"
+[[ $version =~ ^parlovex-cli\ [0-9] ]] || { echo "bin/parlovex-cli --version fails"; exit 1; }
+help="$("$cli" --help)"
+[[ $help == *--dry-run* ]] || { echo "bin/parlovex-cli --help fails"; exit 1; }
 
 man="$prefix/share/man/man1/parlovex-cli.1"
 [ -f "$man" ] || { echo "missing: $man"; exit 1; }
 warnings="$(groff -man -Tutf8 -ww -z "$man" 2>&1)"
 [ -z "$warnings" ] || { echo "groff warns on $man:"; echo "$warnings"; exit 1; }
-groff -man -Tutf8 "$man" 2>/dev/null | grep -q 'EXIT STATUS' || { echo "man page renders empty"; exit 1; }
+rendered="$(groff -man -Tutf8 "$man" 2>/dev/null)"
+[[ $rendered == *"convert and merge ICQ and QIP chat history"* ]] || { echo "man page renders empty"; exit 1; }
 
 completion="$prefix/share/bash-completion/completions/parlovex-cli"
 [ -f "$completion" ] || { echo "missing: $completion"; exit 1; }

@@ -70,8 +70,8 @@ TEST(TimeZoneLoadTest, NamesThatAreNoZoneAreRefused) {
 }
 
 TEST(TimeZoneLoadTest, BytesThatAreNoZoneFileAreRefused) {
-  for (const std::string bytes : {std::string(), std::string("TZif"), std::string(100, 'x'),
-                                  std::string("TZif2") + std::string(39, '\0')})
+  for (const std::string& bytes : {std::string(), std::string("TZif"), std::string(100, 'x'),
+                                   std::string("TZif2") + std::string(39, '\0')})
     EXPECT_FALSE(TTimeZone::FromTZif(bytes).has_value()) << bytes.size();
 }
 
