@@ -254,6 +254,10 @@ class TPlanCounter {
           FContext.Planned(named);
         }) {}
 
+  // The sink refers to this object.
+  TPlanCounter(const TPlanCounter&) = delete;
+  TPlanCounter& operator=(const TPlanCounter&) = delete;
+
   // The sink for the writers: nullptr unless the run is a preview.
   const TWritePlanSink* Sink() const { return FContext.DryRun ? &FSink : nullptr; }
 
