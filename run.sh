@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds; with no arguments runs the demo on the bundled samples,
-# otherwise passes the arguments to parlovex-cli.
+# Installs what running needs when it is missing and builds; with no arguments runs the demo on
+# the bundled samples, otherwise passes the arguments to parlovex-cli. Build lines go to standard
+# error only when something is rebuilt, so the program's own output stays clean for pipes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" run >&2
 
 build="$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARLOVEX_TESTS=OFF >/dev/null
-cmake --build "$build"
+# Configuring once is enough: the build reconfigures itself when a CMakeLists.txt changes.
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARLOVEX_TESTS=OFF >&2
+fi
+# Ninja prints "no work to do" when nothing changed; only real build output is worth showing.
+if ! log="$(cmake --build "$build" --target parlovex-cli 2>&1)"; then
+  printf '%s\n' "$log" >&2
+  exit 1
+fi
+grep -qv "no work to do" <<<"$log" && printf '%s\n' "$log" >&2
 
 cli="$build/cli/parlovex-cli"
 if (($#)); then

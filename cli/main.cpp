@@ -1,16 +1,24 @@
 // parlovex-cli: the four history runs from the command line.
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/uCliOptions.h"
 #include "cli/uConsole.h"
+#include "cli/uSummary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/core/uTimeZone.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
 #include "history/readers/uContacts.h"
@@ -30,20 +38,69 @@ int UsageError(const std::string& text) {
   return kExitUsage;
 }
 
-// The paths must name what exists: the runs read them as they are.
-std::string MissingPath(const TCliOptions& o) {
+// Text printed for --help and --version; like coreutils, a failed write (a full device, a
+// closed pipe) is an error.
+int PrintText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitDone;
+  const int error = errno;
+  std::fprintf(stderr, "parlovex-cli: write error: %s\n", std::strerror(error));
+  return kExitErrors;
+}
+
+// What a path the user named is on disk.
+enum class TPathKind { pkMissing, pkFile, pkFolder };
+
+TPathKind KindOf(const std::string& path) {
+  if (FolderExists(path)) return TPathKind::pkFolder;
+  // Anything else that exists (a file, a device) is taken for a file here; the runs report
+  // what they cannot read.
+  // A folder name ends with "/", which makes the system look for a folder only.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
+    return std::filesystem::exists(name, error) ? TPathKind::pkFile : TPathKind::pkMissing;
+  }
+  return TPathKind::pkMissing;
+}
+
+// The paths must name what exists, and of the right kind: the runs read them as they are.
+// A missing target folder is fine: it is created before the run.
+std::string WrongPath(const TCliOptions& o) {
   using enum TCliCommand;
+  using enum TPathKind;
   const bool fromTable = o.Command == ccConvertDBFXML || o.Command == ccConvertDBFQIP;
-  if (fromTable && !FileExists(o.DBF)) return "table file '" + o.DBF + "' not found";
-  if (!fromTable && !FolderExists(o.Source)) return "source folder '" + o.Source + "' not found";
-  if (!FolderExists(o.Target)) return "target folder '" + o.Target + "' not found";
-  if (!o.ContactList.empty() && !FileExists(o.ContactList))
-    return "contact list '" + o.ContactList + "' not found";
-  return {};
+  auto file = [](const std::string& what, const std::string& path) -> std::string {
+    switch (KindOf(path)) {
+      case pkMissing:
+        return what + " '" + path + "' not found";
+      case pkFolder:
+        return what + " '" + path + "' is a folder";
+      default:
+        return {};
+    }
+  };
+  auto folder = [](const std::string& what, const std::string& path,
+                   bool mayBeMissing) -> std::string {
+    switch (KindOf(path)) {
+      case pkMissing:
+        return mayBeMissing ? std::string() : what + " '" + path + "' not found";
+      case pkFile:
+        return what + " '" + path + "' is not a folder";
+      default:
+        return {};
+    }
+  };
+  std::string wrong =
+      fromTable ? file("table file", o.DBF) : folder("source folder", o.Source, false);
+  if (wrong.empty()) wrong = folder("target folder", o.Target, true);
+  if (wrong.empty() && !o.ContactList.empty()) wrong = file("contact list", o.ContactList);
+  return wrong;
 }
 
 // The run of the command with the console as message sink and question handler.
-void Run(const TCliOptions& o, TConsole& console) {
+TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone) {
   TRunContext context;
   TRunPaths& paths = context.Paths;
   paths.UserName = o.UserName;
@@ -54,38 +111,63 @@ void Run(const TCliOptions& o, TConsole& console) {
   context.Questions = [&console](std::size_t index) { return console.Question(index); };
   context.Charset = o.Charset;
   context.QIPEncoding = o.QIPEncoding;
+  context.DryRun = o.DryRun;
+  context.Planned = [](const TPlannedWrite& write) {
+    const std::string line = PlannedWriteLine(write);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+  context.TableTimeZone = zone;
   switch (o.Command) {
     case TCliCommand::ccConvertDBFXML:
       paths.DBFSource = o.DBF;
       paths.TargetDir = o.Target;
-      ConvertTableToXml(context);
-      break;
+      return ConvertTableToXml(context);
     case TCliCommand::ccConvertDBFQIP:
       paths.DBFSource = o.DBF;
       paths.TargetDirTXT = o.Target;
       if (o.ContactListAuto)
         paths.ContactList =
             FindDefaultContactList(paths.DBFSource, FileNameNumber(paths.DBFSource), "");
-      ConvertTableToQip(context);
-      break;
+      return ConvertTableToQip(context);
     case TCliCommand::ccMergeXML:
       paths.XMLSource = o.Source;
       paths.TargetDir = o.Target;
-      MergeXml(context);
-      break;
+      return MergeXml(context);
     case TCliCommand::ccMergeQIP:
       paths.SourceDirTXT = o.Source;
       paths.TargetDirTXT = o.Target;
-      MergeQip(context);
-      break;
+      return MergeQip(context);
     default:
-      break;
+      return {};
   }
+}
+
+// Creates a missing target folder with its parents (a preview only names it). False when it
+// could not be created (reported).
+bool PrepareTarget(const TCliOptions& o, TConsole& console) {
+  if (FolderExists(o.Target)) return true;
+  if (o.DryRun) {
+    std::printf("create folder %s\n", o.Target.c_str());
+    return true;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(o.Target, error);
+  if (error) {
+    console.Note(mlError, "Cannot create the target folder: " + error.message() + "\n" + o.Target);
+    return false;
+  }
+  if (!o.Quiet) console.Note(mlInformation, "Created the target folder\n" + o.Target);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Run messages reach a pipe or a file line by line, as they happen, and none is lost when
+  // the program is killed.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const auto started = std::chrono::steady_clock::now();
   // The file layer asks and reports through the message functions, shown by the console.
   SetFileReport(&MessageFileReport());
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -93,16 +175,15 @@ int main(int argc, char** argv) {
       args, [](const char* name) { return EnvironmentValue(name); }, CurrentFolder());
   if (!parsed.Options) return UsageError(parsed.Error);
   const TCliOptions& options = *parsed.Options;
-  if (options.Command == TCliCommand::ccHelp) {
-    std::fputs(CliUsageText().c_str(), stdout);
-    return kExitDone;
+  if (options.Command == TCliCommand::ccHelp) return PrintText(CliUsageText());
+  if (options.Command == TCliCommand::ccVersion)
+    return PrintText("parlovex-cli " + ProjectInfo(piFileVersion) + "\n");
+  if (const std::string wrong = WrongPath(options); !wrong.empty()) return UsageError(wrong);
+  std::optional<TTimeZone> zone;
+  if (!options.TableTimeZone.empty()) {
+    zone = TTimeZone::Load(options.TableTimeZone);
+    if (!zone) return UsageError("unknown time zone '" + options.TableTimeZone + "'");
   }
-  if (options.Command == TCliCommand::ccVersion) {
-    std::printf("parlovex-cli %s\n", ProjectInfo(piFileVersion).c_str());
-    return kExitDone;
-  }
-  if (const std::string missing = MissingPath(options); !missing.empty())
-    return UsageError(missing);
 
   InitAppFolders();
   // The main log lives exactly as long as this block: created here, freed by StopMainLog below.
@@ -111,14 +192,36 @@ int main(int argc, char** argv) {
   int status = kExitDone;
   {
     TConsole console(options.LogLevel, options.Quiet);
-    try {
-      Run(options, console);
-      status = console.WorstLevel() >= mlError ? kExitErrors : kExitDone;
-    } catch (const std::exception& e) {
-      LogException(e);
-      std::fflush(stdout);
-      std::fprintf(stderr, "parlovex-cli: run aborted: %s\n", e.what());
+    if (!PrepareTarget(options, console)) {
       status = kExitAborted;
+    } else {
+      try {
+        const TRunResult result = Run(options, console, zone ? &*zone : nullptr);
+        const bool writesQIP = options.Command == TCliCommand::ccConvertDBFQIP ||
+                               options.Command == TCliCommand::ccMergeQIP;
+        if (writesQIP && options.UserName.empty())
+          console.Note(mlWarning,
+                       "Your own messages are written without a name: give --user-name NAME "
+                       "(USERNAME and USER are empty)");
+        status = console.WorstLevel() >= mlError ? kExitErrors : kExitDone;
+        if (!options.Quiet) {
+          TSummary summary;
+          summary.Command = std::string(CliCommandName(options.Command));
+          summary.DryRun = options.DryRun;
+          summary.Result = result;
+          summary.WarningCount = console.WarningCount();
+          summary.ErrorCount = console.ErrorCount();
+          summary.Seconds =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          std::fflush(stdout);
+          std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
+        }
+      } catch (const std::exception& e) {
+        LogException(e);
+        std::fflush(stdout);
+        std::fprintf(stderr, "parlovex-cli: run aborted: %s\n", OneLine(e.what()).c_str());
+        status = kExitAborted;
+      }
     }
   }
   StopMainLog();

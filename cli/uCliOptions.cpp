@@ -47,16 +47,18 @@ bool CommandTakes(TCliCommand Command, std::string_view Option) {
   if (Option == "--source") return Command == ccMergeXML || Command == ccMergeQIP;
   if (Option == "--user-name" || Option == "--contact-list" || Option == "--qip-encoding")
     return Command == ccConvertDBFQIP || Command == ccMergeQIP;
+  // Only the XML conversion writes times that are counted from UTC.
+  if (Option == "--table-time-zone") return Command == ccConvertDBFXML;
   return false;
 }
 
-std::string_view CommandName(TCliCommand Command) {
+}  // namespace
+
+std::string_view CliCommandName(TCliCommand Command) {
   for (const auto& c : kCommands)
     if (c.Command == Command) return c.Name;
   return {};
 }
-
-}  // namespace
 
 std::optional<TMessageLevel> CliLevelFromName(std::string_view Name) {
   std::string key;
@@ -94,7 +96,8 @@ std::string WrappedCharsetNames() {
 
 std::string CliUsageText() {
   return "Usage:\n"
-         "  parlovex-cli convert-dbf-xml --dbf FILE --target DIR [--charset NAME]\n"
+         "  parlovex-cli convert-dbf-xml --dbf FILE --target DIR [--table-time-zone ZONE]\n"
+         "                              [--charset NAME]\n"
          "  parlovex-cli convert-dbf-qip --dbf FILE --target DIR [--user-name NAME] "
          "[--contact-list FILE]\n"
          "                              [--charset NAME] [--qip-encoding ansi|utf-8]\n"
@@ -122,11 +125,19 @@ std::string CliUsageText() {
          "  --qip-encoding ENC   ansi (default): QIP files in the --charset code page; utf-8:\n"
          "                       UTF-8 with a byte-order mark, which keeps every character.\n"
          "                       A target file that is UTF-8 already stays UTF-8.\n"
+         "  --table-time-zone ZONE\n"
+         "                       zone the table's times were taken in (e.g. Europe/Prague);\n"
+         "                       XML times are then real Unix times (default: the table's\n"
+         "                       clock readings are written as if they were UTC)\n"
+         "  -n, --dry-run        read and decide everything, write nothing, list what would be\n"
+         "                       written\n"
          "  --log-level LEVEL    lowest level logged and printed: Debug, Information, Warning,\n"
          "                       Error, Fatal Error (default Information)\n"
-         "  --quiet              print no run messages\n"
+         "  -q, --quiet          print no run messages and no closing summary\n"
          "\n"
-         "Run messages are printed as: time TAB level TAB text.\n"
+         "Run messages are printed on standard output as: time TAB level TAB text; errors and\n"
+         "warnings of the file layer and the closing summary go to standard error. A missing\n"
+         "target folder is created.\n"
          "Exit status: 0 done without errors, 1 done with errors, 2 usage error, 3 run aborted.\n";
 }
 
@@ -160,6 +171,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
       options.Quiet = true;
       continue;
     }
+    if (arg == "--dry-run" || arg == "-n") {
+      options.DryRun = true;
+      continue;
+    }
     if (arg.starts_with("--")) {
       std::string name = arg;
       std::string value;
@@ -169,9 +184,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
         value = arg.substr(eq + 1);
         hasValue = true;
       }
-      static constexpr std::array<std::string_view, 8> kValued{
-          "--dbf",          "--source",    "--target",  "--user-name",
-          "--contact-list", "--log-level", "--charset", "--qip-encoding"};
+      static constexpr std::array<std::string_view, 9> kValued{
+          "--dbf",       "--source",  "--target",       "--user-name",      "--contact-list",
+          "--log-level", "--charset", "--qip-encoding", "--table-time-zone"};
       if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
         return fail("unknown option '" + name + "'");
       if (!hasValue) {
@@ -207,7 +222,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
   for (const auto& [name, value] : values) {
     if (!CommandTakes(options.Command, name))
       return fail("option '" + name + "' does not apply to " +
-                  std::string(CommandName(options.Command)));
+                  std::string(CliCommandName(options.Command)));
     if (value.empty()) return fail("option '" + name + "' needs a value");
     if (name == "--dbf") {
       options.DBF = MakeAbsolute(value, WorkingFolder);
@@ -217,6 +232,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
       options.Target = MakeFolder(value, WorkingFolder);
     } else if (name == "--user-name") {
       options.UserName = value;
+    } else if (name == "--table-time-zone") {
+      options.TableTimeZone = value;
     } else if (name == "--contact-list") {
       if (value == "auto")
         options.ContactListAuto = true;

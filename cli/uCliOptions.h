@@ -33,8 +33,10 @@ struct TCliOptions {
   bool ContactListAuto = false;
   TCharset Charset = kDefaultCharset;             // --charset
   TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;  // --qip-encoding
+  std::string TableTimeZone;  // --table-time-zone: IANA zone name; empty = readings as UTC
   TMessageLevel LogLevel = mlInformation;
   bool Quiet = false;
+  bool DryRun = false;
 };
 
 struct TCliParseResult {
@@ -50,6 +52,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
 
 // The text of --help.
 std::string CliUsageText();
+
+// The name of a command as typed ("merge-xml").
+std::string_view CliCommandName(TCliCommand Command);
 
 // Level from a name as the level menu shows it ("Information", "Fatal Error"), letter case and
 // blanks, "-" and "_" ignored; empty when the name is unknown.

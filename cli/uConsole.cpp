@@ -1,5 +1,6 @@
 #include "cli/uConsole.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,27 @@ void Print(std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
+std::string OneLine(std::string_view Text) {
+  std::string out;
+  std::size_t lines = 0;
+  std::size_t start = 0;
+  while (start <= Text.size()) {
+    std::size_t end = Text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = Text.size();
+    std::string_view line = Text.substr(start, end - start);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (!line.empty()) {
+      if (lines == 1 && out.back() != ':') out += ':';
+      if (lines > 0) out += ' ';
+      out += line;
+      ++lines;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 TConsole::TConsole(TMessageLevel Level, bool Quiet) : FLevel(Level), FQuiet(Quiet) {
   SetRunMessageSink([this](TDateTime time, TMessageLevel level, const std::string& line) {
     RunMessage(time, level, line);
@@ -36,19 +58,25 @@ TConsole::TConsole(TMessageLevel Level, bool Quiet) : FLevel(Level), FQuiet(Quie
 }
 
 void TConsole::RunMessage(TDateTime Time, TMessageLevel Level, const std::string& Line) {
-  Note(Level);
+  Count(Level);
   if (FQuiet || Level < FLevel) return;
   Print(stdout, ConsoleText(RunMessageLine(Time, Level, Line)));
 }
 
-// A question gets no answer, which counts as Ignore; the dialog's text goes to standard error.
+// A question gets no answer, which counts as Ignore; the dialog's text goes to standard error
+// as one line, so that a script's error log holds one line per failure.
 std::size_t TConsole::Question(std::size_t Index) {
   const TIgnore message = MessageAt(Index);
-  if (message.MsgType != mlConfirmation) Note(message.MsgType);
-  std::fflush(stdout);
-  Print(stderr, MessageLevelName(message.MsgType) + ": " +
-                    ConsoleText(FillMessageParams(message.Text, message.Param).Text));
+  Note(message.MsgType, FillMessageParams(message.Text, message.Param).Text);
   return Index;
+}
+
+void TConsole::Note(TMessageLevel Level, const std::string& Text) {
+  if (Level != mlConfirmation) Count(Level);
+  std::string level = MessageLevelName(Level);
+  for (char& c : level) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::fflush(stdout);
+  Print(stderr, "parlovex-cli: " + level + ": " + OneLine(Text));
 }
 
 TConsole::~TConsole() {
@@ -57,8 +85,11 @@ TConsole::~TConsole() {
   SetMessageDialogHandler({});
 }
 
-void TConsole::Note(TMessageLevel Level) {
-  if (Level != mlNone && Level > FWorstLevel) FWorstLevel = Level;
+void TConsole::Count(TMessageLevel Level) {
+  if (Level == mlNone) return;
+  if (Level > FWorstLevel) FWorstLevel = Level;
+  if (Level == mlWarning) ++FWarningCount;
+  if (Level >= mlError) ++FErrorCount;
 }
 
 }  // namespace parlovex

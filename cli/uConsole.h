@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/core/uTypes.h"
 
@@ -24,15 +26,28 @@ class TConsole {
   // Prints what a dialog would show and gives no answer (the question handler of the console).
   std::size_t Question(std::size_t Index);
 
+  // A note of the command line itself on standard error, one line:
+  // "parlovex-cli: warning: text"; counted like a dialog message of that level.
+  void Note(TMessageLevel Level, const std::string& Text);
+
   // The highest level of every run message and dialog message so far (mlConfirmation: none).
   TMessageLevel WorstLevel() const { return FWorstLevel; }
+  // Run messages, dialog messages and notes of level Warning, and of Error or Fatal Error.
+  std::uint32_t WarningCount() const { return FWarningCount; }
+  std::uint32_t ErrorCount() const { return FErrorCount; }
 
  private:
-  void Note(TMessageLevel Level);
+  void Count(TMessageLevel Level);
 
   TMessageLevel FLevel;
   bool FQuiet;
   TMessageLevel FWorstLevel = mlConfirmation;
+  std::uint32_t FWarningCount = 0;
+  std::uint32_t FErrorCount = 0;
 };
+
+// One line for a dialog's text: the lines of a message joined, the first one by ": " (it names
+// the failure, the rest what it happened to), the others by a blank.
+std::string OneLine(std::string_view Text);
 
 }  // namespace parlovex

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; a no-op when all are present.
+# Installs the Debian packages a set needs; a no-op when all are present.
+#   tools/install-deps.sh run    what building and running parlovex-cli needs
+#   tools/install-deps.sh test   that, and what the tests need (the default)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev
-          python3-dbf python3-dbfread libxml2-utils time
-          qt6-base-dev fonts-dejavu-core xvfb)
+run_packages=(cmake ninja-build g++ tzdata qt6-base-dev fonts-dejavu-core)
+test_packages=(libgtest-dev libgmock-dev python3-dbf python3-dbfread libxml2-utils time groff-base xvfb)
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

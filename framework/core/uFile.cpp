@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -1004,28 +1005,43 @@ std::string ReadTextFile(std::string_view fileName) {
   return text;
 }
 
-bool WriteTextFile(std::string_view fileName, std::string_view text, bool append,
-                   TFileCharset charset, TCharset ansiCharset) {
-  std::string converted;
-  std::string_view bytes;
+namespace {
+
+// The bytes WriteTextFile puts behind the byte-order mark: text itself when it is already what
+// goes out, else the conversion kept in converted; nullopt for a charset it cannot write.
+std::optional<std::string_view> EncodedText(std::string_view text, TFileCharset charset,
+                                            TCharset ansiCharset, std::string& converted) {
   switch (charset) {
     case fcAnsi:
       converted = Utf8ToAnsi(text, ansiCharset);
-      bytes = converted;
-      break;
+      return converted;
     case fcUTF8:
-      if (IsValidUTF8(text)) {
-        bytes = text;
-      } else {
-        converted = TextToUTF8(text);
-        bytes = converted;
-      }
-      break;
+      if (IsValidUTF8(text)) return text;
+      converted = TextToUTF8(text);
+      return converted;
     default:
-      // Writing nothing would empty the file: refuse instead.
-      FileWarning("Unsupported charset.");
-      return false;
+      return std::nullopt;
   }
+}
+
+}  // namespace
+
+bool TextFileHolds(std::string_view fileName, std::string_view text, TFileCharset charset) {
+  std::string converted;
+  const std::optional<std::string_view> bytes = EncodedText(text, charset, converted);
+  return bytes && SameFileContent(fileName, *bytes);
+}
+
+bool WriteTextFile(std::string_view fileName, std::string_view text, bool append,
+                   TFileCharset charset) {
+  std::string converted;
+  const std::optional<std::string_view> encoded = EncodedText(text, charset, converted);
+  if (!encoded) {
+    // Writing nothing would empty the file: refuse instead.
+    FileWarning("Unsupported charset.");
+    return false;
+  }
+  const std::string_view bytes = *encoded;
   if (!append && SameFileContent(fileName, bytes)) return true;
   TFile file;
   file.SetCharset(charset);

@@ -202,5 +202,9 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
                    TFileCharset charset = fcUTF8, TCharset ansiCharset = kDefaultCharset);
 // True when the file (behind any BOM) holds exactly these bytes.
 bool SameFileContent(std::string_view fileName, std::string_view bytes);
+// True when WriteTextFile(fileName, text, false, charset) would leave the file untouched: what
+// a preview of a write asks.
+bool TextFileHolds(std::string_view fileName, std::string_view text, TFileCharset charset,
+                   TCharset ansiCharset = kDefaultCharset);
 
 }  // namespace parlovex

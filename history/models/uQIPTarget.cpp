@@ -93,7 +93,7 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   return counts;
 }
 
-void WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName) {
+bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName) {
   const TQIPFilePlan& plan = User.FilePlan;
   if (plan.LostCharacters > 0) {
     AddRunMessage(
@@ -103,7 +103,7 @@ void WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_
          FileName, std::string(CharsetName(plan.Charset))},
         mlWarning);
   }
-  User.ToQIP(FileName, OwnName, plan.Encoding, plan.Charset);
+  return User.ToQIP(FileName, OwnName, plan.Encoding, plan.Charset);
 }
 
 }  // namespace parlovex

@@ -35,7 +35,8 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
                                 const TQIPTextOptions& Options);
 
 // Writes User to FileName as User.FilePlan says (nothing without events; an unchanged file stays
-// untouched), reporting first, once, the characters the code page could not hold.
-void WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName);
+// untouched), reporting first, once, the characters the code page could not hold. True when the
+// file holds the text afterwards.
+bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName);
 
 }  // namespace parlovex

@@ -97,6 +97,7 @@ bool InsertEventImpl(TSection& Section, Event&& New, TEventCounters& Counters) {
     }
   }
   Section.Changed = true;
+  ++Section.AddedCount;
   Section.Events.Insert(Greater, std::forward<Event>(New));
   ++Counters.AddedCount;
   return true;

@@ -64,10 +64,11 @@ class TEventList {
 // (UID, Year, Month) and leave FileName empty; sections of the XML merge by FileName.
 struct TSection {
   std::int64_t UID = 0;
-  std::uint8_t Year = 0;   // the year modulo 100
-  std::uint8_t Month = 0;  // 1..12 (0 for events without a usable time)
-  bool Changed = false;    // an event was inserted during the run
-  std::string FileName;    // relative to the target folder, "/" separated
+  std::uint8_t Year = 0;         // the year modulo 100
+  std::uint8_t Month = 0;        // 1..12 (0 for events without a usable time)
+  bool Changed = false;          // an event was inserted during the run
+  std::uint32_t AddedCount = 0;  // events inserted during the run
+  std::string FileName;          // relative to the target folder, "/" separated
   std::uint32_t Version = 0;
   TEventList Events;
 };

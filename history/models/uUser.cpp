@@ -391,15 +391,15 @@ void TUser::ToQIP(std::string_view fileName) const {
   ToQIP(fileName, UserName);
 }
 
-void TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
-  ToQIP(fileName, ownName, TQIPEncoding::Ansi, kDefaultCharset);
+bool TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
+  return ToQIP(fileName, ownName, TQIPEncoding::Ansi, kDefaultCharset);
 }
 
 bool TUser::ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,
                   TCharset charset) const {
   const std::string text = QIPText(ownName);
-  if (text.empty()) return true;
-  return WriteTextFile(fileName, text, false, encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
+  return !text.empty() &&
+         WriteTextFile(fileName, text, false, encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
                        charset);
 }
 

@@ -109,8 +109,9 @@ class TUser {
   std::string QIPText(std::string_view ownName) const;
   std::string ToQIP() const;
   // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
-  // there are no events, and leaves a file with the same content untouched.
-  void ToQIP(std::string_view fileName, std::string_view ownName) const;
+  // there are no events, and leaves a file with the same content untouched. True when the file
+  // now holds the history (false without events or when the write failed).
+  bool ToQIP(std::string_view fileName, std::string_view ownName) const;
   void ToQIP(std::string_view fileName) const;
   // The same in the given encoding (Ansi: in charset). False when the write failed.
   bool ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,

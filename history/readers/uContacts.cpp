@@ -78,6 +78,7 @@ void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset
 
 void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
                         const TQIPTextOptions& Options) {
+  Counters.AddedByUser.assign(Users.Count(), 0);
   for (std::size_t i = 0; i < Users.Count(); ++i) {
     TUser& user = Users[i];
     // A contact without messages gets no file.
@@ -86,6 +87,7 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
         MergeQIPTarget(user, QIPFileName(TargetDirTXT, user.Id()), Users.UserName, Options);
     if (counts.Read) ++Counters.ReadFileCount;
     Counters.AddedCount += counts.Added;
+    Counters.AddedByUser[i] = counts.Added;
     Counters.DuplicateCount += counts.Duplicates;
   }
 }

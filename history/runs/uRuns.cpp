@@ -82,10 +82,11 @@ std::string UnescapeXMLText(std::string_view Text) {
   return out;
 }
 
-// The table's file name without folder and extension, less a leading "Messages".
+// The table's file name without folder and extension, less a leading "Messages", as ICQ names
+// it, or "MESSAGES", as a copy from an old FAT disk names it.
 std::string TableSubName(std::string_view DBFSource) {
   std::string name = RemoveFileExt(DBFSource.substr(DBFSource.rfind('/') + 1));
-  if (name.starts_with("Messages")) name.erase(0, 8);
+  if (name.starts_with("Messages") || name.starts_with("MESSAGES")) name.erase(0, 8);
   return name;
 }
 
@@ -109,7 +110,7 @@ struct TTablePathResult {
 // Reads the table and hands every live row to the XML sections (Users == nullptr) or to the
 // contact registry.
 TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
-                              TUsers* Users, TParserMessages& Messages) {
+                              TUsers* Users, TParserMessages& Messages, const TTimeZone* Zone) {
   TTablePathResult result;
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
@@ -141,6 +142,10 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
       if (!AddUserEvent(*Users, std::move(event), row->UID)) ++result.DuplicatesInTable;
       continue;
     }
+    // A reading of a known zone becomes real Unix time; the month file stays the reading's.
+    if (Zone && row->Event.Time != 0)
+      row->Event.Time = static_cast<std::uint32_t>(
+          static_cast<std::uint64_t>(Zone->ToUnixTime(static_cast<std::int64_t>(row->Event.Time))));
     const auto year = static_cast<std::uint8_t>(row->Year % 100);
     const auto month = static_cast<std::uint8_t>(row->Month);
     TSection* section = State.FindSection(row->UID, year, month);
@@ -164,7 +169,8 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
 
 // Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
 // the files the target lacks.
-void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State) {
+void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
+                  const TWritePlanSink* Preview) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
@@ -181,6 +187,12 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State) {
       source.FileName = name;
       ReadSectionXML(Paths.XMLSource + name, source, Charset);
       for (TEvent& event : source.Events.Release()) InsertEvent(section, std::move(event), State);
+    } else if (Preview) {
+      TPlannedWrite planned;
+      planned.Kind = TWriteKind::wkCopy;
+      planned.FileName = name;
+      (*Preview)(planned);
+      ++State.CopiedFileCount;
     } else {
       // Every missing level is created, so that deeper trees are copied too; only files that
       // were really copied are counted.
@@ -188,7 +200,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State) {
       if (CopyOneFile(Paths.XMLSource + name, target, true)) ++State.CopiedFileCount;
     }
   }
-  AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
+  if (!Preview) AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
 }
 
 }  // namespace
@@ -231,6 +243,46 @@ class TRunScope {
   TThreadDialogHandler FQuestions;
 };
 
+// The preview side of a run: hands the planned writes on to the context, named relative to the
+// target folder the caller gave, and counts them for the result.
+class TPlanCounter {
+ public:
+  TPlanCounter(const TRunContext& Context, std::string Prefix)
+      : FContext(Context), FPrefix(std::move(Prefix)), FSink([this](const TPlannedWrite& Write) {
+          ++FPlanned;
+          if (Write.Kind != TWriteKind::wkUpdate) ++FPlannedNew;
+          if (!FContext.Planned) return;
+          TPlannedWrite named = Write;
+          named.FileName = FPrefix + named.FileName;
+          FContext.Planned(named);
+        }) {}
+
+  // The sink refers to this object.
+  TPlanCounter(const TPlanCounter&) = delete;
+  TPlanCounter& operator=(const TPlanCounter&) = delete;
+
+  // The sink for the writers: nullptr unless the run is a preview.
+  const TWritePlanSink* Sink() const { return FContext.DryRun ? &FSink : nullptr; }
+
+  // Fills the file counts of the result from what was written, or planned in a preview.
+  void Finish(TRunResult& Result, const TWriteTally& Tally, std::uint32_t Copied) const {
+    if (FContext.DryRun) {
+      Result.WrittenFileCount = FPlanned;
+      Result.NewFileCount = FPlannedNew;
+    } else {
+      Result.WrittenFileCount = Tally.Written + Copied;
+      Result.NewFileCount = Tally.Created + Copied;
+    }
+  }
+
+ private:
+  const TRunContext& FContext;
+  std::string FPrefix;
+  std::uint32_t FPlanned = 0;
+  std::uint32_t FPlannedNew = 0;
+  TWritePlanSink FSink;
+};
+
 // The run procedure shared by the two table conversions and the XML merge.
 TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   const TRunPaths& Paths = Context.Paths;
@@ -240,6 +292,8 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   TRunResult result;
   TParserMessages messages;
   result.OwnerNumber = FileNameNumber(Paths.DBFSource);
+  TPlanCounter plan(Context, merge || toQIP ? "" : TableSubName(Paths.DBFSource) + "/");
+  const TWritePlanSink* preview = plan.Sink();
   std::unique_ptr<TUsers> users;
   if (toQIP) {
     users = std::make_unique<TUsers>();
@@ -257,17 +311,18 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   TTablePathResult path;
   if (merge) {
     path.BaseFolder = Paths.TargetDir;
-    RunMergePath(Paths, Context.Charset, state);
+    RunMergePath(Paths, Context.Charset, state, preview);
   } else {
-    path = RunTablePath(Paths, Context.Charset, state, users.get(), messages);
+    path = RunTablePath(Paths, Context.Charset, state, users.get(), messages,
+                        Context.TableTimeZone);
   }
 
   // The QIP conversion counts against the target files, so these are merged before the summary.
   std::uint32_t added = state.AddedCount;
   std::uint32_t duplicates = state.DuplicateCount;
   std::uint32_t readFiles = state.ReadFileCount;
+  TQIPCounters counters;
   if (toQIP && path.Convertible) {
-    TQIPCounters counters;
     ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, qipOptions);
     added = counters.AddedCount;
     duplicates = counters.DuplicateCount + path.DuplicatesInTable;
@@ -278,17 +333,19 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
     AddRunMessage("%1 duplicate messages skipped", {Count(duplicates)}, mlWarning);
   AddRunMessage("Added %1 messages", {Count(added)}, mlInformation);
 
+  TWriteTally tally;
   if (path.Convertible) {
     if (toQIP)
-      WriteQIPFiles(*users, Paths.TargetDirTXT, true, qipOptions);
+      tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser);
     else
-      WriteChangedSections(state, path.BaseFolder, merge);
+      WriteChangedSections(state, path.BaseFolder, merge, &tally, preview);
   }
   AddRunMessage("Done\r\n", mlInformation);
   result.ReadFileCount = readFiles;
   result.AddedCount = added;
   result.DuplicateCount = duplicates;
   result.CopiedFileCount = state.CopiedFileCount;
+  plan.Finish(result, tally, state.CopiedFileCount);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }
@@ -314,13 +371,23 @@ TRunResult RunForTag(int Tag, const TRunContext& Context) {
 TRunResult MergeQip(const TRunContext& Context) {
   const TRunPaths& Paths = Context.Paths;
   TRunScope scope(Context);
+  TPlanCounter plan(Context, "");
   auto users = std::make_unique<TUsers>();
   users->UserName = Paths.UserName;
   TCleanup cleanup([&] { users.reset(); });
   ReadContactList(*users, Paths.ContactList, Context.Charset);
   ReadSourceQIPFiles(*users, Paths.SourceDirTXT, Context.Charset);
-  WriteQIPFiles(*users, Paths.TargetDirTXT, false, {Context.Charset, Context.QIPEncoding});
+  // The target files are merged in before writing, as the QIP conversion does, so that the run
+  // can tell what it added; the files written are the same as merging each on its own.
+  TQIPCounters counters;
+  ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, {Context.Charset, Context.QIPEncoding});
+  const TWriteTally tally =
+      WriteQIPFiles(*users, Paths.TargetDirTXT, true, plan.Sink(), counters.AddedByUser);
   TRunResult result;
+  result.ReadFileCount = counters.ReadFileCount;
+  result.AddedCount = counters.AddedCount;
+  result.DuplicateCount = counters.DuplicateCount;
+  plan.Finish(result, tally, 0);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }

@@ -20,9 +20,11 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uMsg.h"
+#include "framework/core/uTimeZone.h"
 #include "framework/core/uTypes.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uUser.h"
+#include "history/writers/uWritePlan.h"
 
 namespace parlovex {
 
@@ -66,6 +68,14 @@ struct TRunContext {
   // How QIP files are written (settings key "QIPEncoding" in "Options"); a target that is UTF-8
   // already stays UTF-8 either way.
   TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;
+  // A preview: the run reads and decides everything but writes nothing (no file, no folder);
+  // every file it would write goes to Planned instead, named relative to the target folder
+  // (Paths.TargetDir or Paths.TargetDirTXT), and the writing messages are left out.
+  bool DryRun = false;
+  TWritePlanSink Planned;
+  // The zone the table's TIME readings were taken in; the table-to-XML run then writes real
+  // Unix times. nullptr = the reading counted as UTC. Owned by the caller.
+  const TTimeZone* TableTimeZone = nullptr;
 };
 
 // What a run did, the figures of its closing messages.
@@ -74,6 +84,10 @@ struct TRunResult {
   std::uint32_t AddedCount = 0;       // messages added to the target
   std::uint32_t DuplicateCount = 0;   // messages skipped as already there
   std::uint32_t CopiedFileCount = 0;  // files the XML merge copied
+  // Files that hold the run's result (copies included; an untouched file that already held it
+  // counts), and of those the ones that did not exist before. In a preview: the planned ones.
+  std::uint32_t WrittenFileCount = 0;
+  std::uint32_t NewFileCount = 0;
   // The worst level among the run's messages and questions; mlNone when there were none.
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.

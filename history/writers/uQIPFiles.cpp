@@ -3,23 +3,48 @@
 
 #include <cstdint>
 
+#include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
 
 namespace parlovex {
 
-void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
-                   const TQIPTextOptions& Options) {
+TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
+                          const TWritePlanSink* Preview,
+                          const std::vector<std::uint32_t>& AddedByUser,
+                          const TQIPTextOptions& Options) {
+  TWriteTally tally;
   for (std::size_t i = 0; i < Users.Count(); ++i) {
     TUser& user = Users[i];
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
+    const bool existed = FileExists(fileName);
     if (!TargetsRead && user.Count() > 0) MergeQIPTarget(user, fileName, Users.UserName, Options);
-    WriteQIPTarget(user, fileName, Users.UserName);
+    if (Preview) {
+      // The same text the write would produce, compared with what the file holds.
+      const std::string text = user.QIPText(Users.UserName);
+      const TQIPFilePlan& plan = user.FilePlan;
+      if (text.empty() ||
+          TextFileHolds(fileName, text, plan.Encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
+                        plan.Charset))
+        continue;
+      TPlannedWrite planned;
+      planned.Kind = existed ? TWriteKind::wkUpdate : TWriteKind::wkCreate;
+      planned.FileName = fileName.substr(TargetDirTXT.size());
+      planned.Added = i < AddedByUser.size() ? AddedByUser[i] : 0;
+      (*Preview)(planned);
+      continue;
+    }
+    if (WriteQIPTarget(user, fileName, Users.UserName)) {
+      ++tally.Written;
+      if (!existed) ++tally.Created;
+    }
   }
+  if (Preview) return tally;
   const auto count = static_cast<std::int64_t>(Users.Count());
   AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,
                 mlInformation);
+  return tally;
 }
 
 }  // namespace parlovex

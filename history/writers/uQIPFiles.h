@@ -5,13 +5,19 @@
 
 #include "history/models/uQIPTarget.h"
 #include "history/models/uUsers.h"
+#include "history/writers/uWritePlan.h"
 
 namespace parlovex {
 
 // Writes every contact to TargetDirTXT + Id + ".txt", merging the existing file first
 // (MergeQIPTarget with Options) unless TargetsRead says ReadTargetQIPFiles already did, and
-// reports "Writing N txt files to ...".
-void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead = false,
-                   const TQIPTextOptions& Options = {});
+// reports "Writing N txt files to ...". Returns the files written (a file that already held the
+// text counts) and created. With Preview nothing is written and nothing reported: every file that
+// would change goes to Preview instead, its Added taken from AddedByUser (by contact index) when
+// that is long enough.
+TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead = false,
+                          const TWritePlanSink* Preview = nullptr,
+                          const std::vector<std::uint32_t>& AddedByUser = {},
+                          const TQIPTextOptions& Options = {});
 
 }  // namespace parlovex

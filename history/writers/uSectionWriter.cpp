@@ -62,9 +62,34 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section) {
 // ---------------------------------------------------------------------------------------------
 // The end of a run
 
+namespace {
+
+void PreviewChangedSections(const TRunState& State, std::string_view BaseFolder,
+                            bool UseStoredNames, const TWritePlanSink& Preview) {
+  for (const TSection& Section : State.Sections()) {
+    if (!Section.Changed) continue;
+    TPlannedWrite Planned;
+    Planned.FileName = UseStoredNames ? Section.FileName : SectionFileName(Section);
+    const std::string Path = std::string(BaseFolder) + Planned.FileName;
+    // The write leaves a file that already holds the text untouched.
+    if (TextFileHolds(Path, SectionXMLText(Section), fcUTF8)) continue;
+    Planned.Kind = FileExists(Path) ? TWriteKind::wkUpdate : TWriteKind::wkCreate;
+    Planned.Added = Section.AddedCount;
+    Preview(Planned);
+  }
+}
+
+}  // namespace
+
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames) {
+                                   bool UseStoredNames, TWriteTally* Tally,
+                                   const TWritePlanSink* Preview) {
+  if (Preview) {
+    PreviewChangedSections(State, BaseFolder, UseStoredNames, *Preview);
+    return 0;
+  }
   std::uint32_t Written = 0;
+  std::uint32_t Created = 0;
   if (CreateFolder(BaseFolder)) {
     const std::string Base(BaseFolder);
     // Each folder is made sure of once; many sections share one.
@@ -79,8 +104,16 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
         if (!Folders.contains(Folder) && CreateFolder(Folder)) Folders.insert(std::move(Folder));
       }
       // Only files that now hold the section count; a failed write has been reported.
-      if (WriteSectionXML(Path, Section)) ++Written;
+      const bool Existed = FileExists(Path);
+      if (WriteSectionXML(Path, Section)) {
+        ++Written;
+        if (!Existed) ++Created;
+      }
     }
+  }
+  if (Tally) {
+    Tally->Written += Written;
+    Tally->Created += Created;
   }
   AddRunMessage("Writing " + Int64ToText(Written, 0, nkLocale) + "/" +
                     Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +

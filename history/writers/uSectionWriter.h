@@ -8,6 +8,7 @@
 
 #include "history/models/uRunState.h"
 #include "history/models/uSection.h"
+#include "history/writers/uWritePlan.h"
 
 namespace parlovex {
 
@@ -21,8 +22,10 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // Writes every changed section of the table under BaseFolder (ending with "/"), named by its
 // FileName when UseStoredNames, else by SectionFileName, and reports
 // "Writing N/M xml files to BaseFolder". Returns the number of files written (unchanged files
-// left untouched count as written).
+// left untouched count as written), and adds them to Tally when given. With Preview nothing is
+// written and nothing reported: every file that would change goes to Preview instead.
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames);
+                                   bool UseStoredNames, TWriteTally* Tally = nullptr,
+                                   const TWritePlanSink* Preview = nullptr);
 
 }  // namespace parlovex

@@ -113,7 +113,13 @@ class GoldenTest : public ::testing::Test {
       std::smatch m;
       text += (std::regex_match(l, m, timed) ? std::string(m[1]) : "UNTIMED: " + l) + "\n";
     }
-    const std::string err = ReadAll(stderrFile);
+    // The closing summary holds the run's duration; its counts are checked by the end-to-end
+    // tests, so it is left out here.
+    static const std::regex summary(R"(^[a-z-]+( \([a-z ,]+\))?: .*, \d+\.\d s$)");
+    std::string err;
+    std::istringstream errLines(ReadAll(stderrFile));
+    for (std::string l; std::getline(errLines, l);)
+      if (!std::regex_match(l, summary)) err += l + "\n";
     if (!err.empty()) text += "stderr:\n" + err;
     text = ReplaceAll(text, out.string(), "$OUT");
     return ReplaceAll(text, kSamples.string(), "$SAMPLES");

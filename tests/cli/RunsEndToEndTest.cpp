@@ -435,7 +435,7 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
       {{}, 2, "no command given"},
       {{"convert"}, 2, "unknown command 'convert'"},
       {{"merge-xml", "--source", "."}, 2, "missing --target DIR"},
-      {{"merge-xml", "--source", ".", "--target", "missing"}, 2, "not found"},
+      {{"merge-xml", "--source", "missing", "--target", "."}, 2, "not found"},
       {{"convert-dbf-xml", "--dbf", table, "--target", "../out", "--user-name", "x"},
        2,
        "does not apply"},

@@ -117,5 +117,49 @@ TEST_F(RunsTest, FilesFoundOnDiskAreUsedAsTheyAreNamed) {
   EXPECT_EQ(names, (std::vector<std::string>{"5-%HOME%.xml", "6-%HOME%.xml"}));
 }
 
+// The QIP merge counts like the other runs, and a preview through the context decides the same
+// without writing: each planned file with what it gains.
+TEST_F(RunsTest, QipMergeCountsAndItsPreviewWritesNothing) {
+  const auto block = [](const char* separator, const std::string& when, const std::string& text) {
+    return std::string(separator) + "\r\nAnna (" + when + ")\r\n" + text + "\r\n\r\n";
+  };
+  const char* in = "--------------------------------------<-";
+  const std::string old = block(in, "10:00:00 1/02/2004", "old");
+  dir.write("src/5.txt", old + block(in, "11:00:00 1/02/2004", "new"));
+  dir.write("src/6.txt", block(in, "12:00:00 1/02/2004", "only"));
+  dir.write("dst/5.txt", old);
+  TRunContext context = Context();
+  context.Paths.SourceDirTXT = dir.dir() + "src/";
+  context.Paths.TargetDirTXT = dir.dir() + "dst/";
+  context.Paths.UserName = "Me";
+  std::vector<TPlannedWrite> planned;
+  context.DryRun = true;
+  context.Planned = [&planned](const TPlannedWrite& write) { planned.push_back(write); };
+
+  const TRunResult preview = MergeQip(context);
+  EXPECT_EQ(dir.read("dst/5.txt"), old);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dst/6.txt"));
+  ASSERT_EQ(planned.size(), 2u);
+  EXPECT_EQ(planned[0].Kind, TWriteKind::wkUpdate);
+  EXPECT_EQ(planned[0].FileName, "5.txt");
+  EXPECT_EQ(planned[0].Added, 1u);
+  EXPECT_EQ(planned[1].Kind, TWriteKind::wkCreate);
+  EXPECT_EQ(planned[1].FileName, "6.txt");
+  EXPECT_EQ(planned[1].Added, 1u);
+
+  context.DryRun = false;
+  const TRunResult real = MergeQip(context);
+  for (const TRunResult& r : {preview, real}) {
+    EXPECT_EQ(r.ReadFileCount, 1u);
+    EXPECT_EQ(r.AddedCount, 2u);
+    EXPECT_EQ(r.DuplicateCount, 1u);
+    EXPECT_EQ(r.WrittenFileCount, 2u);
+    EXPECT_EQ(r.NewFileCount, 1u);
+  }
+  EXPECT_EQ(planned.size(), 2u);
+  EXPECT_NE(dir.read("dst/5.txt").find("new"), std::string::npos);
+  EXPECT_NE(dir.read("dst/6.txt").find("only"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace parlovex

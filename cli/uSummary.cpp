@@ -1,0 +1,47 @@
+#include "cli/uSummary.h"
+
+#include <cstdio>
+
+namespace parlovex {
+
+namespace {
+
+// "1 message", "2 messages".
+std::string Counted(std::uint64_t Value, const std::string& Noun) {
+  return GroupedCount(Value) + " " + Noun + (Value == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string GroupedCount(std::uint64_t Value) {
+  std::string digits = std::to_string(Value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::string SummaryLine(const TSummary& Summary) {
+  const TRunResult& r = Summary.Result;
+  const std::string will = Summary.DryRun ? " would be " : " ";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", Summary.Seconds);
+  return Summary.Command + (Summary.DryRun ? " (dry run, nothing written): " : ": ") +
+         Counted(r.AddedCount, "message") + will + "added, " +
+         Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
+         Counted(r.ReadFileCount, "file") + " read, " + Counted(r.WrittenFileCount, "file") + will +
+         "written (" + GroupedCount(r.NewFileCount) + " new), " +
+         Counted(Summary.WarningCount, "warning") + ", " + Counted(Summary.ErrorCount, "error") +
+         ", " + seconds;
+}
+
+std::string PlannedWriteLine(const TPlannedWrite& Write) {
+  switch (Write.Kind) {
+    case TWriteKind::wkCopy:
+      return "copy " + Write.FileName;
+    case TWriteKind::wkUpdate:
+      return "update " + Write.FileName + " (+" + Counted(Write.Added, "message") + ")";
+    default:
+      return "create " + Write.FileName + " (+" + Counted(Write.Added, "message") + ")";
+  }
+}
+
+}  // namespace parlovex

@@ -1,0 +1,34 @@
+// The lines the command line adds around a run: the closing summary and the planned writes of
+// a dry run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "history/runs/uRuns.h"
+#include "history/writers/uWritePlan.h"
+
+namespace parlovex {
+
+struct TSummary {
+  std::string Command;  // "merge-xml"
+  bool DryRun = false;
+  TRunResult Result;
+  std::uint32_t WarningCount = 0;
+  std::uint32_t ErrorCount = 0;
+  double Seconds = 0;
+};
+
+// "merge-xml: 250,411 messages added, 38,120 duplicates skipped, 12 files read, 6,000 files
+// written (1,204 new), 2 warnings, 0 errors, 4.1 s"; a dry run says "would be added",
+// "would be skipped" and "would be written".
+std::string SummaryLine(const TSummary& Summary);
+
+// "create 12345/12345-0310.xml (+14 messages)", "update 777.txt (+2 messages)",
+// "copy 100000/100000-0103.xml".
+std::string PlannedWriteLine(const TPlannedWrite& Write);
+
+// A count with "," between groups of three digits.
+std::string GroupedCount(std::uint64_t Value);
+
+}  // namespace parlovex
