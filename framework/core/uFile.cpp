@@ -1026,16 +1026,18 @@ std::optional<std::string_view> EncodedText(std::string_view text, TFileCharset 
 
 }  // namespace
 
-bool TextFileHolds(std::string_view fileName, std::string_view text, TFileCharset charset) {
+bool TextFileHolds(std::string_view fileName, std::string_view text, TFileCharset charset,
+                   TCharset ansiCharset) {
   std::string converted;
-  const std::optional<std::string_view> bytes = EncodedText(text, charset, converted);
+  const std::optional<std::string_view> bytes = EncodedText(text, charset, ansiCharset, converted);
   return bytes && SameFileContent(fileName, *bytes);
 }
 
 bool WriteTextFile(std::string_view fileName, std::string_view text, bool append,
-                   TFileCharset charset) {
+                   TFileCharset charset, TCharset ansiCharset) {
   std::string converted;
-  const std::optional<std::string_view> encoded = EncodedText(text, charset, converted);
+  const std::optional<std::string_view> encoded =
+      EncodedText(text, charset, ansiCharset, converted);
   if (!encoded) {
     // Writing nothing would empty the file: refuse instead.
     FileWarning("Unsupported charset.");
