@@ -496,9 +496,10 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   Rows.assign(count, false);
   for (std::size_t r = 0; r < count; ++r) Rows[r] = FRecords[r * FRecordSize] == 0x20;
 
-  // A number column holds doubles once a record has a decimal point.
+  // A number column holds doubles once a record has a decimal point. Without records there is
+  // no record block to point into (FRecords stays null).
   for (TColumn& column : FColumns) {
-    if (column.Typ != vtInteger || column.Width == 0) continue;
+    if (column.Typ != vtInteger || column.Width == 0 || count == 0) continue;
     const char* field = reinterpret_cast<const char*>(FRecords) + 1 + column.FOffset;
     for (std::size_t r = 0; r < count; ++r, field += FRecordSize) {
       if (std::memchr(field, '.', static_cast<std::size_t>(column.Width))) {

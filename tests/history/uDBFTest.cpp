@@ -246,6 +246,45 @@ TEST_F(DBFTest, TableWithoutRecordsAndWithoutEndOfFileMark) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A number column of a table without records: nothing to scan, no record block to point into.
+// The header's record count is 0, or the header size points at or past the end of the file.
+TEST_F(DBFTest, NumberColumnOfTableWithoutRecords) {
+  const auto table = [](std::uint32_t count, int headerSize) {
+    std::string bytes = Bytes({0x30, 4, 3, 1});  // Visual FoxPro, 2004-03-01
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(count >> shift & 0xFF);
+    bytes += Bytes({headerSize & 0xFF, headerSize >> 8, 11, 0});  // record size 1 + 10
+    bytes += std::string(20, '\0');
+    bytes += Padded("ID", 11) + "N" + std::string(4, '\0') + Bytes({10}) + std::string(15, '\0');
+    bytes += Bytes({0x0D, 0x1A});
+    return bytes;
+  };
+  struct TCase {
+    std::uint32_t Count;
+    int HeaderSize;
+    std::vector<std::string> Reports;
+  };
+  const std::vector<TCase> cases = {
+      {0, 65, {}},                   // the 66-byte table: no records, end-of-file mark
+      {0, 66, {}},                   // header size at the end of the file
+      {1, 65, {"File truncated."}},  // one record announced, only the end mark there
+      {3, 66, {"File truncated."}},
+      {2, 300, {"File truncated."}},  // header size past the end of the file
+  };
+  for (const TCase& c : cases) {
+    ResetMessageList();
+    const std::string bytes = table(c.Count, c.HeaderSize);
+    ASSERT_EQ(bytes.size(), 66u);
+    TDBF dbf;
+    EXPECT_TRUE(dbf.LoadFromFile(dir.write("norecords.dbf", bytes))) << c.Count << c.HeaderSize;
+    EXPECT_EQ(dbf.Count(), 0);
+    ASSERT_EQ(dbf.ColumnCount(), 1);
+    EXPECT_EQ(dbf.Columns()[0].Name, "ID");
+    EXPECT_EQ(dbf.Columns()[0].Typ, vtInteger);
+    EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant());
+    EXPECT_EQ(Reports(), c.Reports) << c.Count << " " << c.HeaderSize;
+  }
+}
+
 TEST_F(DBFTest, InvalidHeaderDateLeavesFileDateZero) {
   DbfWriter writer({{"A", 'C', 1}});
   writer.AddRecord({"a"});
