@@ -61,7 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<TRowResult> result = DecodeRow(table, columns, row, messages);
     if (!result) continue;
     fuzz::CheckUtf8("message text", result->Event.Text);
-    if (result->Month > 12) fuzz::Fail("month beyond 12");
+    // A TIME that is no date keeps its month digits (and is reported); a converted one has a
+    // calendar month.
+    if (result->DateValue != 0 && (result->Month < 1 || result->Month > 12)) {
+      fuzz::Fail("a converted date has no calendar month");
+    }
     if (!messages.Empty()) fuzz::Fail("the row decoder left parser messages behind");
   }
   return 0;
