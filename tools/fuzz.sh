@@ -7,7 +7,8 @@
 # Seeds come from tests/fuzz/corpus/<target>/; inputs found during a run are kept in
 # build-fuzz/corpus/<target>/ and crashing inputs in build-fuzz/artifacts/<target>/. Exits
 # non-zero when a target finds a crash, a leak, a timeout or a failed check.
-# Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_JOBS (build jobs, default 2).
+# Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_JOBS (build jobs, default 2),
+# TMPDIR (scratch files of the targets, default /dev/shm).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,8 @@ fi
 cmake --build "$build" -j "$jobs"
 
 export LC_ALL=C.UTF-8
+# The targets write their input to scratch files; a memory file system keeps that fast.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
