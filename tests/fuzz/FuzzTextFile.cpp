@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string fromAnsi = AnsiToUtf8(bytes);
   fuzz::CheckUtf8("AnsiToUtf8", fromAnsi);
   if (Utf8ToAnsi(fromAnsi) != bytes) fuzz::Fail("windows-1250 bytes changed through UTF-8", bytes);
-  if (IsValidUTF8(bytes) && TextToUTF8(bytes) != bytes) {
+  // Valid UTF-8 keeps its characters; a surrogate pair written as two three-byte sequences may
+  // come out joined into its four-byte form, which is the same UTF-16.
+  if (IsValidUTF8(bytes) && Utf8ToUtf16(TextToUTF8(bytes)) != Utf8ToUtf16(bytes)) {
     fuzz::Fail("valid UTF-8 changed by TextToUTF8", bytes);
   }
   const std::string utf8 = UTF8ToText(bytes);
