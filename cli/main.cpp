@@ -13,8 +13,8 @@
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
-#include "history/uContacts.h"
-#include "history/uRuns.h"
+#include "history/readers/uContacts.h"
+#include "history/runs/uRuns.h"
 
 namespace {
 
@@ -42,15 +42,21 @@ std::string MissingPath(const TCliOptions& o) {
   return {};
 }
 
-int Run(const TCliOptions& o) {
-  TRunPaths paths;
+// The run of the command with the console as message sink and question handler.
+void Run(const TCliOptions& o, TConsole& console) {
+  TRunContext context;
+  TRunPaths& paths = context.Paths;
   paths.UserName = o.UserName;
   paths.ContactList = o.ContactList;
+  context.Messages = [&console](TDateTime time, TMessageLevel level, const std::string& line) {
+    console.RunMessage(time, level, line);
+  };
+  context.Questions = [&console](std::size_t index) { return console.Question(index); };
   switch (o.Command) {
     case TCliCommand::ccConvertDBFXML:
       paths.DBFSource = o.DBF;
       paths.TargetDir = o.Target;
-      StartDBFXML1Click(kTagDBFToXML, paths);
+      ConvertTableToXml(context);
       break;
     case TCliCommand::ccConvertDBFQIP:
       paths.DBFSource = o.DBF;
@@ -58,27 +64,28 @@ int Run(const TCliOptions& o) {
       if (o.ContactListAuto)
         paths.ContactList =
             FindDefaultContactList(paths.DBFSource, FileNameNumber(paths.DBFSource), "");
-      StartDBFXML1Click(kTagDBFToQIP, paths);
+      ConvertTableToQip(context);
       break;
     case TCliCommand::ccMergeXML:
       paths.XMLSource = o.Source;
       paths.TargetDir = o.Target;
-      StartDBFXML1Click(kTagMergeXML, paths);
+      MergeXml(context);
       break;
     case TCliCommand::ccMergeQIP:
       paths.SourceDirTXT = o.Source;
       paths.TargetDirTXT = o.Target;
-      MergeSourceQIPTXTtoTargetQIPTXT1Click(paths);
+      MergeQip(context);
       break;
     default:
       break;
   }
-  return kExitDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The file layer asks and reports through the message functions, shown by the console.
+  SetFileReport(&MessageFileReport());
   const std::vector<std::string> args(argv + 1, argv + argc);
   const TCliParseResult parsed = ParseCliArguments(
       args, [](const char* name) { return EnvironmentValue(name); }, CurrentFolder());
@@ -96,13 +103,14 @@ int main(int argc, char** argv) {
     return UsageError(missing);
 
   InitAppFolders();
+  // The main log lives exactly as long as this block: created here, freed by StopMainLog below.
   StartMainLog();
   if (MainLog) MainLog->SetLoggingLevel(options.LogLevel);
   int status = kExitDone;
   {
     TConsole console(options.LogLevel, options.Quiet);
     try {
-      Run(options);
+      Run(options, console);
       status = console.WorstLevel() >= mlError ? kExitErrors : kExitDone;
     } catch (const std::exception& e) {
       LogException(e);

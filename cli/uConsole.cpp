@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/core/uMsg.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 
 namespace parlovex {
 
@@ -30,19 +30,25 @@ void Print(std::FILE* stream, const std::string& text) {
 
 TConsole::TConsole(TMessageLevel Level, bool Quiet) : FLevel(Level), FQuiet(Quiet) {
   SetRunMessageSink([this](TDateTime time, TMessageLevel level, const std::string& line) {
-    Note(level);
-    if (FQuiet || level < FLevel) return;
-    Print(stdout, ConsoleText(RunMessageLine(time, level, line)));
+    RunMessage(time, level, line);
   });
-  // A question gets no answer, which counts as Ignore; the dialog's text goes to standard error.
-  SetMessageDialogHandler([this](std::size_t index) {
-    const TIgnore message = MessageAt(index);
-    if (message.MsgType != mlConfirmation) Note(message.MsgType);
-    std::fflush(stdout);
-    Print(stderr, MessageLevelName(message.MsgType) + ": " +
-                      ConsoleText(FillMessageParams(message.Text, message.Param).Text));
-    return index;
-  });
+  SetMessageDialogHandler([this](std::size_t index) { return Question(index); });
+}
+
+void TConsole::RunMessage(TDateTime Time, TMessageLevel Level, const std::string& Line) {
+  Note(Level);
+  if (FQuiet || Level < FLevel) return;
+  Print(stdout, ConsoleText(RunMessageLine(Time, Level, Line)));
+}
+
+// A question gets no answer, which counts as Ignore; the dialog's text goes to standard error.
+std::size_t TConsole::Question(std::size_t Index) {
+  const TIgnore message = MessageAt(Index);
+  if (message.MsgType != mlConfirmation) Note(message.MsgType);
+  std::fflush(stdout);
+  Print(stderr, MessageLevelName(message.MsgType) + ": " +
+                    ConsoleText(FillMessageParams(message.Text, message.Param).Text));
+  return Index;
 }
 
 TConsole::~TConsole() {

@@ -15,9 +15,8 @@
 #include <utility>
 
 #include "framework/core/uCharset.h"
+#include "framework/core/uFileReport.h"
 #include "framework/core/uFiles.h"
-#include "framework/core/uLog.h"
-#include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/platform/uFileSystem.h"
 
@@ -57,12 +56,16 @@ std::atomic<std::uint32_t> gWriteCount{0};
 std::atomic<std::uint64_t> gWriteBytes{0};
 
 void LogDebug(std::string_view text) {
-  MainLogAdd(text, mlDebug);
+  FileReport().Debug(text);
 }
 
 void FileWarning(std::string_view text, std::string_view fileName) {
   const std::array<std::string, 1> params = {std::string(fileName)};
-  Warning(text, params);
+  FileReport().Warning(text, params);
+}
+
+void FileWarning(std::string_view text) {
+  FileReport().Warning(text, {});
 }
 
 std::string ByteText(std::uint64_t count) {
@@ -190,7 +193,8 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
   FWriteFailed = false;
   FSizeKnown = false;
   FProtected = FProtection && (mode == fmRewrite || mode == fmReadAndWrite);
-  const std::string resolved = ResolvePath(FFileName);
+  // Names reach the file layer resolved: a file found on disk is opened under its own name.
+  const std::string& resolved = FFileName;
   if (FProtected) {
     struct stat st {};
     FTargetName = RewriteTarget(resolved, st);
@@ -204,7 +208,7 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
     FTargetName.clear();
     FTempFileName = resolved;
   }
-  if (MainLogAdmits(mlDebug)) {
+  if (FileReport().DebugEnabled()) {
     LogDebug("Opening for " + std::string(FileModeName(mode)) + " " + FTempFileName);
   }
   if (!OpenHandle(flags)) return false;
@@ -288,7 +292,7 @@ bool TFile::OpenHandle(std::uint32_t flags) {
     }
     if (FHandle >= 0) break;
     if (code == EINTR) continue;
-    if (code == 0 || !AskIORetry(shownName, code)) return false;
+    if (code == 0 || !FileReport().AskIORetry(shownName, code)) return false;
     if (FProtected) FTempFileName = TempNameFor(FTargetName);
   }
 
@@ -350,7 +354,7 @@ bool TFile::CopyTargetIntoTemp() {
       ::close(source);
     }
     if (code == 0) return true;
-    if (!AskIORetry(FTargetName, code)) return false;
+    if (!FileReport().AskIORetry(FTargetName, code)) return false;
     if (::ftruncate(FHandle, 0) != 0) return false;
   }
 }
@@ -363,7 +367,8 @@ bool TFile::QuerySize() {
       return true;
     }
     const int code = errno;
-    if (code == 0 || !AskRetry(SystemErrorText(code) + ": " + ShownName())) return false;
+    if (code == 0 || !FileReport().AskRetry(SystemErrorText(code) + ": " + ShownName()))
+      return false;
   }
 }
 
@@ -393,7 +398,7 @@ bool TFile::SysSeek(std::int64_t absolutePos) {
     if (::lseek(FHandle, static_cast<off_t>(absolutePos), SEEK_SET) >= 0) return true;
     const int code = errno;
     if (code == 0) return true;
-    if (!AskIORetry(ShownName(), code)) return false;
+    if (!FileReport().AskIORetry(ShownName(), code)) return false;
   }
 }
 
@@ -430,7 +435,7 @@ bool TFile::DoBlockRead(void* buffer, std::size_t count) {
   std::size_t done = 0;
   const TTransferEnd end = TransferAll(
       count, done, [&](std::size_t at, std::size_t n) { return ::read(FHandle, bytes + at, n); },
-      [&](int code) { return AskIORetry(ShownName(), code); },
+      [&](int code) { return FileReport().AskIORetry(ShownName(), code); },
       [&] { return SysSeek(FFileBegin + FFilePos); });
   if (end == TTransferEnd::teSeekFailed) return false;
   if (end == TTransferEnd::teIgnored) {
@@ -442,9 +447,11 @@ bool TFile::DoBlockRead(void* buffer, std::size_t count) {
   gReadBytes.fetch_add(done, std::memory_order_relaxed);
   bool result = true;
   if (done == count) {
-    if (MainLogAdmits(mlDebug)) LogDebug("Reading " + ByteText(count) + " from " + FTempFileName);
+    if (FileReport().DebugEnabled())
+      LogDebug("Reading " + ByteText(count) + " from " + FTempFileName);
   } else {
-    Warning("Reading only " + ByteText(done) + "/" + ByteText(count) + " from " + FTempFileName);
+    FileWarning("Reading only " + ByteText(done) + "/" + ByteText(count) + " from " +
+                FTempFileName);
     result = false;
   }
   FFilePos += static_cast<std::int64_t>(done);
@@ -456,7 +463,7 @@ bool TFile::DoBlockWrite(const void* buffer, std::size_t count) {
   std::size_t done = 0;
   const TTransferEnd end = TransferAll(
       count, done, [&](std::size_t at, std::size_t n) { return ::write(FHandle, bytes + at, n); },
-      [&](int code) { return AskIORetry(ShownName(), code); },
+      [&](int code) { return FileReport().AskIORetry(ShownName(), code); },
       [&] { return SysSeek(FFileBegin + FFilePos); });
   if (end == TTransferEnd::teSeekFailed) {
     FWriteFailed = true;
@@ -472,9 +479,10 @@ bool TFile::DoBlockWrite(const void* buffer, std::size_t count) {
   gWriteCount.fetch_add(1, std::memory_order_relaxed);
   gWriteBytes.fetch_add(done, std::memory_order_relaxed);
   if (done == count) {
-    if (MainLogAdmits(mlDebug)) LogDebug("Writing " + ByteText(count) + " to " + FTempFileName);
+    if (FileReport().DebugEnabled())
+      LogDebug("Writing " + ByteText(count) + " to " + FTempFileName);
   } else {
-    Warning("Writing only " + ByteText(done) + "/" + ByteText(count) + " to " + FTempFileName);
+    FileWarning("Writing only " + ByteText(done) + "/" + ByteText(count) + " to " + FTempFileName);
   }
   FFilePos += static_cast<std::int64_t>(done);
   FFileSize = std::max(FFileSize, FFilePos);
@@ -725,7 +733,7 @@ bool TFile::Truncate() {
     const int code = errno;
     if (code == EINTR) continue;
     if (code == 0) break;
-    if (!AskIORetry(ShownName(), code)) {
+    if (!FileReport().AskIORetry(ShownName(), code)) {
       FWriteFailed = true;
       return false;
     }
@@ -743,7 +751,7 @@ bool TFile::FlushFileBuffers() {
     if (code == EINTR) continue;
     // Files that cannot be synchronised (pipes, some special files) have nothing to flush.
     if (code == 0 || code == EINVAL || code == EROFS) return true;
-    if (!AskIORetry(ShownName(), code)) {
+    if (!FileReport().AskIORetry(ShownName(), code)) {
       FWriteFailed = true;
       return false;
     }
@@ -762,7 +770,7 @@ bool TFile::Lock(std::int64_t from, std::int64_t count) {
     const int code = errno;
     if (code == EINTR) continue;
     if (code == 0) return true;
-    if (!AskIORetry(ShownName(), code)) return false;
+    if (!FileReport().AskIORetry(ShownName(), code)) return false;
   }
 }
 
@@ -778,7 +786,7 @@ bool TFile::UnLock(std::int64_t from, std::int64_t count) {
     const int code = errno;
     if (code == EINTR) continue;
     if (code == 0) return true;
-    if (!AskIORetry(ShownName(), code)) return false;
+    if (!FileReport().AskIORetry(ShownName(), code)) return false;
   }
 }
 
@@ -787,7 +795,7 @@ bool TFile::Close(bool changeDate, bool forced) {
     FileWarning("Cannot again close file %1.", FTempFileName);
     return false;
   }
-  if (MainLogAdmits(mlDebug)) LogDebug("Closing " + FTempFileName);
+  if (FileReport().DebugEnabled()) LogDebug("Closing " + FTempFileName);
   bool result = true;
   // A protected file that is abandoned or already failed is removed: nothing more to save.
   const bool discard = FProtected && (forced || FWriteFailed);
@@ -808,7 +816,7 @@ bool TFile::Close(bool changeDate, bool forced) {
   // A descriptor is gone after close() even when it reports an error, so it is never retried;
   // the error still counts (the data may not have been written).
   if (::close(FHandle) != 0 && errno != EINTR) {
-    ReportIOError(ShownName(), errno);
+    FileReport().ReportIOError(ShownName(), errno);
     result = false;
   }
   FHandle = -1;
@@ -853,7 +861,7 @@ bool TFile::SyncTempFile() {
     const int code = errno;
     if (code == EINTR) continue;
     if (code == 0 || code == EINVAL) break;
-    if (!AskIORetry(FTargetName, code)) {
+    if (!FileReport().AskIORetry(FTargetName, code)) {
       result = false;
       break;
     }
@@ -887,15 +895,15 @@ bool TFile::ReplaceTarget() {
     if (code == EINTR) continue;
     if (code == 0) return true;
     if (code == ENOENT && !FolderExists(FolderOf(FTargetName))) {
-      ReportIOError(FFileName, ENOENT);
+      FileReport().ReportIOError(FFileName, ENOENT);
       return false;
     }
-    if (!AskIORetry(FTargetName, code)) return false;
+    if (!FileReport().AskIORetry(FTargetName, code)) return false;
   }
 }
 
 void TFile::RemoveTempFile() {
-  if (::unlink(FTempFileName.c_str()) == 0 && MainLogAdmits(mlDebug)) {
+  if (::unlink(FTempFileName.c_str()) == 0 && FileReport().DebugEnabled()) {
     LogDebug("Delete file \"" + FTempFileName + "\"");
   }
 }
@@ -912,7 +920,7 @@ bool ReadTextFile(std::string_view fileName, std::string& text) {
     try {
       bytes.resize(static_cast<std::size_t>(file.FileSize()));
     } catch (const std::exception&) {
-      ReportIOError(file.TempFileName(), ENOMEM);
+      FileReport().ReportIOError(file.TempFileName(), ENOMEM);
       file.Close(true, false);
       return false;
     }
@@ -971,7 +979,7 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
       break;
     default:
       // Writing nothing would empty the file: refuse instead.
-      Warning("Unsupported charset.");
+      FileWarning("Unsupported charset.");
       return false;
   }
   if (!append && SameFileContent(fileName, bytes)) return true;
@@ -999,7 +1007,7 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
 }
 
 bool SameFileContent(std::string_view fileName, std::string_view bytes) {
-  const std::string path = ResolvePath(fileName);
+  const std::string path(fileName);
   const TFileStatus status = FileStatus(path);
   if (status.Kind != fkFile) return false;
   // Only a BOM (at most 4 bytes) may make a larger file hold the same content.

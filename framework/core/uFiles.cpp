@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/core/uLog.h"
+#include "framework/core/uFileReport.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uSystem.h"
@@ -241,7 +241,7 @@ void ListUnsorted(TListing& listing, const std::string& subpath) {
   std::vector<TEntry> entries;
   const std::string folder = listing.Root + subpath;
   if (const int error = ReadEntries(folder, entries)) {
-    ReportIOError(folder, error);
+    FileReport().ReportIOError(folder, error);
     listing.Ok = false;
   }
   for (const TEntry& entry : entries) {
@@ -258,7 +258,7 @@ void ListUnsorted(TListing& listing, const std::string& subpath) {
 void ListSorted(TListing& listing) {
   std::vector<TEntry> entries;
   if (const int error = ReadEntries(listing.Root, entries)) {
-    ReportIOError(listing.Root, error);
+    FileReport().ReportIOError(listing.Root, error);
     listing.Ok = false;
   }
   std::erase_if(entries, [&listing](const TEntry& entry) {
@@ -308,32 +308,33 @@ std::string ExpandEnvironment(std::string_view path) {
 // ---- Copy, delete, rename ------------------------------------------------------------------
 
 bool CopyOneFile(std::string_view source, std::string_view dest, bool failIfExists) {
-  const std::string from = ResolvePath(source);
-  const std::string to = ResolvePath(dest);
-  MainLogAdd("Copy file " + Quoted(from) + " to " + Quoted(to), mlDebug);
+  const std::string from(source);
+  const std::string to(dest);
+  FileReport().Debug("Copy file " + Quoted(from) + " to " + Quoted(to));
   for (;;) {
     const int error = CopyOnce(from, to, failIfExists);
     if (error == 0) return true;
-    if (!AskRetry(SystemErrorText(error) + "\nDuring copying file \n" + from + "\nto\n" + to))
+    if (!FileReport().AskRetry(SystemErrorText(error) + "\nDuring copying file \n" + from +
+                               "\nto\n" + to))
       return false;
   }
 }
 
 bool DeleteOneFile(std::string_view fileName) {
-  const std::string name = ResolvePath(fileName);
-  MainLogAdd("Delete file " + Quoted(name), mlDebug);
+  const std::string name(fileName);
+  FileReport().Debug("Delete file " + Quoted(name));
   if (::unlink(name.c_str()) == 0) return true;
-  ReportIOError(name, errno);
+  FileReport().ReportIOError(name, errno);
   return false;
 }
 
 bool RenameOneFile(std::string_view source, std::string_view dest) {
-  const std::string from = ResolvePath(source);
-  const std::string to = ResolvePath(dest);
+  const std::string from(source);
+  const std::string to(dest);
   for (;;) {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     const int error = errno;
-    if (!AskRetry(SystemErrorText(error) + "\n" + from + "\n" + to)) return false;
+    if (!FileReport().AskRetry(SystemErrorText(error) + "\n" + from + "\n" + to)) return false;
   }
 }
 
@@ -341,18 +342,18 @@ bool RenameOneFile(std::string_view source, std::string_view dest) {
 
 bool CreateFolder(std::string_view dir) {
   if (dir.empty()) return false;
-  const std::string path = ResolvePath(dir);
+  const std::string path(dir);
   if (FolderExists(path)) return true;
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   const int error = errno;
   if (error == EEXIST && FolderExists(path)) return true;
-  ReportIOError(path, error);
+  FileReport().ReportIOError(path, error);
   return false;
 }
 
 bool CreateFolderPath(std::string_view dir) {
   if (dir.empty()) return false;
-  const std::string path = ResolvePath(dir);
+  const std::string path(dir);
   // A folder that exists has every level above it.
   if (FolderExists(path)) return true;
   for (std::size_t i = 1; i + 1 < path.size(); ++i) {
@@ -364,17 +365,16 @@ bool CreateFolderPath(std::string_view dir) {
 
 bool ListFolderFiles(TFileNames& names, std::string_view path, bool sorted, bool recursive,
                      bool withFolders, bool withFiles, std::span<const std::string> extensions) {
-  std::string root = ResolvePath(path);
+  std::string root(path);
   AddTrailingBackslash(root);
   TListing listing{names, root, recursive, withFolders, withFiles, extensions};
   if (sorted)
     ListSorted(listing);
   else
     ListUnsorted(listing, std::string());
-  if (MainLogAdmits(mlDebug))
-    MainLogAdd(Int64ToText(static_cast<std::int64_t>(names.size()), 0, nkLocale) +
-                   " files found in folder " + std::string(path) + ".",
-               mlDebug);
+  if (FileReport().DebugEnabled())
+    FileReport().Debug(Int64ToText(static_cast<std::int64_t>(names.size()), 0, nkLocale) +
+                       " files found in folder " + std::string(path) + ".");
   return listing.Ok;
 }
 
@@ -523,7 +523,7 @@ void InitAppFolders() {
   static std::once_flag once;
   std::call_once(once, [] {
     const TAppFolderState& state = AppFolderState();
-    if (state.TempError != 0) ReportIOError(state.Folders.AppTempDir, state.TempError);
+    if (state.TempError != 0) FileReport().ReportIOError(state.Folders.AppTempDir, state.TempError);
     if (!state.Folders.AppDataDirExisted) CreateFolderPath(state.Folders.AppDataDir);
   });
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/uMsg.h"  // SystemErrorText, ReportIOError, ReportFileError, AskIORetry, AskRetry
+#include "framework/core/uFileReport.h"      // SystemErrorText, FileReport
 #include "framework/platform/uFileSystem.h"  // PathDelim
 
 namespace parlovex {
@@ -47,6 +47,8 @@ bool ListFolderFiles(TFileNames& names, std::string_view path, bool sorted, bool
 
 // ---- Path helpers --------------------------------------------------------------------------
 
+// The edge rule for a path the user typed or a setting holds; the file functions above take
+// names as they are, so that a file found on disk is never opened as another path.
 // Empty -> ExeDir(); "%NAME%" references with a non-empty environment value are expanded; then
 // a leading "~/" means the home folder, a path starting with "/" is kept, anything else is
 // appended to ExeDir().

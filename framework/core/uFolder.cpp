@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-#include "framework/core/uMsg.h"
+#include "framework/core/uFileReport.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uMask.h"
 
@@ -127,7 +127,7 @@ void TFolder::ReadFolder(const std::string& sub, TVisited& visited) {
     error = errno;
   }
   if (error == 0 && !matched) error = ENOENT;  // the mask matches nothing here
-  if (error != 0) ReportIOError(folder, error);
+  if (error != 0) FileReport().ReportIOError(folder, error);
 
   std::vector<std::size_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -1,11 +1,15 @@
 #include "framework/core/uLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
-#include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uFileSystem.h"
@@ -16,30 +20,35 @@ std::unique_ptr<TLog> MainLog;
 
 namespace {
 
-// Frees a log still present at the end of the process, clearing MainLog first.
-struct TMainLogFinalizer {
-  ~TMainLogFinalizer() { StopMainLog(); }
-} gMainLogFinalizer;
-
-// True while this thread writes a log file: the file layer's own lines about that write are
-// dropped instead of recursing into the log.
-thread_local bool tlWritingLog = false;
-
-class TWritingLog {
- public:
-  TWritingLog() : FOld(tlWritingLog) { tlWritingLog = true; }
-  ~TWritingLog() { tlWritingLog = FOld; }
-  TWritingLog(const TWritingLog&) = delete;
-  TWritingLog& operator=(const TWritingLog&) = delete;
-
- private:
-  bool FOld;
-};
-
 constexpr std::size_t kMaxOpenAttempts = 9;
 
 std::string ExtensionOf(const std::string& fileName) {
   return fileName.substr(RemoveFileExt(fileName).size());
+}
+
+// Opens a log file for appending; -1 when it cannot be opened. No question is asked: a log that
+// cannot be written must not stop the program or other threads.
+int OpenLogFile(const std::string& name) {
+  for (;;) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+std::int64_t LogFileSize(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+// Writes all bytes, repeating after interruptions and short writes; a failing write drops the
+// rest of the line.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 }  // namespace
@@ -103,16 +112,13 @@ TDateTime NowDateTime() {
 // ---- TLog ----------------------------------------------------------------------------------
 
 TLog::TLog(std::string_view fileName, TMessageLevel logLevel, bool directWrite)
-    : FFileName(fileName),
-      FFile(std::make_unique<TFile>()),
-      FDirectWrite(directWrite),
-      FLoggingLevel(logLevel) {
+    : FFileName(fileName), FDirectWrite(directWrite), FLoggingLevel(logLevel) {
   try {
     if (OpenFile()) {
-      const TWritingLog writing;
-      if (FFile->FileSize() <= static_cast<std::int64_t>(FileCharsetMarks[1].size())) {
-        FFile->BlockWrite(kLogHeader.data(), kLogHeader.size());
-      }
+      const std::int64_t size = LogFileSize(FHandle);
+      const std::string_view bom = FileCharsetMarks[static_cast<std::size_t>(fcUTF8)];
+      if (size == 0) WriteAll(FHandle, bom);
+      if (size <= static_cast<std::int64_t>(bom.size())) WriteAll(FHandle, kLogHeader);
     }
     Add("Started Version " + ProjectInfo(piFileVersion), mlInformation);
   } catch (...) {
@@ -121,31 +127,29 @@ TLog::TLog(std::string_view fileName, TMessageLevel logLevel, bool directWrite)
 }
 
 bool TLog::OpenFile() {
-  const TWritingLog writing;
   std::string name = FFileName;
-  bool opened = false;
   for (std::size_t attempt = 1; attempt <= kMaxOpenAttempts; ++attempt) {
-    if (FFile->Open(name, fmAppend, kFileFlagSequentialScan)) {
-      opened = true;
-      break;
-    }
+    FHandle = OpenLogFile(name);
+    if (FHandle >= 0) break;
     if (attempt < kMaxOpenAttempts) {
       name = RemoveFileExt(name) + std::to_string(attempt) + ExtensionOf(name);
     }
   }
-  if (!opened) return false;
+  if (FHandle < 0) return false;
   FFileName = name;
 
-  if (FFile->FileSize() > kLogArchiveSize) {
-    FFile->Close(false, false);
+  if (LogFileSize(FHandle) > kLogArchiveSize) {
+    ::close(FHandle);
+    FHandle = -1;
     const std::string resolved = ResolvePath(name);
     TDateTime modified = 0;
     GetFileModified(resolved, modified);
     const std::string archive =
         RemoveFileExt(resolved) + "_" + DateToText(modified, nkFixed) + ExtensionOf(resolved);
     // When an archive of that day exists already, the log keeps growing.
-    if (FileStatus(archive).Kind == fkNone) RenameOneFile(resolved, archive);
-    if (!FFile->Open(name, fmAppend, kFileFlagSequentialScan)) return false;
+    if (FileStatus(archive).Kind == fkNone) ::rename(resolved.c_str(), archive.c_str());
+    FHandle = OpenLogFile(name);
+    if (FHandle < 0) return false;
   }
   return true;
 }
@@ -153,19 +157,16 @@ bool TLog::OpenFile() {
 TLog::~TLog() {
   try {
     Add("Finished", mlInformation);
-    if (FFile) {
-      Flush();
-      const TWritingLog writing;
-      if (FFile->Opened()) FFile->Close(true, false);
-      FFile.reset();
-    }
+    Flush();
   } catch (...) {
   }
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
   FFileName.clear();
 }
 
 bool TLog::FileOpened() const {
-  return FFile && FFile->Opened();
+  return FHandle >= 0;
 }
 
 void TLog::Add(std::string_view line, TMessageLevel messageLevel) {
@@ -174,7 +175,7 @@ void TLog::Add(std::string_view line, TMessageLevel messageLevel) {
 }
 
 void TLog::Add(TDateTime logTime, std::string_view line, TMessageLevel messageLevel) {
-  if (!Admits(messageLevel) || tlWritingLog) return;
+  if (!Admits(messageLevel)) return;
   try {
     const std::string text = FormatLogLine(logTime, line, messageLevel);
     const std::lock_guard lock(FMutex);
@@ -189,21 +190,18 @@ void TLog::Add(TDateTime logTime, std::string_view line, TMessageLevel messageLe
 }
 
 void TLog::WriteText(const std::string& text) {
-  if (!FFile || !FFile->Opened()) return;
-  const TWritingLog writing;
-  FFile->BlockWrite(text.data(), text.size());
+  if (FHandle >= 0) WriteAll(FHandle, text);
 }
 
 void TLog::Flush() {
   try {
     const std::lock_guard lock(FMutex);
-    if (!FFile || !FFile->Opened()) return;
-    const TWritingLog writing;
+    if (FHandle < 0) return;
     if (!FDirectWrite && !FData.empty()) {
-      FFile->Write(FData);
+      WriteAll(FHandle, FData);
       FData.clear();
     }
-    FFile->FlushFileBuffers();
+    ::fdatasync(FHandle);
   } catch (...) {
   }
 }
@@ -216,7 +214,7 @@ void MainLogAdd(std::string_view line, TMessageLevel messageLevel) {
 
 bool MainLogAdmits(TMessageLevel messageLevel) {
   const TLog* log = MainLog.get();
-  return log && !tlWritingLog && log->Admits(messageLevel);
+  return log && log->Admits(messageLevel);
 }
 
 std::string ConvertOldLogText(std::string_view oldText) {

@@ -13,8 +13,6 @@
 
 namespace parlovex {
 
-class TFile;
-
 inline constexpr std::string_view kLogHeader = ";Local Date Time\tType\tMessage\r\n";
 // A log larger than this is moved to an archive name when it is opened.
 inline constexpr std::int64_t kLogArchiveSize = 4194304;
@@ -26,8 +24,10 @@ std::string FormatLogLine(TDateTime logTime, std::string_view line, TMessageLeve
 // The current local time as a TDateTime.
 TDateTime NowDateTime();
 
-// A UTF-8 log file with one line per event. Logging never throws towards the caller; a log
-// whose file cannot be opened drops its lines (direct mode) or only collects them.
+// A UTF-8 log file with one line per event. The log writes its file directly, not through the
+// file layer, so it never asks a question (least of all while holding its lock). Logging never
+// throws towards the caller; a log whose file cannot be opened under its name or eight numbered
+// others drops its lines (direct mode) or only collects them.
 class TLog final : public TLogger {
  public:
   TLog(std::string_view fileName, TMessageLevel logLevel = mlInformation, bool directWrite = true);
@@ -55,19 +55,19 @@ class TLog final : public TLogger {
 
   std::string FData;
   std::string FFileName;
-  std::unique_ptr<TFile> FFile;
+  int FHandle = -1;  // written directly: the log never asks a question
   bool FDirectWrite;
   std::atomic<TMessageLevel> FLoggingLevel;
   std::mutex FMutex;
 };
 
-// The process's one log: empty before StartMainLog and after StopMainLog.
+// The process's one log: empty before StartMainLog and after StopMainLog. The program's main
+// creates it and frees it (StopMainLog) before it returns; no static finalizer does.
 extern std::unique_ptr<TLog> MainLog;
 
 // Logs to MainLog when it exists; nothing otherwise.
 void MainLogAdd(std::string_view line, TMessageLevel messageLevel);
-// True when MainLog exists and writes lines of this level (false while the log writes its own
-// file on this thread, so that the file layer does not log about the log).
+// True when MainLog exists and writes lines of this level.
 bool MainLogAdmits(TMessageLevel messageLevel);
 
 // Creates the folder of MainLogFileName, migrates an old log beside the program and creates

@@ -1,11 +1,18 @@
-// The abstract logger.
+// The abstract logger and the names of the message levels.
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "framework/core/uTypes.h"
 
 namespace parlovex {
+
+// "Confirmation", "Debug", "Information", "Warning", "Error", "Fatal Error", "None".
+extern const std::array<std::string, kMessageLevelCount> MessageLevelNames;
+// The same name by level.
+const std::string& MessageLevelName(TMessageLevel level);
 
 class TLogger {
  public:

@@ -9,14 +9,6 @@
 
 namespace parlovex {
 
-const std::array<std::string, kMessageLevelCount> MessageLevelNames = {
-    "Confirmation", "Debug", "Information", "Warning", "Error", "Fatal Error", "None"};
-
-const std::string& MessageLevelName(TMessageLevel level) {
-  const auto index = static_cast<std::size_t>(level);
-  return MessageLevelNames[index < MessageLevelNames.size() ? index : MessageLevelNames.size() - 1];
-}
-
 std::string ReplaceParams(std::string_view text, std::span<const std::string> args) {
   // One pass from left to right. At each "%" the smallest argument number whose placeholder
   // stands there wins (so "%12" with twelve arguments reads as "%1" followed by "2", as a
@@ -78,6 +70,9 @@ TMessageState& State() {
   static TMessageState state;
   return state;
 }
+
+// The handler of the questions asked on this thread, when a run installed one for itself.
+thread_local const TMessageDialogHandler* tlThreadHandler = nullptr;
 
 // Clears the visible flag however the handler leaves.
 class TVisibleGuard {
@@ -159,10 +154,20 @@ int MessageDialog(std::string_view text, std::span<const std::string> params,
     message.TimeLeft = timeLeft;
     state.List.push_back(std::move(message));
     index = state.List.size() - 1;
-    if (state.AnswerMode == iaAll || state.Visible || !state.Handler) return -1;
-    handler = state.Handler;
+    const TMessageDialogHandler& chosen = tlThreadHandler ? *tlThreadHandler : state.Handler;
+    if (state.AnswerMode == iaAll || state.Visible || !chosen) return -1;
+    handler = chosen;
   }
   return RunHandler(handler, index);
+}
+
+TThreadDialogHandler::TThreadDialogHandler(TMessageDialogHandler handler)
+    : FHandler(std::move(handler)), FPrevious(tlThreadHandler) {
+  tlThreadHandler = &FHandler;
+}
+
+TThreadDialogHandler::~TThreadDialogHandler() {
+  tlThreadHandler = FPrevious;
 }
 
 TDlgButton MessageDialogButtons(std::string_view text, std::span<const std::string> params,
@@ -326,20 +331,6 @@ bool AskRetry(std::string_view text) {
   return AskRetryIgnore(text, {}, false) == 0;
 }
 
-std::string SystemErrorText(int code) {
-  std::string message = ErrnoText(code);
-  if (message.size() > 260) message.resize(260);
-  constexpr std::string_view kBlank(" \t\r\n\0", 5);
-  const std::size_t first = message.find_first_not_of(kBlank);
-  if (first == std::string::npos) {
-    message.clear();
-  } else {
-    message.erase(message.find_last_not_of(kBlank) + 1);
-    message.erase(0, first);
-  }
-  return "Error Code " + std::to_string(code) + " - " + message;
-}
-
 void ReportFileError(std::string_view fileName, std::string_view text) {
   MainLogAdd(std::string(text) + ": " + std::string(fileName), mlError);
   const std::array<std::string, 1> params = {std::string(fileName)};
@@ -359,6 +350,35 @@ bool AskIORetry(std::string_view fileName, int code) {
 
 void LogException(const std::exception& e) {
   MainLogAdd(e.what(), mlFatalError);
+}
+
+namespace {
+
+// The file layer's report through the message functions, with debug lines to the main log.
+class TMessageFileReport final : public TFileReport {
+ public:
+  bool AskIORetry(std::string_view fileName, int code) override {
+    return parlovex::AskIORetry(fileName, code);
+  }
+  bool AskRetry(std::string_view text) override { return parlovex::AskRetry(text); }
+  void ReportIOError(std::string_view fileName, int code) override {
+    parlovex::ReportIOError(fileName, code);
+  }
+  void ReportFileError(std::string_view fileName, std::string_view text) override {
+    parlovex::ReportFileError(fileName, text);
+  }
+  void Warning(std::string_view text, std::span<const std::string> params) override {
+    parlovex::Warning(text, params);
+  }
+  bool DebugEnabled() override { return MainLogAdmits(mlDebug); }
+  void Debug(std::string_view line) override { MainLogAdd(line, mlDebug); }
+};
+
+}  // namespace
+
+TFileReport& MessageFileReport() {
+  static TMessageFileReport report;
+  return report;
 }
 
 }  // namespace parlovex

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/uFileReport.h"  // SystemErrorText
+#include "framework/core/uLogger.h"      // MessageLevelNames
 #include "framework/core/uTypes.h"
 
 namespace parlovex {
@@ -24,11 +26,6 @@ namespace parlovex {
 // Placeholders without an argument stay; arguments without a placeholder are ignored. Inserted
 // arguments are never searched again, so an argument holding "%2" stays as it is.
 std::string ReplaceParams(std::string_view text, std::span<const std::string> args);
-
-// "Confirmation", "Debug", "Information", "Warning", "Error", "Fatal Error", "None".
-extern const std::array<std::string, kMessageLevelCount> MessageLevelNames;
-// The same name by level.
-const std::string& MessageLevelName(TMessageLevel level);
 
 // ---- Message list --------------------------------------------------------------------------
 
@@ -98,6 +95,21 @@ using TMessageDialogHandler = std::function<std::size_t(std::size_t index)>;
 // Installs the handler (an empty function removes it) and returns the previous one.
 TMessageDialogHandler SetMessageDialogHandler(TMessageDialogHandler handler);
 
+// Installs a handler for the questions asked on the constructing thread while the object lives
+// (a run on a worker thread routes them to the window's thread through it); other threads keep
+// the process-wide handler. An empty handler gives no answer. Must be destroyed on that thread.
+class TThreadDialogHandler {
+ public:
+  explicit TThreadDialogHandler(TMessageDialogHandler handler);
+  ~TThreadDialogHandler();
+  TThreadDialogHandler(const TThreadDialogHandler&) = delete;
+  TThreadDialogHandler& operator=(const TThreadDialogHandler&) = delete;
+
+ private:
+  TMessageDialogHandler FHandler;
+  const TMessageDialogHandler* FPrevious;
+};
+
 // Records one message and shows it through the handler. Returns the index of the chosen caption,
 // or -1 (no answer: not shown, countdown expired, "Never Show" chosen, a dialog already visible,
 // or no handler). With "Use Answer for All" in force, a message equal to an answered one (level,
@@ -161,8 +173,6 @@ TDlgButton Confirmation(std::string_view text, TDlgButtons buttons);
 // "&Retry" and "&Ignore" at mlError. True only when Retry was chosen: no answer counts as Ignore.
 bool AskRetry(std::string_view text);
 
-// "Error Code " + code + " - " + the system's message (trimmed, at most 260 characters).
-std::string SystemErrorText(int code);
 // Logs SystemErrorText(code) + ": " + fileName at mlError and shows it with "OK".
 void ReportIOError(std::string_view fileName, int code);
 // The same with a ready error text.
@@ -173,5 +183,9 @@ bool AskIORetry(std::string_view fileName, int code);
 
 // Writes the exception's message to the log at mlFatalError; shows nothing.
 void LogException(const std::exception& e);
+
+// The file layer's report through these functions (debug lines to the main log). The program
+// installs it at start: SetFileReport(&MessageFileReport()).
+TFileReport& MessageFileReport();
 
 }  // namespace parlovex

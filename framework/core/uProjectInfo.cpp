@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ProjectVersionBlock.h"
-#include "framework/core/uFiles.h"
 #include "framework/platform/uSystem.h"
 
 namespace parlovex {
@@ -44,7 +43,8 @@ std::string BaseNameWithoutExt(std::string_view fileName) {
   const std::size_t slash = fileName.rfind('/');
   const std::string_view name =
       slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-  return RemoveFileExt(name);
+  // The name holds no "/" any more, so the extension starts at its last ".".
+  return std::string(name.substr(0, name.rfind('.')));
 }
 
 }  // namespace
@@ -64,6 +64,19 @@ std::span<const TVersionEntry> CompiledVersionBlock() {
   return block;
 }
 
+namespace {
+
+// A relative application file name names a file in the program's folder.
+std::string BesideProgram(std::string_view name) {
+  const std::string exe = ExecutableFileName();
+  const std::size_t slash = exe.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? CurrentFolder() + "/" : exe.substr(0, slash + 1);
+  return folder + std::string(name);
+}
+
+}  // namespace
+
 TProjectInfo::TProjectInfo(std::string_view applicationFileName)
     : TProjectInfo(applicationFileName, CompiledVersionBlock()) {}
 
@@ -71,7 +84,7 @@ TProjectInfo::TProjectInfo(std::string_view applicationFileName,
                            std::span<const TVersionEntry> block)
     : FApplicationFileName(applicationFileName.empty() || applicationFileName.front() == '/'
                                ? std::string(applicationFileName)
-                               : ResolvePath(applicationFileName)) {
+                               : BesideProgram(applicationFileName)) {
   for (const TVersionEntry& entry : block) {
     for (std::size_t i = 0; i < kKeys.size(); ++i)
       if (entry.Key == kKeys[i]) FProjectInfoNames[i] = std::string(entry.Value);

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "framework/platform/uBasicTypes.h"  // TDateTime
+
 namespace parlovex {
 
-// Days since 1899-12-30, the time of day as the fraction; 25569 is 1970-01-01.
-using TDateTime = double;
 // The 80-bit extended floating-point type of number reading.
 using Extended = long double;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/uTypes.h"
+#include "framework/platform/uBasicTypes.h"
 
 namespace parlovex {
 

@@ -12,7 +12,7 @@
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
@@ -161,7 +161,8 @@ TEST_F(LogTest, UnopenableLogTriesOtherNamesAndRunsOn) {
     EXPECT_FALSE(log.FileOpened());
     log.Add("dropped", mlError);
   }
-  EXPECT_EQ(dialog.Shown().size(), 1u + 9u);
+  // The log writes its file directly and asks nothing, also when no name can be opened.
+  EXPECT_EQ(dialog.Shown().size(), 0u);
   EXPECT_TRUE(fs::is_empty(none.path()));
 }
 

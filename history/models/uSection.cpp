@@ -1,0 +1,114 @@
+#include "history/models/uSection.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "framework/core/uOutputFormat.h"
+
+namespace parlovex {
+
+// ---------------------------------------------------------------------------------------------
+// TEventList
+
+void TEventList::Add(TEvent Event) {
+  const std::uint32_t Max = FMaxTime.empty() ? Event.Time : std::max(FMaxTime.back(), Event.Time);
+  FItems.push_back(std::move(Event));
+  FMaxTime.push_back(Max);
+}
+
+void TEventList::Insert(std::size_t Index, TEvent Event) {
+  if (Index >= FItems.size()) {
+    Add(std::move(Event));
+    return;
+  }
+  const std::uint32_t Time = Event.Time;
+  FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(Index), std::move(Event));
+  FMaxTime.insert(FMaxTime.begin() + static_cast<std::ptrdiff_t>(Index), 0);
+  // Recompute the running maximum from Index on until it agrees with the stored one again.
+  std::uint32_t Max = Index == 0 ? Time : std::max(FMaxTime[Index - 1], Time);
+  FMaxTime[Index] = Max;
+  for (std::size_t I = Index + 1; I < FItems.size(); ++I) {
+    Max = std::max(Max, FItems[I].Time);
+    if (FMaxTime[I] == Max) break;
+    FMaxTime[I] = Max;
+  }
+}
+
+void TEventList::Clear() {
+  FItems.clear();
+  FMaxTime.clear();
+}
+
+std::vector<TEvent> TEventList::Release() {
+  std::vector<TEvent> Items = std::move(FItems);
+  Clear();
+  return Items;
+}
+
+void TEventList::Reserve(std::size_t Count) {
+  FItems.reserve(Count);
+  FMaxTime.reserve(Count);
+}
+
+std::size_t TEventList::FirstGreater(std::uint32_t Time) const {
+  return static_cast<std::size_t>(std::upper_bound(FMaxTime.begin(), FMaxTime.end(), Time) -
+                                  FMaxTime.begin());
+}
+
+std::size_t TEventList::FirstAtLeast(std::uint32_t Time) const {
+  return static_cast<std::size_t>(std::lower_bound(FMaxTime.begin(), FMaxTime.end(), Time) -
+                                  FMaxTime.begin());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and order
+
+std::string SectionFileName(const TSection& Section) {
+  const std::string Uid = std::to_string(Section.UID);
+  return Uid + "/" + Uid + "-" + FormatWithPattern("00", Section.Month) +
+         FormatWithPattern("00", Section.Year) + ".xml";
+}
+
+bool IsTimeOrdered(const TSection& Section) {
+  const auto& Items = Section.Events.Items();
+  return std::is_sorted(Items.begin(), Items.end(),
+                        [](const TEvent& A, const TEvent& B) { return A.Time < B.Time; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Insertion
+
+namespace {
+
+template <typename Event>
+bool InsertEventImpl(TSection& Section, Event&& New, TEventCounters& Counters) {
+  const TEventList& Events = Section.Events;
+  // The walk from the first event stops at the first event of a greater time; every event
+  // before FirstAtLeast has a smaller time, so a duplicate can only lie between the two.
+  const std::size_t Greater = Events.FirstGreater(New.Time);
+  for (std::size_t I = Events.FirstAtLeast(New.Time); I < Greater; ++I) {
+    const TEvent& Old = Events[I];
+    if (Old.Time == New.Time && Old.Text == New.Text) {
+      ++Counters.DuplicateCount;
+      return false;
+    }
+  }
+  Section.Changed = true;
+  Section.Events.Insert(Greater, std::forward<Event>(New));
+  ++Counters.AddedCount;
+  return true;
+}
+
+}  // namespace
+
+bool InsertEvent(TSection& Section, const TEvent& Event, TEventCounters& Counters) {
+  return InsertEventImpl(Section, Event, Counters);
+}
+
+bool InsertEvent(TSection& Section, TEvent&& Event, TEventCounters& Counters) {
+  return InsertEventImpl(Section, std::move(Event), Counters);
+}
+
+}  // namespace parlovex

@@ -1,0 +1,363 @@
+#include "history/models/uUser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include "framework/core/uFile.h"
+#include "framework/core/uInputFormat.h"
+#include "framework/core/uOutputFormat.h"
+#include "framework/core/uStrings.h"
+
+namespace parlovex {
+
+std::string UserName;
+
+namespace {
+
+constexpr std::int64_t kMSecsPerDay = 86'400'000;
+// 0001-01-01 and 9999-12-31 23:59:59.999: the dates a header can show.
+constexpr double kMinDateTime = -693593.0;
+constexpr double kMaxDateTime = 2958465.99999999;
+
+// Date and time of day as a header shows them. Like the classic date-time split, the time is
+// rounded to the millisecond; the day is the integral part and the time of day is taken from
+// the magnitude of the fraction (so negative values count backwards by whole days only).
+struct TSplitTime {
+  std::int64_t Day;        // days since 1899-12-30
+  std::int32_t MSecOfDay;  // 0 .. 86,399,999
+};
+
+TSplitTime SplitTime(TDateTime time) {
+  if (!std::isfinite(time)) time = 0;
+  time = std::clamp(time, kMinDateTime, kMaxDateTime);
+  const std::int64_t total = std::llround(time * static_cast<double>(kMSecsPerDay));
+  const std::int64_t msec = total % kMSecsPerDay;
+  return {total / kMSecsPerDay, static_cast<std::int32_t>(msec < 0 ? -msec : msec)};
+}
+
+void AppendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void AppendDateText(std::string& out, TDateTime time) {
+  const TCivilDate date = CivilFromDayNumber(SplitTime(time).Day);
+  if (date.Day >= 10) out += static_cast<char>('0' + date.Day / 10);
+  out += static_cast<char>('0' + date.Day % 10);
+  out += '/';
+  AppendTwoDigits(out, date.Month);
+  out += '/';
+  // The clamped range keeps the year within 1..9999.
+  const auto year = static_cast<int>(date.Year);
+  AppendTwoDigits(out, year / 100);
+  AppendTwoDigits(out, year % 100);
+}
+
+void AppendTimeText(std::string& out, TDateTime time) {
+  const std::int32_t seconds = SplitTime(time).MSecOfDay / 1000;
+  AppendTwoDigits(out, seconds / 3600);
+  out += ':';
+  AppendTwoDigits(out, seconds / 60 % 60);
+  out += ':';
+  AppendTwoDigits(out, seconds % 60);
+}
+
+// A date read from a header plus the time of day read from it, as the header meant it.
+TDateTime ComposeDateTime(TDateTime date, TDateTime timeOfDay) {
+  return date < 0 ? date - timeOfDay : date + timeOfDay;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int TwoDigits(const char* p) {
+  return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+// The usual header "... (hh:mm:ss d/mm/yyyy)" with a valid time and date, read directly; the
+// same value as the general reading below. Anything else gives nothing.
+std::optional<TDateTime> ParsePlainHeader(std::string_view line) {
+  const std::size_t open = line.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = line.substr(open + 1);
+  const std::size_t close = rest.find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view inner = rest.substr(0, close);
+  // "hh:mm:ss " then "d/mm/yyyy" or "dd/mm/yyyy".
+  if (inner.size() != 18 && inner.size() != 19) return std::nullopt;
+  const char* t = inner.data();
+  if (!IsDigit(t[0]) || !IsDigit(t[1]) || t[2] != ':' || !IsDigit(t[3]) || !IsDigit(t[4]) ||
+      t[5] != ':' || !IsDigit(t[6]) || !IsDigit(t[7]) || t[8] != ' ') {
+    return std::nullopt;
+  }
+  const char* d = t + 9;
+  int day = d[0] - '0';
+  if (!IsDigit(d[0])) return std::nullopt;
+  if (inner.size() == 19) {
+    if (!IsDigit(d[1])) return std::nullopt;
+    day = TwoDigits(d);
+    ++d;
+  }
+  if (d[1] != '/' || !IsDigit(d[2]) || !IsDigit(d[3]) || d[4] != '/' || !IsDigit(d[5]) ||
+      !IsDigit(d[6]) || !IsDigit(d[7]) || !IsDigit(d[8])) {
+    return std::nullopt;
+  }
+  const int hour = TwoDigits(t);
+  const int minute = TwoDigits(t + 3);
+  const int second = TwoDigits(t + 6);
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const std::optional<TDateTime> date =
+      TryEncodeDate(TwoDigits(d + 5) * 100 + TwoDigits(d + 7), TwoDigits(d + 2), day);
+  if (!date) return std::nullopt;
+  const TDateTime timeOfDay =
+      static_cast<TDateTime>((hour * 3600 + minute * 60 + second) * 1000) / 86'400'000.0;
+  return ComposeDateTime(*date, timeOfDay);
+}
+
+// Reads the time and date of a header line "Name (hh:mm:ss d/mm/yyyy)".
+TDateTime ParseHeader(std::string_view line) {
+  if (const std::optional<TDateTime> plain = ParsePlainHeader(line)) return *plain;
+  std::size_t open = line.rfind('(');
+  if (open == std::string_view::npos) open = 0;
+  const std::size_t blank = line.find(' ', open);
+  const std::string_view timeText =
+      line.substr(open, blank == std::string_view::npos ? std::string_view::npos : blank - open);
+  std::string dateText;
+  if (blank != std::string_view::npos) {
+    const std::string_view rest = line.substr(blank + 1);
+    dateText = rest.substr(0, rest.find(')'));
+    std::replace(dateText.begin(), dateText.end(), '/', '.');
+  }
+  const TDateTime timeOfDay = TextToTime(timeText, TNumericKind::nkFixed);
+  const TDateTime date = TextToDate(dateText, TNumericKind::nkFixed, nullptr);
+  return ComposeDateTime(date, timeOfDay);
+}
+
+// True when NormalizeLineBreaks would return the text unchanged: every CR is followed by LF
+// or ends the text, and every LF follows a CR or ends the text.
+bool LineBreaksAreNormal(std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if (p + 1 < end && p[1] != '\n') return false;
+  }
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if (p + 1 < end && (p == begin || p[-1] != '\r')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string NormalizeMessageText(std::string_view text) {
+  if (text == "\t") return {};
+  std::string result = NormalizeLineBreaks(text);
+  TrimTrailingBlanksInPlace(result);
+  return result;
+}
+
+void NormalizeMessageTextInPlace(std::string& text) {
+  if (text == "\t") {
+    text.clear();
+    return;
+  }
+  if (!LineBreaksAreNormal(text)) text = NormalizeLineBreaks(text);
+  TrimTrailingBlanksInPlace(text);
+  // Texts are kept for the whole run: a string grown piece by piece gives back its spare room.
+  if (text.capacity() > text.size() + text.size() / 8 + 32) text.shrink_to_fit();
+}
+
+std::string QIPDateText(TDateTime time) {
+  std::string out;
+  AppendDateText(out, time);
+  return out;
+}
+
+std::string QIPTimeText(TDateTime time) {
+  std::string out;
+  AppendTimeText(out, time);
+  return out;
+}
+
+std::int64_t QIPWholeSecond(TDateTime time) {
+  const TSplitTime split = SplitTime(time);
+  const std::int64_t second = split.MSecOfDay / 1000;
+  return split.Day * 86400 + (split.Day < 0 ? -second : second);
+}
+
+TUser::TUser(std::int64_t id, std::string name) : FId(id), FName(std::move(name)) {}
+
+namespace {
+
+std::uint64_t KeyHash(const TUserEvent& event) {
+  const std::uint64_t text = std::hash<std::string_view>{}(event.Text);
+  const auto second = static_cast<std::uint64_t>(QIPWholeSecond(event.Time));
+  std::uint64_t h = text ^ ((second * 2 + (event.Incoming ? 1 : 0)) * 0x9E3779B97F4A7C15ull);
+  // Final mix, so that the upper bits that choose the slot depend on every input bit.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+constexpr std::uint64_t kSlotIndexMask = 0xFFFFFFFFull;
+
+}  // namespace
+
+bool TUser::SameKey(std::uint32_t a, std::uint32_t b) const {
+  const TUserEvent& x = FStore[a];
+  const TUserEvent& y = FStore[b];
+  return x.Incoming == y.Incoming && QIPWholeSecond(x.Time) == QIPWholeSecond(y.Time) &&
+         x.Text == y.Text;
+}
+
+void TUser::GrowKeys() {
+  std::vector<std::uint64_t> keys(FKeys.empty() ? 64 : FKeys.size() * 2, 0);
+  const std::size_t mask = keys.size() - 1;
+  for (const std::uint64_t slot : FKeys) {
+    if (slot == 0) continue;
+    std::size_t pos = static_cast<std::size_t>(slot >> 32) & mask;
+    while (keys[pos] != 0) pos = (pos + 1) & mask;
+    keys[pos] = slot;
+  }
+  FKeys = std::move(keys);
+}
+
+bool TUser::AddEvent(TUserEvent event) {
+  if (!std::isfinite(event.Time)) event.Time = 0;
+  NormalizeMessageTextInPlace(event.Text);
+
+  // The candidate takes the next index; it stays only when it is no duplicate.
+  if ((FStore.size() + 1) * 2 > FKeys.size()) GrowKeys();
+  const auto index = static_cast<std::uint32_t>(FStore.size());
+  const std::uint64_t tag = KeyHash(event) >> 32;
+  FStore.push_back(std::move(event));
+  const std::size_t mask = FKeys.size() - 1;
+  std::size_t pos = static_cast<std::size_t>(tag) & mask;
+  for (; FKeys[pos] != 0; pos = (pos + 1) & mask) {
+    const std::uint64_t slot = FKeys[pos];
+    if ((slot >> 32) == tag &&
+        SameKey(static_cast<std::uint32_t>((slot & kSlotIndexMask) - 1), index)) {
+      FStore.pop_back();
+      return false;
+    }
+  }
+  FKeys[pos] = (tag << 32) | (static_cast<std::uint64_t>(index) + 1);
+
+  // Inserting after every event of a time not greater than its own keeps the events sorted by
+  // (Time, arrival); an event at or after the last one simply extends that order.
+  if (FOrderSorted && !FOrder.empty() && FStore[FOrder.back()].Time > FStore[index].Time) {
+    FOrderSorted = false;
+  }
+  FOrder.push_back(index);
+  return true;
+}
+
+bool TUser::AddEvent(std::unique_ptr<TUserEvent> event) {
+  return event ? AddEvent(std::move(*event)) : false;
+}
+
+void TUser::SortOrder() const {
+  if (FOrderSorted) return;
+  std::sort(FOrder.begin(), FOrder.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const TDateTime ta = FStore[a].Time;
+    const TDateTime tb = FStore[b].Time;
+    return ta < tb || (ta == tb && a < b);
+  });
+  FOrderSorted = true;
+}
+
+const TUserEvent& TUser::Event(std::size_t index) const {
+  SortOrder();
+  return FStore[FOrder.at(index)];
+}
+
+std::vector<TUserEvent> TUser::Events() const {
+  SortOrder();
+  std::vector<TUserEvent> events;
+  events.reserve(FOrder.size());
+  for (const std::uint32_t index : FOrder) events.push_back(FStore[index]);
+  return events;
+}
+
+bool TUser::FromQIP(std::string_view fileName) {
+  TFile file;
+  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+
+  std::unique_ptr<TUserEvent> current;
+  bool header = true;
+  std::string line;
+  while (file.Readln(line)) {
+    const bool incoming = line == kQIPIncomingSeparator;
+    if (incoming || line == kQIPOutgoingSeparator) {
+      if (current) AddEvent(std::move(*current));
+      current = std::make_unique<TUserEvent>();
+      current->Incoming = incoming;
+      header = true;
+    } else if (!current) {
+      // Lines before the first separator belong to no message.
+    } else if (header) {
+      current->Time = ParseHeader(line);
+      header = false;
+    } else {
+      current->Text += line;
+      current->Text += "\r\n";
+    }
+  }
+  if (current) AddEvent(std::move(*current));
+  file.Close();
+  return true;
+}
+
+std::string TUser::ToQIP() const {
+  return QIPText(UserName);
+}
+
+std::string TUser::QIPText(std::string_view ownName) const {
+  if (FStore.empty()) return {};
+  SortOrder();
+  const std::string incomingName = FName.empty() ? std::to_string(FId) : FName;
+  std::size_t size = 0;
+  for (const TUserEvent& event : FStore) size += event.Text.size();
+  size += FStore.size() *
+          (kQIPIncomingSeparator.size() + std::max(incomingName.size(), ownName.size()) + 32);
+  std::string out;
+  out.reserve(size);
+  for (const std::uint32_t index : FOrder) {
+    const TUserEvent& event = FStore[index];
+    out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
+    out += "\r\n";
+    const std::string_view name = event.Incoming ? std::string_view(incomingName) : ownName;
+    if (!name.empty()) {
+      out += name;
+      out += ' ';
+    }
+    out += '(';
+    AppendTimeText(out, event.Time);
+    out += ' ';
+    AppendDateText(out, event.Time);
+    out += ")\r\n";
+    out += event.Text;
+    out += "\r\n\r\n";
+  }
+  return out;
+}
+
+void TUser::ToQIP(std::string_view fileName) const {
+  ToQIP(fileName, UserName);
+}
+
+void TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
+  const std::string text = QIPText(ownName);
+  if (!text.empty()) WriteTextFile(fileName, text, false, fcAnsi);
+}
+
+}  // namespace parlovex

@@ -1,0 +1,103 @@
+// One contact's QIP text history: its messages in time order, read from and written to the
+// QIP text format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/core/uTypes.h"
+
+namespace parlovex {
+
+// One QIP message.
+class TUserEvent {
+ public:
+  bool Incoming = false;  // true: the contact wrote it; false: the user of this program
+  TDateTime Time = 0;     // local time
+  std::string Text;       // UTF-8, lines separated by CR LF
+};
+
+// The name in the header of the user's own messages (settings key "UserName").
+extern std::string UserName;
+
+// The separator lines that open each message block.
+inline constexpr std::string_view kQIPIncomingSeparator =
+    "--------------------------------------<-";
+inline constexpr std::string_view kQIPOutgoingSeparator =
+    "-------------------------------------->-";
+
+// A text that is one TAB becomes empty; otherwise line breaks become CR LF and trailing NUL,
+// TAB, LF, VT, CR and blanks are removed. Leading characters stay.
+std::string NormalizeMessageText(std::string_view text);
+// NormalizeMessageText on a text of one's own, without a copy where nothing changes.
+void NormalizeMessageTextInPlace(std::string& text);
+// The date of a header: day without leading zero, two-digit month, four-digit year, "/"
+// between them ("4/05/2011").
+std::string QIPDateText(TDateTime time);
+// The time of a header: 24-hour "hh:mm:ss" ("09:05:07").
+std::string QIPTimeText(TDateTime time);
+// The whole second a header shows for this time, counted from 1899-12-30 00:00:00. Duplicate
+// messages are recognised at this resolution.
+std::int64_t QIPWholeSecond(TDateTime time);
+
+// One contact's history. Events are kept ordered by Time (exact to the millisecond); among
+// equal times the order of arrival holds.
+class TUser {
+ public:
+  TUser(std::int64_t id, std::string name);
+  TUser(const TUser&) = delete;
+  TUser& operator=(const TUser&) = delete;
+  TUser(TUser&&) = default;
+  TUser& operator=(TUser&&) = default;
+
+  std::int64_t Id() const { return FId; }
+  const std::string& Name() const { return FName; }
+  void SetName(std::string name) { FName = std::move(name); }
+
+  // Normalises the text and inserts the event in time order, after every event of the same
+  // time. Returns false (and drops the event) when an event of the same whole second, the same
+  // direction and the same text is already there.
+  bool AddEvent(TUserEvent event);
+  // The same for an event handed over by pointer; a null pointer adds nothing (false).
+  bool AddEvent(std::unique_ptr<TUserEvent> event);
+
+  // Number of events, and the event at an index in time order.
+  std::size_t Count() const { return FStore.size(); }
+  const TUserEvent& Event(std::size_t index) const;
+  // All events in time order.
+  std::vector<TUserEvent> Events() const;
+
+  // Reads a QIP text file and adds each message with AddEvent. False when the file did not
+  // open (the file layer has reported it).
+  bool FromQIP(std::string_view fileName);
+  // The whole history as QIP text (UTF-8), ownName heading the user's own messages; empty
+  // without events. ToQIP() takes the setting UserName (the runs pass their own name instead).
+  std::string QIPText(std::string_view ownName) const;
+  std::string ToQIP() const;
+  // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
+  // there are no events, and leaves a file with the same content untouched.
+  void ToQIP(std::string_view fileName, std::string_view ownName) const;
+  void ToQIP(std::string_view fileName) const;
+
+ private:
+  bool SameKey(std::uint32_t a, std::uint32_t b) const;
+  void GrowKeys();
+  void SortOrder() const;
+
+  std::int64_t FId;
+  std::string FName;
+  // Events in order of arrival; FOrder holds their indexes in time order once sorted.
+  std::vector<TUserEvent> FStore;
+  mutable std::vector<std::uint32_t> FOrder;
+  mutable bool FOrderSorted = true;
+  // Duplicate index over FStore (whole second, direction and text), open addressing: each
+  // used slot holds the upper 32 bits of the key's hash and index + 1; 0 marks a free slot.
+  std::vector<std::uint64_t> FKeys;
+};
+
+}  // namespace parlovex

@@ -1,0 +1,520 @@
+#include "history/readers/uDBF.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/core/uCharset.h"
+#include "framework/core/uFile.h"
+#include "framework/core/uFiles.h"
+#include "framework/core/uInputFormat.h"
+#include "framework/core/uMsg.h"
+#include "framework/core/uOutputFormat.h"
+#include "history/models/uRunMessage.h"
+
+namespace parlovex {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+// A 16-bit header size leaves room for at most this many descriptors in front of the records;
+// a longer list is junk and is handled like a list without its end mark.
+constexpr int kMaxDescriptors = (65535 - 32) / 32;
+
+bool IsBlankChar(unsigned char ch) {
+  return ch == 0 || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\r' || ch == ' ';
+}
+
+std::uint32_t ReadLE32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint32_t ReadBE32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+TVarType KindOfLetter(unsigned char letter) {
+  switch (letter) {
+    case 'C':
+    case 'D':
+      return vtByteString;
+    case 'L':
+      return vtBoolean;
+    case 'M':
+      return vtMemo;
+    case 'N':
+      return vtInteger;
+    case 'W':
+      return vtWideString;
+    default:
+      return vtNull;
+  }
+}
+
+// The leading number of a field text: leading blanks, a sign, then digits; 0 when there are
+// none. A value beyond the 32-bit range is kept as a double so that no digits are lost.
+TVariant NumericInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint64_t value = 0;
+  bool wide = false;
+  double big = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    if (!wide && value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+      wide = true;
+      big = static_cast<double>(value);
+    }
+    if (wide) {
+      big = big * 10 + digit;
+    } else {
+      value = value * 10 + static_cast<std::uint64_t>(digit);
+    }
+  }
+  if (!wide) {
+    const std::int64_t signedValue =
+        negative ? -static_cast<std::int64_t>(std::min<std::uint64_t>(value, 1ULL << 63))
+                 : static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX));
+    if (signedValue >= INT32_MIN && signedValue <= INT32_MAX) {
+      return static_cast<std::int32_t>(signedValue);
+    }
+    big = static_cast<double>(value);
+  }
+  return negative ? -big : big;
+}
+
+// The leading decimal number of a field text with "." as decimal point; 0 when there is none.
+double NumericDouble(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Only digits or a point may start the number (from_chars would also take "inf" and "nan").
+  if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0;
+  double value = 0;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  if (*first == '.') {
+    // from_chars needs a digit in front of the point.
+    std::string withZero(1, '0');
+    withZero.append(first, last);
+    std::from_chars(withZero.data(), withZero.data() + withZero.size(), value,
+                    std::chars_format::general);
+  } else {
+    std::from_chars(first, last, value, std::chars_format::general);
+  }
+  return negative ? -value : value;
+}
+
+// The memo file beside a table: the same name with the extension ".fpt". When no file of
+// exactly that name exists, a file whose name differs only in letter case is taken (tables
+// copied from Windows often carry ".FPT").
+std::string MemoFileName(std::string_view tableName) {
+  std::string name = RemoveFileExt(tableName) + ".fpt";
+  std::error_code error;
+  if (std::filesystem::is_regular_file(name, error)) return name;
+  const std::filesystem::path path(name);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string wanted = path.filename().string();
+  auto lower = [](std::string text) {
+    for (char& ch : text) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return text;
+  };
+  const std::string wantedLower = lower(wanted);
+  std::filesystem::directory_iterator it(folder, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string candidate = it->path().filename().string();
+    if (lower(candidate) == wantedLower && it->is_regular_file(error)) {
+      return it->path().string();
+    }
+  }
+  return name;
+}
+
+// Reads a whole file into memory; empty when it is missing, does not open or fails to read.
+std::unique_ptr<unsigned char[]> ReadWholeFile(const std::string& name, std::size_t& size) {
+  size = 0;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) return {};
+  TFile file;
+  if (!file.Open(name, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return {};
+  const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0));
+  auto bytes = std::make_unique_for_overwrite<unsigned char[]>(wanted);
+  const bool ok = wanted == 0 || file.BlockRead(bytes.get(), wanted);
+  file.Close(false, false);
+  if (!ok) return {};
+  size = wanted;
+  return bytes;
+}
+
+const TVariant kEmptyValue;
+
+}  // namespace
+
+// The bytes of a whole file: mapped read-only when the file can be mapped (no copy, pages shared
+// with the file cache), else read into memory.
+struct TDBF::TBlock {
+  const unsigned char* Data = nullptr;
+  std::size_t Size = 0;
+
+  TBlock() = default;
+  TBlock(const TBlock&) = delete;
+  TBlock& operator=(const TBlock&) = delete;
+  ~TBlock() {
+    if (FMapped) ::munmap(FMapped, Size);
+  }
+
+  // Room for size bytes, filled by the caller through Writable().
+  void Adopt(std::size_t size) {
+    FRead = std::make_unique_for_overwrite<unsigned char[]>(size);
+    Data = FRead.get();
+    Size = size;
+  }
+  unsigned char* Writable() { return FRead.get(); }
+
+  static std::unique_ptr<TBlock> Load(const std::string& name) {
+    auto block = std::make_unique<TBlock>();
+    const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle >= 0) {
+      struct stat st {};
+      if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+        if (mapped != MAP_FAILED) {
+          block->FMapped = mapped;
+          block->Data = static_cast<const unsigned char*>(mapped);
+          block->Size = size;
+        }
+      }
+      ::close(handle);
+      if (block->FMapped) return block;
+    }
+    block->FRead = ReadWholeFile(name, block->Size);
+    block->Data = block->FRead.get();
+    return block;
+  }
+
+ private:
+  void* FMapped = nullptr;
+  std::unique_ptr<unsigned char[]> FRead;
+};
+
+TVarType VarType(const TVariant& value) {
+  switch (value.index()) {
+    case 1:
+      return vtInteger;
+    case 2:
+      return vtDouble;
+    case 3:
+      return vtBoolean;
+    case 4:
+      return vtByteString;
+    case 5:
+      return vtWideString;
+    default:
+      return vtEmpty;
+  }
+}
+
+std::string VarToText(const TVariant& value) {
+  switch (value.index()) {
+    case 1:
+      return std::to_string(std::get<std::int32_t>(value));
+    case 2: {
+      const double number = std::get<double>(value);
+      char buffer[64];
+      const auto result =
+          std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
+      return std::string(buffer, result.ptr);
+    }
+    case 3:
+      return std::get<bool>(value) ? "True" : "False";
+    case 4:
+      return AnsiToUtf8(std::get<std::string>(value));
+    case 5:
+      return std::get<TWideText>(value).Utf8;
+    default:
+      return {};
+  }
+}
+
+std::string_view TColumn::Field(int row) const {
+  const unsigned char* record = FTable ? FTable->Record(row) : nullptr;
+  if (!record) return {};
+  return std::string_view(reinterpret_cast<const char*>(record) + 1 + FOffset,
+                          static_cast<std::size_t>(Width));
+}
+
+std::string_view TColumn::Memo(int row) const {
+  if (Typ != vtMemo || Width < 4) return {};
+  const unsigned char* record = FTable ? FTable->Record(row) : nullptr;
+  if (!record) return {};
+  const std::uint64_t block = ReadLE32(record + 1 + FOffset);
+  const std::size_t cell =
+      static_cast<std::size_t>(row) * static_cast<std::size_t>(FTable->FMemoColumnCount) +
+      static_cast<std::size_t>(FMemoIndex);
+  if (block == 0 || FTable->FBadMemo[cell]) return {};
+  // Checked at load: the reference lies inside the memo file.
+  const unsigned char* start = FTable->FMemoBytes->Data + block * FTable->FMemoBlockSize;
+  return std::string_view(reinterpret_cast<const char*>(start) + 8, ReadBE32(start + 4));
+}
+
+TVariant TColumn::Item(int row) const {
+  if (Width <= 0) return {};
+  const std::string_view field = Field(row);
+  if (field.empty()) return {};
+  switch (Typ) {
+    case vtByteString: {
+      static const auto& toAnsi = CodePageTable[cpWindows1250][cpIBM852];
+      std::string text(field);
+      for (char& ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 128) ch = static_cast<char>(toAnsi[byte - 128]);
+      }
+      return text;
+    }
+    case vtInteger:
+    case vtDouble: {
+      if (field.find('.') != std::string_view::npos) return NumericDouble(field);
+      TVariant number = NumericInteger(field);
+      // Records behind the first one with a decimal point hold doubles.
+      if (FFirstDoubleRow >= 0 && row > FFirstDoubleRow && number.index() == 1) {
+        return static_cast<double>(std::get<std::int32_t>(number));
+      }
+      return number;
+    }
+    case vtBoolean:
+      return !(field.size() == 1 && field[0] == 'F');
+    case vtWideString: {
+      std::size_t units = 0;
+      while (units < field.size() / 2 && (field[2 * units] != 0 || field[2 * units + 1] != 0)) {
+        ++units;
+      }
+      return TWideText{Utf16LEToUtf8(field.substr(0, 2 * units))};
+    }
+    case vtMemo:
+      return std::string(Memo(row));
+    default:
+      return {};
+  }
+}
+
+TDBF::TDBF() = default;
+
+TDBF::~TDBF() {
+  Clear();
+}
+
+void TDBF::Clear() {
+  FColumns.clear();
+  FTableBytes.reset();
+  FMemoBytes.reset();
+  FRecords = nullptr;
+  FRecordSize = 0;
+  FMemoBlockSize = 0;
+  FMemoColumnCount = 0;
+  FBadMemo.clear();
+  Rows.clear();
+  FColumnCount = 0;
+  FItemCount = 0;
+  FFileName.clear();
+  FFileDate = 0;
+}
+
+bool TDBF::SaveToFile(std::string_view /*fileName*/) const {
+  return false;
+}
+
+PColumn TDBF::FindColumn(std::string_view name) const {
+  std::string upper(name);
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  for (const TColumn& column : Columns()) {
+    if (column.Name == upper) return &column;
+  }
+  return nullptr;
+}
+
+const unsigned char* TDBF::Record(int row) const {
+  if (row < 0 || row >= FItemCount) return nullptr;
+  return FRecords + static_cast<std::size_t>(row) * FRecordSize;
+}
+
+std::optional<int> TDBF::CheckMemos() {
+  const std::size_t count = static_cast<std::size_t>(FItemCount);
+  FBadMemo.assign(count * static_cast<std::size_t>(FMemoColumnCount), false);
+  const unsigned char* memo = FMemoBytes ? FMemoBytes->Data : nullptr;
+  const std::uint64_t size = FMemoBytes ? FMemoBytes->Size : 0;
+  FMemoBlockSize = size >= 8 ? ReadBE32(memo + 4) : 0;
+  // Distinct memos never overlap, so all of them together are smaller than the memo file;
+  // references that make them larger point into the same blocks again and again.
+  std::uint64_t budget = size;
+  std::optional<int> firstBad;
+  std::size_t cell = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    const unsigned char* record = FRecords + r * FRecordSize;
+    for (const TColumn& column : FColumns) {
+      if (column.Typ != vtMemo || column.Width == 0) continue;
+      const unsigned char* field = record + 1 + column.FOffset;
+      bool good = true;
+      if (column.Width < 4) {
+        // Too narrow for a block number: nothing can be read from it.
+        good = std::all_of(field, field + column.Width, [](unsigned char b) { return b == 0; });
+      } else if (const std::uint64_t block = ReadLE32(field); block != 0) {
+        const std::uint64_t start = block * FMemoBlockSize;
+        good = FMemoBlockSize != 0 && start <= size && size - start >= 8;
+        if (good) {
+          const std::uint64_t length = ReadBE32(memo + start + 4);
+          good = length <= size - start - 8 && length <= budget;
+          if (good) budget -= length;
+        }
+      }
+      if (!good) {
+        FBadMemo[cell] = true;
+        if (!firstBad) firstBad = static_cast<int>(r);
+      }
+      ++cell;
+    }
+  }
+  return firstBad;
+}
+
+bool TDBF::LoadFromFile(std::string_view fileName) {
+  Clear();
+  FFileName = std::string(fileName);
+  TFile file;
+  // The table is binary: positions count from its first byte, whatever that byte looks like.
+  if (!file.Open(FFileName, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
+
+  unsigned char header[kHeaderSize];
+  if (file.FileSize() < static_cast<std::int64_t>(kHeaderSize) ||
+      !file.BlockRead(header, sizeof header)) {
+    file.Close(false, false);
+    ReportFileError(FFileName, "File truncated.");
+    return false;
+  }
+  const int yearBase = header[0] == 3 ? 1900 : 2000;
+  // A header date that is no calendar date leaves FileDate 0; nothing else depends on it.
+  FFileDate = TryEncodeDate(yearBase + header[1], header[2], header[3]).value_or(0);
+  const std::uint32_t headerCount = ReadLE32(header + 4);
+  const std::uint16_t headerSize = static_cast<std::uint16_t>(header[8] | header[9] << 8);
+  const std::uint16_t headerRecordSize = static_cast<std::uint16_t>(header[10] | header[11] << 8);
+
+  bool hasMemo = false;
+  std::int64_t widthSum = 0;
+  for (;;) {
+    unsigned char descriptor[kDescriptorSize];
+    const std::int64_t left = file.FileSize() - file.FilePos();
+    const std::size_t take =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, kDescriptorSize));
+    if (take > 0 && !file.BlockRead(descriptor, take)) {
+      file.Close(false, false);
+      return false;
+    }
+    if (take > 0 && descriptor[0] == 0x0D) break;
+    if (take < kDescriptorSize || file.Eof() || FColumnCount >= kMaxDescriptors) {
+      // No end mark before the end of the file: the columns read so far stay, no records.
+      file.Close(false, false);
+      ReportFileError(FFileName, "File truncated.");
+      return false;
+    }
+    TColumn column;
+    std::size_t nameLength = 0;
+    while (nameLength < 11 && descriptor[nameLength] != 0) ++nameLength;
+    while (nameLength > 0 && IsBlankChar(descriptor[nameLength - 1])) --nameLength;
+    column.Name =
+        AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(descriptor), nameLength));
+    column.Typ = KindOfLetter(descriptor[11]);
+    column.Width = descriptor[16];
+    column.FTable = this;
+    column.FOffset = static_cast<std::size_t>(widthSum);
+    if (column.Typ == vtMemo && column.Width > 0) column.FMemoIndex = FMemoColumnCount++;
+    hasMemo = hasMemo || column.Typ == vtMemo;
+    widthSum += column.Width;
+    FColumns.push_back(std::move(column));
+    ++FColumnCount;
+  }
+
+  const std::int64_t recordSize = widthSum + 1;
+  if (recordSize != headerRecordSize) ReportFileError(FFileName, "Row size mishmash.");
+  if (!file.Seek(headerSize)) {
+    file.Close(false, false);
+    return false;
+  }
+  const std::int64_t remaining = std::max<std::int64_t>(file.FileSize() - file.FilePos(), 0);
+  std::int64_t records = headerCount;
+  if (remaining < records * recordSize) {
+    ReportFileError(FFileName, "File truncated.");
+    records = remaining / recordSize;
+  } else if (remaining > records * recordSize + 1) {
+    ReportFileError(FFileName, "File too large.");
+  }
+  const auto dataSize = static_cast<std::size_t>(records * recordSize);
+  // The records are used where they lie in the mapped file; a file that cannot be mapped (or
+  // that changed size since it was opened) is read into memory.
+  if (dataSize > 0) {
+    FTableBytes = TBlock::Load(FFileName);
+    if (FTableBytes->Size >= headerSize && FTableBytes->Size - headerSize >= dataSize) {
+      FRecords = FTableBytes->Data + headerSize;
+    } else {
+      auto own = std::make_unique<TBlock>();
+      own->Adopt(dataSize);
+      if (!file.BlockRead(own->Writable(), dataSize)) {
+        file.Close(false, false);
+        FTableBytes.reset();
+        return false;
+      }
+      FTableBytes = std::move(own);
+      FRecords = FTableBytes->Data;
+    }
+  }
+  file.Close(false, false);
+  if (hasMemo) FMemoBytes = TBlock::Load(MemoFileName(FFileName));
+
+  const std::size_t count = static_cast<std::size_t>(records);
+  FRecordSize = static_cast<std::size_t>(recordSize);
+  FItemCount = static_cast<int>(count);
+  Rows.assign(count, false);
+  for (std::size_t r = 0; r < count; ++r) Rows[r] = FRecords[r * FRecordSize] == 0x20;
+
+  // A number column holds doubles once a record has a decimal point. Without records there is
+  // no record block to point into (FRecords stays null).
+  for (TColumn& column : FColumns) {
+    if (column.Typ != vtInteger || column.Width == 0 || count == 0) continue;
+    const char* field = reinterpret_cast<const char*>(FRecords) + 1 + column.FOffset;
+    for (std::size_t r = 0; r < count; ++r, field += FRecordSize) {
+      if (std::memchr(field, '.', static_cast<std::size_t>(column.Width))) {
+        column.Typ = vtDouble;
+        column.FFirstDoubleRow = static_cast<std::int64_t>(r);
+        break;
+      }
+    }
+  }
+
+  if (const std::optional<int> firstBadMemoRow = CheckMemos()) {
+    AddRunMessage("Bad memo in row %1 of file %2.",
+                  {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName}, mlWarning);
+  }
+  return true;
+}
+
+}  // namespace parlovex

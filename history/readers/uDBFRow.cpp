@@ -1,0 +1,297 @@
+#include "history/readers/uDBFRow.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/core/uCharset.h"
+#include "framework/core/uInputFormat.h"
+#include "framework/core/uOutputFormat.h"
+#include "framework/core/uStrings.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uUser.h"
+
+namespace parlovex {
+
+namespace {
+
+constexpr std::string_view kDateEncodeError = "Invalid argument to date encode";
+constexpr std::string_view kTimeEncodeError = "Invalid argument to time encode";
+
+TVariant Cell(PColumn column, int row) {
+  return column ? column->Item(row) : TVariant();
+}
+
+// A cell as UTF-8 text (VarToText of the cell). A text cell of plain ASCII bytes is its own
+// UTF-8 form and needs no conversion.
+std::string CellText(PColumn column, int row) {
+  if (!column) return {};
+  if (column->Typ == vtByteString) {
+    const std::string_view field = column->Field(row);
+    if (IsAscii(field)) return std::string(field);
+  }
+  return VarToText(column->Item(row));
+}
+
+// The raw bytes a memo cell holds; for another kind of column, the bytes of a byte-string
+// cell. holder keeps a decoded cell alive behind the view.
+std::string_view CellBytes(PColumn column, int row, TVariant& holder) {
+  if (!column) return {};
+  if (column->Typ == vtMemo) return column->Memo(row);
+  holder = column->Item(row);
+  if (const auto* bytes = std::get_if<std::string>(&holder)) return *bytes;
+  return {};
+}
+
+// True when a numeric cell holds the number, or a text cell is exactly its one digit.
+bool MatchesDigit(const TVariant& value, int digit) {
+  switch (VarType(value)) {
+    case vtInteger:
+      return std::get<std::int32_t>(value) == digit;
+    case vtDouble:
+      return std::get<double>(value) == digit;
+    case vtByteString:
+      return std::get<std::string>(value) == std::string(1, static_cast<char>('0' + digit));
+    case vtWideString:
+      return std::get<TWideText>(value).Utf8 == std::string(1, static_cast<char>('0' + digit));
+    default:
+      return false;
+  }
+}
+
+// True when the cell holds the number: numerically for numbers, as a whole decimal number for
+// text. An empty cell, a Boolean or a text that is not a number never does.
+bool EqualsNumber(const TVariant& value, std::int64_t number) {
+  switch (VarType(value)) {
+    case vtInteger:
+      return std::get<std::int32_t>(value) == number;
+    case vtDouble:
+      return std::get<double>(value) == static_cast<double>(number);
+    case vtByteString:
+    case vtWideString: {
+      const std::string text = TrimBlanks(VarToText(value));
+      if (text.empty()) return false;
+      std::int64_t read = 0;
+      for (char ch : text) {
+        if (ch < '0' || ch > '9' || read > (INT64_MAX - 9) / 10) return false;
+        read = read * 10 + (ch - '0');
+      }
+      return read == number;
+    }
+    default:
+      return false;
+  }
+}
+
+// The platform's string-to-integer conversion with a default: leading blanks, an optional
+// sign, then decimal digits, or hexadecimal ones behind "$" or "0x"; anything else, or a value
+// beyond 32 bits, gives the default.
+int TextToIntDef(std::u16string_view text, int defVal) {
+  // The usual field of a few plain digits.
+  if (!text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; })) {
+    int value = 0;
+    for (const char16_t ch : text) value = value * 10 + (ch - u'0');
+    return value;
+  }
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == u' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  int base = 10;
+  if (i < text.size() && text[i] == u'$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == u'0' &&
+             (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= text.size()) return defVal;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    int digit = -1;
+    if (ch >= u'0' && ch <= u'9')
+      digit = ch - u'0';
+    else if (base == 16 && ch >= u'a' && ch <= u'f')
+      digit = ch - u'a' + 10;
+    else if (base == 16 && ch >= u'A' && ch <= u'F')
+      digit = ch - u'A' + 10;
+    if (digit < 0) return defVal;
+    value = value * base + digit;
+    if (value > static_cast<std::int64_t>(INT32_MAX) + 1) return defVal;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return defVal;
+  return static_cast<int>(value);
+}
+
+std::u16string_view Field(std::u16string_view text, std::size_t from, std::size_t length) {
+  return text.substr(from - 1, length);
+}
+
+std::uint32_t ReadLE32(std::string_view bytes, std::size_t offset) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The message text of a row as held in an event: escaped for XML, then normalised.
+// The windows-1250 text of the message record wins over the UTF-16 text when it has one.
+std::string RowText(std::string_view record, std::string_view unicode) {
+  std::string_view ansi;
+  if (record.size() >= 69) {
+    const std::uint64_t size = record.size();
+    const std::uint64_t length1 = ReadLE32(record, 42);
+    if (length1 <= size - 47) {
+      if (length1 > 0) ansi = record.substr(46, length1);
+    } else {
+      const std::uint64_t length2 = ReadLE32(record, 61);
+      if (length2 <= size - 65 && length2 > 0) ansi = record.substr(65, length2);
+    }
+  }
+  std::string text =
+      !ansi.empty() ? AnsiToUtf8(ansi) : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
+  // Most texts have nothing to escape; those keep their string.
+  if (std::any_of(text.begin(), text.end(), [](char c) {
+        return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
+      })) {
+    text = EscapeMarkup(text);
+  }
+  NormalizeMessageTextInPlace(text);
+  return text;
+}
+
+}  // namespace
+
+TRowColumns FindRowColumns(const TDBF& table) {
+  TRowColumns columns;
+  columns.ID = table.FindColumn("ID");
+  columns.UserID = table.FindColumn("USERID");
+  columns.Subject = table.FindColumn("SUBJECT");
+  columns.FolderID = table.FindColumn("FOLDERID");
+  columns.GUID = table.FindColumn("GUID");
+  columns.ExtID = table.FindColumn("EXTID");
+  columns.Time = table.FindColumn("TIME");
+  columns.Unread = table.FindColumn("UNREAD");
+  columns.All = table.FindColumn("ALL");
+  columns.All2 = table.FindColumn("ALL2");
+  return columns;
+}
+
+std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
+                                    TParserMessages& messages) {
+  if (row < 0 || row >= table.Count()) return std::nullopt;
+  std::string rowNumber;
+  auto rowText = [&]() -> const std::string& {
+    if (rowNumber.empty()) rowNumber = IntegerToText(row + 1, 0, nkLocale);
+    return rowNumber;
+  };
+
+  // Id check, also for deleted rows.
+  if (columns.ID) {
+    const TVariant id = Cell(columns.ID, row);
+    if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1)) {
+      AddRunMessage("Bad Id (%2) in row %1.", {rowText(), VarToText(id)}, mlWarning);
+    }
+  }
+  if (static_cast<std::size_t>(row) >= table.Rows.size() || !table.Rows[row]) return std::nullopt;
+
+  TRowResult result;
+
+  // Contact.
+  if (columns.UserID) {
+    std::string user = CellText(columns.UserID, row);
+    TrimTrailingBlanksInPlace(user);
+    result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
+    if (messages.Count() > 0) {
+      AddRunMessage("Bad UserId (%2) in row %1.", {rowText(), user}, mlWarning);
+    }
+  }
+  messages.Clear();
+
+  const bool emptySubject =
+      columns.Subject &&
+      (columns.Subject->Typ == vtMemo ? columns.Subject->Memo(row).empty()
+                                      : VarToText(Cell(columns.Subject, row)).empty());
+  if (emptySubject) {
+    AddRunMessage("Empty Message in row %1.", {rowText()}, mlWarning);
+  }
+
+  TVariant allHolder;
+  TVariant all2Holder;
+  result.Event.Text =
+      RowText(CellBytes(columns.All, row, allHolder), CellBytes(columns.All2, row, all2Holder));
+
+  // Direction and type.
+  if (columns.FolderID) {
+    const TVariant folder = Cell(columns.FolderID, row);
+    if (MatchesDigit(folder, 4)) {
+      result.Event.Incoming = 0;
+    } else if (MatchesDigit(folder, 5) || MatchesDigit(folder, 1)) {
+      result.Event.Incoming = 1;
+    } else {
+      result.Event.Incoming = 0;
+      AddRunMessage("Bad Message Type (%2) in row %1.", {rowText(), VarToText(folder)}, mlWarning);
+    }
+  }
+  if (columns.ExtID) {
+    const TVariant ext = Cell(columns.ExtID, row);
+    bool known = true;
+    if (columns.FolderID && MatchesDigit(Cell(columns.FolderID, row), 1)) {
+      if (MatchesDigit(ext, 0))
+        result.Event.Typ = 1;
+      else if (MatchesDigit(ext, 1))
+        result.Event.Typ = 2;
+      else if (MatchesDigit(ext, 3))
+        result.Event.Typ = 3;
+      else if (MatchesDigit(ext, 4))
+        result.Event.Typ = 4;
+      else
+        known = MatchesDigit(ext, 6);
+    } else {
+      known = MatchesDigit(ext, 0);
+    }
+    if (!known) AddRunMessage("Bad ExtId (%2) in row %1.", {rowText(), VarToText(ext)}, mlWarning);
+  }
+
+  // Time.
+  if (columns.Time) {
+    const std::string timeText = CellText(columns.Time, row);
+    const std::u16string s = Utf8ToUtf16(timeText);
+    if (s.size() != 20 || s == std::u16string(20, u'\t')) {
+      AddRunMessage("Bad Time (%2) in row %1.", {rowText(), timeText}, mlWarning);
+    } else {
+      const int year = TextToIntDef(Field(s, 1, 4), 2000);
+      const int month = TextToIntDef(Field(s, 5, 2), 0);
+      const int day = TextToIntDef(Field(s, 7, 2), 0);
+      const int hour = TextToIntDef(Field(s, 9, 2), 0);
+      const int minute = TextToIntDef(Field(s, 12, 2), 0);
+      const int second = TextToIntDef(Field(s, 15, 2), 0);
+      const int millisecond = TextToIntDef(Field(s, 18, 3), 0);
+      result.Year = static_cast<std::uint16_t>(year);
+      result.Month = static_cast<std::uint16_t>(month);
+      const std::optional<TDateTime> date = TryEncodeDate(year, month, day);
+      const std::optional<TDateTime> time =
+          date ? TryEncodeTime(hour, minute, second, millisecond) : std::nullopt;
+      if (!date || !time) {
+        if (date) result.DateValue = *date;
+        AddRunMessage("Bad Time (%2) in row %1.",
+                      {rowText(), std::string(date ? kTimeEncodeError : kDateEncodeError)},
+                      mlError);
+      } else {
+        result.DateValue = *date;
+        result.TimeValue = *time;
+        const std::int64_t days = static_cast<std::int64_t>(*date) - 25569;
+        const std::int64_t seconds =
+            days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
+        result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace parlovex

@@ -1,0 +1,51 @@
+// One row of the ICQ 2003b message table turned into a history event, with the contact number
+// and the calendar fields the conversion places it by.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "framework/core/uParserMsg.h"
+#include "framework/core/uTypes.h"
+#include "history/models/uSection.h"
+#include "history/readers/uDBF.h"
+
+namespace parlovex {
+
+// The columns a row is decoded from, looked up once per table. A missing column is nullptr.
+struct TRowColumns {
+  PColumn ID = nullptr;
+  PColumn UserID = nullptr;
+  PColumn Subject = nullptr;
+  PColumn FolderID = nullptr;
+  PColumn GUID = nullptr;
+  PColumn ExtID = nullptr;
+  PColumn Time = nullptr;
+  PColumn Unread = nullptr;
+  PColumn All = nullptr;
+  PColumn All2 = nullptr;
+};
+
+// Looks the columns up with FindColumn. Nothing is reported here: a caller that needs every
+// column checks for nullptr. DecodeRow reads a missing column as an empty cell in every row and
+// skips the row check of that column (no per-row warnings for it).
+TRowColumns FindRowColumns(const TDBF& table);
+
+// The result of one row.
+struct TRowResult {
+  TEvent Event;               // Typ, Incoming, Time and Text set; Data empty
+  std::int64_t UID = 0;       // the contact's number
+  std::uint16_t Year = 2000;  // year from TIME (2000 when TIME is unusable)
+  std::uint16_t Month = 0;    // month from TIME (0 when TIME is unusable)
+  TDateTime DateValue = 0;    // calendar date from TIME; 0 when not converted
+  TDateTime TimeValue = 0;    // time of day from TIME; 0 when not converted
+};
+
+// Decodes the record with the 0-based index row. Every oddity is reported with AddRunMessage
+// ("Bad Id", "Bad UserId", "Empty Message", "Bad Message Type", "Bad ExtId", "Bad Time") and the
+// best value is kept. messages is the run's parser message list; it is empty afterwards.
+// Returns nothing when the row is skipped (a deleted record, or an index outside the table).
+std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
+                                    TParserMessages& messages);
+
+}  // namespace parlovex

@@ -1,0 +1,103 @@
+// Reading of ICQ 5-6.1 XML history files into sections: the tags of one month file in order.
+#include "history/readers/uSectionReader.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "framework/core/uInputFormat.h"
+#include "history/models/uRunMessage.h"
+#include "history/readers/uXML.h"
+
+namespace parlovex {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+// Numbers go through the integer input without a message list: a value it rejects raises its
+// conversion error, which ends the run.
+std::uint32_t ReadVersion(std::string_view Text) {
+  return TextToCardinal(Text, false, 0, 0, 4294967295U, 1, nullptr);
+}
+
+// The 32-bit pattern of the value. The writer puts Typ in signed decimal, so negative values down
+// to the smallest Integer are accepted too, and a written file always reads back.
+std::int32_t ReadType(std::string_view Text) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(TextToInt64(Text, false, INT32_MIN, 0, UINT32_MAX, 1, nullptr)));
+}
+
+// The low 32 bits of a value of 0..9223372036854775807.
+std::uint32_t ReadTime(std::string_view Text) {
+  return static_cast<std::uint32_t>(TextToInt64(Text, false, 0, 0, INT64_MAX, 1, nullptr));
+}
+
+bool IsYes(std::string_view Value) {
+  if (Value.size() != 3) return false;
+  static constexpr std::string_view kYes = "YES";
+  for (std::size_t I = 0; I < 3; ++I) {
+    char C = Value[I];
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+    if (C != kYes[I]) return false;
+  }
+  return true;
+}
+
+void ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
+  TEvent Pending;
+  // Reads the element after a field tag; true when it is a data value.
+  const auto ReadValue = [&Xml]() {
+    Xml.ReadElement();
+    return Xml.ElementType() == xeDataValue;
+  };
+  for (Xml.ReadElement(); Xml.ElementType() != xeEOI; Xml.ReadElement()) {
+    const std::string_view Name = Xml.Element();
+    if (Xml.ElementType() == xeEndTag) {
+      if (Name == "event") {
+        Section.Events.Add(std::move(Pending));
+        Pending = TEvent{};
+      }
+      continue;
+    }
+    if (Xml.ElementType() != xeStartTag) continue;
+    if (Name == "root" || Name == "event") continue;
+    if (Name == "version") {
+      if (ReadValue()) Section.Version = ReadVersion(Xml.Element());
+    } else if (Name == "type") {
+      if (ReadValue()) Pending.Typ = ReadType(Xml.Element());
+    } else if (Name == "incoming") {
+      if (ReadValue()) Pending.Incoming = IsYes(Xml.Element()) ? 1 : 0;
+    } else if (Name == "time") {
+      if (ReadValue()) Pending.Time = ReadTime(Xml.Element());
+    } else if (Name == "text") {
+      if (ReadValue()) {
+        std::string_view Text = Xml.Element();
+        if (Text.ends_with("\r\n")) Text.remove_suffix(2);
+        Pending.Text.assign(Text);
+      }
+    } else if (Name == "data") {
+      if (ReadValue()) Pending.Data.assign(Xml.Element());
+    } else {
+      AddRunMessage("Unknown tag %1 if file %2.", {std::string(Name), std::string(FileName)},
+                    mlError);
+    }
+  }
+  if (!IsTimeOrdered(Section))
+    AddRunMessage("XML time not organised in file %1.", {std::string(FileName)}, mlError);
+}
+
+}  // namespace
+
+void ReadSectionXML(std::string_view FileName, TSection& Section) {
+  TXML Xml(FileName);
+  ReadSection(Xml, FileName, Section);
+}
+
+void ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section) {
+  TXML Xml = TXML::FromText(std::move(Body), std::string(FileName));
+  ReadSection(Xml, FileName, Section);
+}
+
+}  // namespace parlovex

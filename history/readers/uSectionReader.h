@@ -1,0 +1,19 @@
+// Reading of ICQ 5-6.1 XML history files (one contact's month each) into sections.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "history/models/uSection.h"
+
+namespace parlovex {
+
+// Appends the events of one XML history file to Section.Events and sets Section.Version when the
+// file has a version. Unknown tags and events out of time order are reported with
+// AddRunMessage at mlError. A number the integer input rejects throws EConvertError. <type>
+// accepts -2147483648..4294967295 (its 32-bit pattern), so negative types written here read back.
+void ReadSectionXML(std::string_view FileName, TSection& Section);
+// The same over a text already in memory (FileName only names it in messages).
+void ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section);
+
+}  // namespace parlovex

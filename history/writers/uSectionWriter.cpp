@@ -1,0 +1,92 @@
+// Writing of sections as ICQ 5-6.1 XML history files, and the final write of a run's changed
+// sections.
+#include "history/writers/uSectionWriter.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "framework/core/uFile.h"
+#include "framework/core/uFiles.h"
+#include "framework/core/uOutputFormat.h"
+#include "history/models/uRunMessage.h"
+
+namespace parlovex {
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+std::string SectionXMLText(const TSection& Section) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string Version(8, '0');
+  for (int I = 0; I < 8; ++I) Version[7 - I] = kHex[(Section.Version >> (4 * I)) & 0xF];
+
+  std::size_t Size = 64;
+  for (const TEvent& Event : Section.Events) Size += 96 + Event.Text.size() + Event.Data.size();
+  std::string Text;
+  Text.reserve(Size);
+  Text += "<root>\r\n<version>0x";
+  Text += Version;
+  Text += "</version>\r\n";
+  char Number[24];
+  for (const TEvent& Event : Section.Events) {
+    Text += "<event>\r\n\t<type>";
+    Text.append(Number, std::to_chars(Number, Number + sizeof Number, Event.Typ).ptr);
+    Text += "</type>\r\n\t<incoming>";
+    Text += IncomingNames[Event.Incoming != 0 ? 1 : 0];
+    Text += "</incoming>\r\n\t<time>";
+    Text.append(Number, std::to_chars(Number, Number + sizeof Number, Event.Time).ptr);
+    Text += "</time>\r\n";
+    if (!Event.Text.empty()) {
+      Text += "\t<text>";
+      Text += Event.Text;
+      Text += "\r\n</text>\r\n";
+    }
+    if (!Event.Data.empty()) {
+      Text += "\t<data>";
+      Text += Event.Data;
+      Text += "</data>\r\n";
+    }
+    Text += "</event>\r\n";
+  }
+  Text += "</root>\r\n";
+  return Text;
+}
+
+bool WriteSectionXML(std::string_view FileName, const TSection& Section) {
+  return WriteTextFile(FileName, SectionXMLText(Section), false, fcUTF8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of a run
+
+std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
+                                   bool UseStoredNames) {
+  std::uint32_t Written = 0;
+  if (CreateFolder(BaseFolder)) {
+    const std::string Base(BaseFolder);
+    // Each folder is made sure of once; many sections share one.
+    std::unordered_set<std::string> Folders;
+    for (const TSection& Section : State.Sections()) {
+      if (!Section.Changed) continue;
+      const std::string Path =
+          Base + (UseStoredNames ? Section.FileName : SectionFileName(Section));
+      const std::size_t Slash = Path.rfind('/');
+      if (Slash != std::string::npos) {
+        std::string Folder = Path.substr(0, Slash + 1);
+        if (!Folders.contains(Folder) && CreateFolder(Folder)) Folders.insert(std::move(Folder));
+      }
+      // Only files that now hold the section count; a failed write has been reported.
+      if (WriteSectionXML(Path, Section)) ++Written;
+    }
+  }
+  AddRunMessage("Writing " + Int64ToText(Written, 0, nkLocale) + "/" +
+                    Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +
+                    " xml files to " + std::string(BaseFolder),
+                mlInformation);
+  return Written;
+}
+
+}  // namespace parlovex

@@ -1,0 +1,98 @@
+#include "history/readers/uContacts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/core/uParserMsg.h"
+#include "history/models/uRunMessage.h"
+#include "history/runs/uRuns.h"
+#include "history/writers/uQIPFiles.h"
+#include "support/ScriptedDialog.h"
+#include "support/TempDir.h"
+
+namespace parlovex {
+namespace {
+
+using test::ScriptedDialog;
+using test::TempDir;
+
+TEST(FileNameNumber, TakesTheDigitsAtTheEndOfTheNameLessItsExtension) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"/a/Messages12345678.dbf", "12345678"},
+      {"/a/messages1.DBF", "1"},
+      {"/a/Messages.dbf", ""},
+      {"/a/12x.dbf", ""},
+      {"/a/x7", "7"},
+      {"/a.1/Messages", ""},
+      {"", ""},
+  };
+  for (const auto& [name, number] : cases) EXPECT_EQ(FileNameNumber(name), number) << name;
+}
+
+TEST(TUsers, FindOrAddUserReturnsTheFirstContactOfAnId) {
+  TUsers users;
+  users.Append(5, "First");
+  users.Append(5, "Second");
+  EXPECT_EQ(&users.FindOrAddUser(5), &users[0]);
+  TUser& added = users.FindOrAddUser(9);
+  EXPECT_EQ(users.Count(), 3u);
+  EXPECT_EQ(added.Name(), "");
+  EXPECT_EQ(&users.FindOrAddUser(9), &added);
+}
+
+TEST(ReadContactList, ReadsNumbersAndNamesInFileOrder) {
+  TempDir dir;
+  // A remark, fields split by every separator, a name in windows-1250 and a closing empty line.
+  const std::string file = dir.write(
+      "list.clb", "# remark\r\n0;12345;Alice;x\r\ng,77,\"Dvo\xF8\xE1k, Jan\",\r\n\t8\tBob\r\n\r\n");
+  std::vector<std::string> lines;
+  SetRunMessageSink(
+      [&lines](TDateTime, TMessageLevel, const std::string& line) { lines.push_back(line); });
+  TUsers users;
+  ReadContactList(users, file);
+  SetRunMessageSink({});
+  EXPECT_EQ(lines, std::vector<std::string>{"Reading contact list in file '" + file + "'."});
+  // The reader's last call past the trailing empty line gives a contact 0 without a name.
+  ASSERT_EQ(users.Count(), 4u);
+  EXPECT_EQ(users[0].Id(), 12345);
+  EXPECT_EQ(users[0].Name(), "Alice");
+  EXPECT_EQ(users[1].Id(), 77);
+  EXPECT_EQ(users[1].Name(), "Dvo\xC5\x99\xC3\xA1k, Jan");
+  EXPECT_EQ(users[2].Id(), 8);
+  EXPECT_EQ(users[2].Name(), "Bob");
+  EXPECT_EQ(users[3].Id(), 0);
+}
+
+TEST(ReadContactList, AnEmptyNameSendsNothingAndABadNumberEndsTheRun) {
+  TUsers users;
+  ReadContactList(users, "");
+  EXPECT_EQ(users.Count(), 0u);
+  TempDir dir;
+  const std::string file = dir.write("list.clb", "0;abc;Alice\r\n");
+  EXPECT_THROW(ReadContactList(users, file), EConvertError);
+}
+
+TEST(FindDefaultContactList, TakesTheNewestListOfTheOwner) {
+  TempDir dir;
+  const std::string table = dir.write("ICQ/12345678/Messages12345678.dbf", "");
+  const std::string older = dir.write("Contact List/12345678.clb", "");
+  const std::string newer = dir.write("Contact List/12345678-2.clb", "");
+  dir.write("Contact List/999.clb", "");
+  namespace fs = std::filesystem;
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(older, now - std::chrono::hours(48));
+  fs::last_write_time(newer, now - std::chrono::hours(24));
+  fs::last_write_time(dir.path() / "Contact List/999.clb", now);
+  EXPECT_EQ(FindDefaultContactList(table, "12345678", "keep"), newer);
+
+  // Nothing found: the search reports and the current value stays.
+  ScriptedDialog dialog;
+  EXPECT_EQ(FindDefaultContactList(table, "4242", "keep"), "keep");
+  EXPECT_EQ(dialog.Shown().size(), 1u);
+}
+
+}  // namespace
+}  // namespace parlovex

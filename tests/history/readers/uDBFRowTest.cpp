@@ -1,0 +1,365 @@
+#include "history/readers/uDBFRow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/core/uMsg.h"
+#include "history/models/uRunMessage.h"
+#include "support/DbfWriter.h"
+#include "support/TempDir.h"
+
+namespace parlovex {
+namespace {
+
+using test::DbfWriter;
+using test::IcqMessage;
+using test::TempDir;
+
+std::string LE32(std::uint32_t value) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+class DBFRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMessageList();
+    SetRunMessageSink([this](TDateTime, TMessageLevel level, const std::string& line) {
+      lines.push_back(line);
+      levels.push_back(level);
+    });
+  }
+  void TearDown() override { SetRunMessageSink({}); }
+
+  // Loads a table and decodes every row; the run messages of the loading are dropped.
+  std::vector<std::optional<TRowResult>> Decode(const DbfWriter& writer) {
+    const std::string path = writer.Write(dir.dir() + "Messages1.dbf");
+    return DecodeFile(path);
+  }
+  std::vector<std::optional<TRowResult>> DecodeFile(const std::string& path) {
+    EXPECT_TRUE(table.LoadFromFile(path));
+    lines.clear();
+    levels.clear();
+    const TRowColumns columns = FindRowColumns(table);
+    std::vector<std::optional<TRowResult>> rows;
+    for (int r = 0; r < table.Count(); ++r) {
+      rows.push_back(DecodeRow(table, columns, r, messages));
+      EXPECT_EQ(messages.Count(), 0u);
+    }
+    return rows;
+  }
+  TRowResult One(const IcqMessage& message) {
+    const auto rows = Decode(test::IcqMessageTable({message}));
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].has_value());
+    return rows.empty() || !rows[0] ? TRowResult{} : *rows[0];
+  }
+  static IcqMessage Message(std::string text = "hello") {
+    IcqMessage message;
+    message.UserId = "12345";
+    message.Time = "2004030112:00:00.000";
+    message.Text = std::move(text);
+    return message;
+  }
+
+  TempDir dir;
+  TDBF table;
+  TParserMessages messages;
+  std::vector<std::string> lines;
+  std::vector<TMessageLevel> levels;
+};
+
+TEST_F(DBFRowTest, PlainRow) {
+  const TRowResult row = One(Message());
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(row.UID, 12345);  // USERID is padded with blanks in its field
+  EXPECT_EQ(row.Event.Text, "hello");
+  EXPECT_EQ(row.Event.Incoming, 0u);
+  EXPECT_EQ(row.Event.Typ, 0);
+  EXPECT_EQ(row.Event.Time, 1078142400u);
+  EXPECT_TRUE(row.Event.Data.empty());
+  EXPECT_EQ(row.Year, 2004);
+  EXPECT_EQ(row.Month, 3);
+  EXPECT_EQ(row.DateValue, 38047);
+  EXPECT_DOUBLE_EQ(row.TimeValue, 0.5);
+}
+
+TEST_F(DBFRowTest, IdCheckAndDeletedRows) {
+  std::vector<IcqMessage> rows(5, Message());
+  rows[4].Id = 7;
+  rows[1].Id = 9;
+  rows[1].Deleted = true;
+  rows[1].Subject = "";  // not checked: the row is skipped
+  const auto results = Decode(test::IcqMessageTable(rows));
+  ASSERT_EQ(results.size(), 5u);
+  EXPECT_FALSE(results[1].has_value());
+  EXPECT_TRUE(results[4].has_value());
+  EXPECT_EQ(results[4]->Event.Text, "hello");
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Bad Id ('9') in row '2'.", "Bad Id ('7') in row '5'."}));
+  EXPECT_EQ(levels, (std::vector<TMessageLevel>{mlWarning, mlWarning}));
+  EXPECT_FALSE(DecodeRow(table, FindRowColumns(table), 5, messages).has_value());
+  EXPECT_FALSE(DecodeRow(table, FindRowColumns(table), -1, messages).has_value());
+}
+
+TEST_F(DBFRowTest, UserIdChecks) {
+  struct TCase {
+    std::string UserId;
+    std::int64_t UID;
+    bool Warns;
+  };
+  const std::vector<TCase> cases = {
+      {"12345", 12345, false}, {"", 0, false},  {"12a", 12, true},
+      {"abc", 0, true},        {"-5", 0, true}, {"99999999999999999999", INT64_MAX, true}};
+  for (const TCase& c : cases) {
+    IcqMessage message = Message();
+    message.UserId = c.UserId;
+    const TRowResult row = One(message);
+    EXPECT_EQ(row.UID, c.UID) << c.UserId;
+    if (c.Warns) {
+      EXPECT_EQ(lines, std::vector<std::string>{"Bad UserId ('" + c.UserId + "') in row '1'."});
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.UserId;
+    }
+  }
+}
+
+TEST_F(DBFRowTest, EmptySubject) {
+  IcqMessage message = Message();
+  message.Subject = "";
+  One(message);
+  EXPECT_EQ(lines, std::vector<std::string>{"Empty Message in row '1'."});
+}
+
+TEST_F(DBFRowTest, DirectionAndType) {
+  struct TCase {
+    int FolderId, ExtId;
+    std::uint32_t Incoming;
+    int Typ;
+    std::string Warning;
+  };
+  const std::vector<TCase> cases = {
+      {4, 0, 0, 0, ""},
+      {5, 0, 1, 0, ""},
+      {1, 0, 1, 1, ""},
+      {1, 1, 1, 2, ""},
+      {1, 3, 1, 3, ""},
+      {1, 4, 1, 4, ""},
+      {1, 6, 1, 0, ""},
+      {1, 2, 1, 0, "Bad ExtId ('2') in row '1'."},
+      {4, 3, 0, 0, "Bad ExtId ('3') in row '1'."},
+      {7, 0, 0, 0, "Bad Message Type ('7') in row '1'."},
+  };
+  for (const TCase& c : cases) {
+    IcqMessage message = Message();
+    message.FolderId = c.FolderId;
+    message.ExtId = c.ExtId;
+    const TRowResult row = One(message);
+    EXPECT_EQ(row.Event.Incoming, c.Incoming) << c.FolderId << "/" << c.ExtId;
+    EXPECT_EQ(row.Event.Typ, c.Typ) << c.FolderId << "/" << c.ExtId;
+    EXPECT_EQ(lines,
+              c.Warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Warning});
+  }
+}
+
+// FOLDERID and EXTID compared as text: a text cell matches only when it is the one digit.
+TEST_F(DBFRowTest, TextCellsMatchSingleDigits) {
+  DbfWriter writer({{"FOLDERID", 'C', 1}, {"EXTID", 'C', 2}});
+  writer.AddRecord({"5", "0"});
+  const auto rows = Decode(writer);
+  ASSERT_TRUE(rows[0].has_value());
+  EXPECT_EQ(rows[0]->Event.Incoming, 1u);
+  EXPECT_EQ(lines, std::vector<std::string>{"Bad ExtId ('0 ') in row '1'."});
+}
+
+TEST_F(DBFRowTest, TextRules) {
+  struct TCase {
+    std::string All;  // raw ALL memo bytes
+    std::u16string All2;
+    std::string Text;
+  };
+  const std::string pad(54, 'p');
+  const std::vector<TCase> cases = {
+      // ANSI text wins over ALL2; decoded from windows-1250.
+      {test::IcqMessageRecord("\x9A\xE8"), u"unicode", "\u0161\u010D"},
+      // ALL shorter than 69 bytes: ALL2.
+      {std::string(68, 'x'), u"from \u263A", "from \u263A"},
+      {"", u"only", "only"},
+      // Length 0 at offset 42: ALL2 stays.
+      {std::string(42, '\0') + LE32(0) + std::string(30, 'z'), u"kept", "kept"},
+      // 100 bytes, length 10 at offset 42: the 10 bytes from offset 46.
+      {std::string(42, '\0') + LE32(10) + "0123456789" + std::string(44, 'q'), u"", "0123456789"},
+      // Length 60 at 42 (more than 100 - 47): the length at offset 61 counts.
+      {std::string(42, '\0') + LE32(60) + "abcdefghijklmno" + LE32(5) + "VWXYZ" +
+           std::string(30, 'q'),
+       u"", "VWXYZ"},
+      // Neither length fits: ALL2 stays.
+      {std::string(42, '\0') + LE32(60) + std::string(15, 'c') + LE32(36) + std::string(35, 'q'),
+       u"fallback", "fallback"},
+      // Escaping, then normalisation.
+      {test::IcqMessageRecord("a<b & \"c\" 'd'>"), u"",
+       "a&lt;b &amp; &quot;c&quot; &#039;d&#039;&gt;"},
+      {test::IcqMessageRecord("line\nnext\r\n  \t"), u"", "line\r\nnext"},
+      {test::IcqMessageRecord("\t"), u"x", ""},
+      {test::IcqMessageRecord("&amp;"), u"", "&amp;amp;"},
+  };
+  for (const TCase& c : cases) {
+    std::string unicode;
+    for (char16_t unit : c.All2) {
+      unicode += static_cast<char>(unit & 0xFF);
+      unicode += static_cast<char>(unit >> 8);
+    }
+    DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+    writer.AddRecord({c.All, unicode});
+    const auto rows = Decode(writer);
+    ASSERT_TRUE(rows[0].has_value());
+    EXPECT_EQ(rows[0]->Event.Text, c.Text) << c.All.size();
+  }
+}
+
+TEST_F(DBFRowTest, OddUnicodeByteIsDropped) {
+  DbfWriter writer({{"ALL2", 'M', 4}});
+  writer.AddRecord({std::string("a\0b\0c", 5)});
+  const auto rows = Decode(writer);
+  EXPECT_EQ(rows[0]->Event.Text, "ab");
+}
+
+TEST_F(DBFRowTest, TimeRules) {
+  struct TCase {
+    std::string Time;
+    std::uint32_t Unix;
+    int Year, Month;
+    double Date;
+    std::string Message;
+    TMessageLevel Level;
+  };
+  const std::string tabs(20, '\t');
+  const std::vector<TCase> cases = {
+      {"2004022923:59:58.500", 1078099198, 2004, 2, 38046, "", mlNone},
+      {"2004022923x59y58z500", 1078099198, 2004, 2, 38046, "", mlNone},  // separators unchecked
+      {"1970010100:00:00.000", 0, 1970, 1, 25569, "", mlNone},
+      {"1969123123:59:59.000", 0xFFFFFFFF, 1969, 12, 25568, "", mlNone},  // modulo 2^32
+      // A C(20) field pads a short text with a blank: the milliseconds read as 0.
+      {"2004022923:59:58.50", 1078099198, 2004, 2, 38046, "", mlNone},
+      {tabs, 0, 2000, 0, 0, "Bad Time ('" + tabs + "') in row '1'.", mlWarning},
+      {"2004132923:59:58.500", 0, 2004, 13, 0,
+       "Bad Time ('Invalid argument to date encode') in row '1'.", mlError},
+      {"2004043100:00:00.000", 0, 2004, 4, 0,
+       "Bad Time ('Invalid argument to date encode') in row '1'.", mlError},
+      {"2004022924:00:00.000", 0, 2004, 2, 38046,
+       "Bad Time ('Invalid argument to time encode') in row '1'.", mlError},
+      {"xxxx0229 1:02:03.004", 951786123, 2000, 2, 36585, "", mlNone},   // year default 2000
+      {"2004 3 1 1: 2: 3.  4", 1078102923, 2004, 3, 38047, "", mlNone},  // leading blanks
+  };
+  for (const TCase& c : cases) {
+    IcqMessage message = Message();
+    message.Time = c.Time;
+    const TRowResult row = One(message);
+    EXPECT_EQ(row.Event.Time, c.Unix) << c.Time;
+    EXPECT_EQ(row.Year, c.Year) << c.Time;
+    EXPECT_EQ(row.Month, c.Month) << c.Time;
+    EXPECT_EQ(row.DateValue, c.Date) << c.Time;
+    if (c.Message.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.Time;
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{c.Message});
+      EXPECT_EQ(levels, std::vector<TMessageLevel>{c.Level});
+      EXPECT_EQ(row.TimeValue, 0);
+    }
+  }
+}
+
+TEST_F(DBFRowTest, TimeOfNineteenCharacters) {
+  DbfWriter writer({{"TIME", 'C', 19}});
+  writer.AddRecord({"2004022923:59:58.50"});
+  const auto rows = Decode(writer);
+  ASSERT_TRUE(rows[0].has_value());
+  EXPECT_EQ(lines, std::vector<std::string>{"Bad Time ('2004022923:59:58.50') in row '1'."});
+  EXPECT_EQ(levels, std::vector<TMessageLevel>{mlWarning});
+  EXPECT_EQ(rows[0]->Event.Time, 0u);
+  EXPECT_EQ(rows[0]->Year, 2000);
+  EXPECT_EQ(rows[0]->Month, 0);
+  EXPECT_EQ(rows[0]->DateValue, 0);
+}
+
+TEST_F(DBFRowTest, MillisecondsReachTheTimeOfDay) {
+  IcqMessage message = Message();
+  message.Time = "2004022923:59:58.500";
+  const TRowResult row = One(message);
+  EXPECT_DOUBLE_EQ(row.TimeValue, (86400 - 1.5) / 86400);
+}
+
+// Columns the table lacks read as empty cells without any row warning.
+TEST_F(DBFRowTest, MissingColumns) {
+  DbfWriter writer({{"OTHER", 'C', 3}});
+  writer.AddRecord({"abc"});
+  const auto rows = Decode(writer);
+  ASSERT_TRUE(rows[0].has_value());
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(rows[0]->UID, 0);
+  EXPECT_EQ(rows[0]->Year, 2000);
+  EXPECT_EQ(rows[0]->Month, 0);
+  EXPECT_EQ(rows[0]->Event, TEvent{});
+  const TRowColumns columns = FindRowColumns(table);
+  EXPECT_EQ(columns.ID, nullptr);
+  EXPECT_EQ(columns.All2, nullptr);
+}
+
+// Rows of damaged tables decode without reading outside their cells.
+TEST_F(DBFRowTest, HostileTablesDecode) {
+  std::vector<IcqMessage> rows(3, Message("some text"));
+  rows[1].Unicode = u"wide";
+  const DbfWriter writer = test::IcqMessageTable(rows);
+  const std::string tableBytes = writer.TableBytes();
+  const std::string memoBytes = writer.MemoBytes();
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = tableBytes;
+    std::string memo = memoBytes;
+    for (int i = 0; i < 6; ++i) {
+      bytes[32 + random() % (bytes.size() - 32)] = static_cast<char>(random());
+      memo[random() % memo.size()] = static_cast<char>(random());
+    }
+    dir.write("Messages9.fpt", memo);
+    TDBF fuzzed;
+    fuzzed.LoadFromFile(dir.write("Messages9.dbf", bytes));
+    const TRowColumns columns = FindRowColumns(fuzzed);
+    for (int r = -1; r <= fuzzed.Count(); ++r) DecodeRow(fuzzed, columns, r, messages);
+  }
+  ResetMessageList();
+}
+
+// An ICQ message table written by Debian's python3-dbf.
+TEST_F(DBFRowTest, DecodesTableWrittenByPythonDbf) {
+  const std::string script = std::string(PARLOVEX_TEST_DATA_DIR) + "/dbf/make_tables.py";
+  const std::string command =
+      "/usr/bin/python3 '" + script + "' '" + dir.dir() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3-dbf is not available";
+  const auto rows = DecodeFile(dir.dir() + "icq.dbf");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(lines.empty());
+  ASSERT_TRUE(rows[0] && rows[1] && rows[2]);
+  EXPECT_FALSE(rows[3].has_value());
+
+  EXPECT_EQ(rows[0]->UID, 12345);
+  EXPECT_EQ(rows[0]->Event.Incoming, 1u);
+  EXPECT_EQ(rows[0]->Event.Text, "Ahoj &lt;b&gt; &amp; \u0161arka");
+  EXPECT_EQ(rows[0]->Event.Time, 1078099198u);
+
+  EXPECT_EQ(rows[1]->UID, 555);
+  EXPECT_EQ(rows[1]->Event.Incoming, 0u);
+  EXPECT_EQ(rows[1]->Event.Text, "Dobr\u00FD den \u263A");
+  EXPECT_EQ(rows[1]->Month, 3);
+
+  EXPECT_EQ(rows[2]->Event.Typ, 3);
+  EXPECT_EQ(rows[2]->Event.Incoming, 1u);
+  EXPECT_EQ(rows[2]->Event.Text, "url");
+}
+
+}  // namespace
+}  // namespace parlovex

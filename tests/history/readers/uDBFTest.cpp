@@ -1,0 +1,498 @@
+#include "history/readers/uDBF.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/core/uMsg.h"
+#include "history/models/uRunMessage.h"
+#include "support/DbfWriter.h"
+#include "support/TempDir.h"
+
+namespace parlovex {
+namespace {
+
+using test::DbfField;
+using test::DbfWriter;
+using test::TempDir;
+
+// Collects the table reports (message dialog list) and the run messages of one test.
+class DBFTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMessageList();
+    SetRunMessageSink([this](TDateTime, TMessageLevel level, const std::string& line) {
+      runMessages.push_back({level, line});
+    });
+  }
+  void TearDown() override {
+    SetRunMessageSink({});
+    ResetMessageList();
+  }
+
+  // The texts of the table reports, without the file name.
+  std::vector<std::string> Reports() const {
+    std::vector<std::string> texts;
+    for (const TIgnore& message : MessageList()) {
+      texts.push_back(message.Text.substr(0, message.Text.find('\n')));
+    }
+    return texts;
+  }
+
+  struct TRunLine {
+    TMessageLevel Level;
+    std::string Line;
+  };
+  std::vector<TRunLine> runMessages;
+  TempDir dir;
+};
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+std::string Padded(std::string text, std::size_t size, char fill = '\0') {
+  text.resize(size, fill);
+  return text;
+}
+
+// A table of one C(3) and one N(4) column, header and records laid down byte by byte.
+TEST_F(DBFTest, ReadsHandMadeTable) {
+  std::string table;
+  table += Bytes({0x03, 104, 3, 1});  // dBase III, 2004-03-01
+  table += Bytes({2, 0, 0, 0});       // two records
+  table += Bytes({97, 0});            // header size 32 + 2 * 32 + 1
+  table += Bytes({8, 0});             // record size 1 + 3 + 4
+  table += std::string(20, '\0');
+  table += Padded("NAME", 11) + "C" + std::string(4, '\0') + Bytes({3}) + std::string(15, '\0');
+  table += Padded("num", 11) + "N" + std::string(4, '\0') + Bytes({4}) + std::string(15, '\0');
+  table += "\x0D";
+  table += " ab\xA0 -42";  // CP852 0xA0 (a acute) becomes windows-1250 0xE1
+  table += "*xyz 7.5";
+  table += "\x1A";
+  const std::string path = dir.write("hand.dbf", table);
+
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_EQ(dbf.FileName(), path);
+  EXPECT_EQ(dbf.FileDate(), 38047);  // 2004-03-01
+  ASSERT_EQ(dbf.ColumnCount(), 2);
+  ASSERT_EQ(dbf.Count(), 2);
+  const TColumn& name = dbf.Columns()[0];
+  EXPECT_EQ(name.Name, "NAME");
+  EXPECT_EQ(name.Typ, vtByteString);
+  EXPECT_EQ(name.Width, 3);
+  EXPECT_EQ(name.Item(0), TVariant(std::string("ab\xE1")));
+  EXPECT_EQ(VarToText(name.Item(0)), "ab\u00E1");
+  EXPECT_EQ(name.Item(1), TVariant(std::string("xyz")));
+  const TColumn& num = dbf.Columns()[1];
+  EXPECT_EQ(num.Name, "num");
+  EXPECT_EQ(num.Item(0), TVariant(std::int32_t{-42}));
+  EXPECT_EQ(num.Item(1), TVariant(7.5));
+  EXPECT_EQ(num.Typ, vtDouble);
+  EXPECT_EQ(dbf.Rows, (std::vector<bool>{true, false}));  // "*" marks a deleted record
+  EXPECT_FALSE(dbf.SaveToFile(dir.dir() + "out.dbf"));
+}
+
+TEST_F(DBFTest, DecodesEveryColumnKind) {
+  DbfWriter writer({{"C", 'C', 6},
+                    {"D", 'D', 8},
+                    {"L", 'L', 1},
+                    {"N", 'N', 5},
+                    {"W", 'W', 8},
+                    {"M", 'M', 4},
+                    {"X", 'Y', 2}});
+  const std::string wide = Bytes({'h', 0, 0x0D, 0x01, 0, 0, 'x', 0});  // "h", U+010D, end
+  writer.AddRecord({"\xB3\xC4\xDB\xCD\xBF\x9F", "20040229", "T", "12", wide,
+                    std::string("memo\x00\xFF", 6), "zz"});
+  writer.AddRecord({"", "", "N", "7.5", "", "", ""});
+  writer.AddRecord({"", "", "?", "3", Bytes({'a', 0, 'b', 0, 'c', 0, 'd', 0}), "", ""});
+  writer.AddRecord({"", "", " ", "x1", "", "", ""});
+  writer.AddRecord({"", "", "F", "", "", "", ""});
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "kinds.dbf")));
+  EXPECT_TRUE(Reports().empty());
+  ASSERT_EQ(dbf.Count(), 5);
+  const auto columns = dbf.Columns();
+
+  // Box-drawing characters of CP852 become ASCII look-alikes; 0x9F (c caron) becomes 0xE8.
+  EXPECT_EQ(columns[0].Item(0), TVariant(std::string("|- =+\xE8")));
+  EXPECT_EQ(columns[0].Item(1), TVariant(std::string(6, ' ')));
+  EXPECT_EQ(columns[1].Typ, vtByteString);
+  EXPECT_EQ(columns[1].Item(0), TVariant(std::string("20040229")));
+
+  EXPECT_EQ(columns[2].Typ, vtBoolean);
+  const std::vector<TVariant> logical = {true, true, true, true, false};
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(columns[2].Item(r), logical[r]) << r;
+
+  // 12 stays an integer; from 7.5 on every value of the column is a double.
+  EXPECT_EQ(columns[3].Typ, vtDouble);
+  EXPECT_EQ(columns[3].Item(0), TVariant(std::int32_t{12}));
+  EXPECT_EQ(columns[3].Item(1), TVariant(7.5));
+  EXPECT_EQ(columns[3].Item(2), TVariant(3.0));
+  EXPECT_EQ(columns[3].Item(3), TVariant(0.0));  // no leading number
+
+  EXPECT_EQ(columns[4].Typ, vtWideString);
+  EXPECT_EQ(columns[4].Item(0), TVariant(TWideText{"h\u010D"}));
+  EXPECT_EQ(columns[4].Item(1), TVariant(TWideText{""}));
+  EXPECT_EQ(columns[4].Item(2), TVariant(TWideText{"abcd"}));  // Width div 2 units, no end mark
+
+  EXPECT_EQ(columns[5].Typ, vtMemo);
+  EXPECT_EQ(columns[5].Item(0), TVariant(std::string("memo\x00\xFF", 6)));  // raw bytes
+  EXPECT_EQ(columns[5].Item(1), TVariant(std::string()));
+
+  EXPECT_EQ(columns[6].Typ, vtNull);
+  EXPECT_EQ(VarType(columns[6].Item(0)), vtEmpty);
+  EXPECT_TRUE(runMessages.empty());
+}
+
+TEST_F(DBFTest, IntegersBeyond32BitsKeepTheirDigits) {
+  DbfWriter writer({{"N", 'N', 12}});
+  writer.AddRecord({"3000000000"});
+  writer.AddRecord({"  -17"});
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "big.dbf")));
+  EXPECT_EQ(VarToText(dbf.Columns()[0].Item(0)), "3000000000");
+  EXPECT_EQ(dbf.Columns()[0].Item(1), TVariant(std::int32_t{-17}));
+  EXPECT_EQ(dbf.Columns()[0].Typ, vtInteger);
+}
+
+TEST_F(DBFTest, FindColumnUpperCasesTheNameOnly) {
+  DbfWriter writer({{"USERID", 'C', 2}, {"lower", 'C', 2}, {"USERID", 'N', 2}});
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "names.dbf")));
+  EXPECT_EQ(dbf.Count(), 0);
+  ASSERT_NE(dbf.FindColumn("userid"), nullptr);
+  EXPECT_EQ(dbf.FindColumn("userid"), &dbf.Columns()[0]);  // the first of two
+  EXPECT_EQ(dbf.FindColumn("lower"), nullptr);
+  EXPECT_EQ(dbf.FindColumn("LOWER"), nullptr);
+  EXPECT_EQ(dbf.FindColumn("none"), nullptr);
+}
+
+TEST_F(DBFTest, RecordSizeOneTooSmallIsReportedAndIgnored) {
+  DbfWriter writer({{"A", 'C', 2}, {"B", 'N', 3}});
+  writer.AddRecord({"ab", "1"});
+  writer.AddRecord({"cd", "2"});
+  writer.SetRecordSize(static_cast<std::uint16_t>(writer.RecordSize() - 1));
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "size.dbf")));
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Row size mishmash."});
+  ASSERT_EQ(dbf.Count(), 2);
+  EXPECT_EQ(dbf.Columns()[0].Item(1), TVariant(std::string("cd")));
+  EXPECT_EQ(dbf.Columns()[1].Item(1), TVariant(std::int32_t{2}));
+}
+
+TEST_F(DBFTest, SizeChecks) {
+  DbfWriter writer({{"A", 'C', 4}});
+  for (const char* value : {"one", "two", "six"}) writer.AddRecord({value});
+  const std::string whole = writer.TableBytes();  // ends with the end-of-file mark
+  struct TCase {
+    std::string Bytes;
+    int Count;
+    std::vector<std::string> Reports;
+  };
+  const std::vector<TCase> cases = {
+      {whole, 3, {}},
+      {whole.substr(0, whole.size() - 1), 3, {}},
+      {whole + "x", 3, {"File too large."}},
+      {whole.substr(0, whole.size() - 3), 2, {"File truncated."}},  // cut in the last record
+  };
+  for (const TCase& c : cases) {
+    ResetMessageList();
+    TDBF dbf;
+    EXPECT_TRUE(dbf.LoadFromFile(dir.write("s.dbf", c.Bytes)));
+    EXPECT_EQ(dbf.Count(), c.Count) << c.Bytes.size();
+    EXPECT_EQ(Reports(), c.Reports) << c.Bytes.size();
+    if (c.Count >= 2) {
+      EXPECT_EQ(dbf.Columns()[0].Item(1), TVariant(std::string("two ")));
+    }
+  }
+}
+
+TEST_F(DBFTest, HugeRecordCountLoadsTheRecordsPresent) {
+  DbfWriter writer({{"A", 'C', 255}, {"B", 'C', 255}});
+  writer.AddRecord({"a", "b"});
+  writer.SetRecordCount(0xFFFFFFFF);
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "huge.dbf")));
+  EXPECT_EQ(Reports(), std::vector<std::string>{"File truncated."});
+  EXPECT_EQ(dbf.Count(), 1);
+}
+
+TEST_F(DBFTest, DescriptorListWithoutEndMark) {
+  DbfWriter writer({{"A", 'C', 4}, {"B", 'C', 4}});
+  std::string bytes = writer.TableBytes();
+  bytes.resize(32 + 2 * 32);  // both descriptors, no 0x0D
+  TDBF dbf;
+  EXPECT_FALSE(dbf.LoadFromFile(dir.write("noend.dbf", bytes)));
+  EXPECT_EQ(dbf.ColumnCount(), 1);  // the file ended right behind the second descriptor
+  EXPECT_EQ(dbf.Count(), 0);
+  EXPECT_EQ(dbf.Columns()[0].Name, "A");
+}
+
+TEST_F(DBFTest, TableWithoutRecordsAndWithoutEndOfFileMark) {
+  DbfWriter writer({{"A", 'C', 4}});
+  writer.SetEndOfFileMark(false);
+  TDBF dbf;
+  EXPECT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "empty.dbf")));
+  EXPECT_EQ(dbf.ColumnCount(), 1);
+  EXPECT_EQ(dbf.Count(), 0);
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A number column of a table without records: nothing to scan, no record block to point into.
+// The header's record count is 0, or the header size points at or past the end of the file.
+TEST_F(DBFTest, NumberColumnOfTableWithoutRecords) {
+  const auto table = [](std::uint32_t count, int headerSize) {
+    std::string bytes = Bytes({0x30, 4, 3, 1});  // Visual FoxPro, 2004-03-01
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(count >> shift & 0xFF);
+    bytes += Bytes({headerSize & 0xFF, headerSize >> 8, 11, 0});  // record size 1 + 10
+    bytes += std::string(20, '\0');
+    bytes += Padded("ID", 11) + "N" + std::string(4, '\0') + Bytes({10}) + std::string(15, '\0');
+    bytes += Bytes({0x0D, 0x1A});
+    return bytes;
+  };
+  struct TCase {
+    std::uint32_t Count;
+    int HeaderSize;
+    std::vector<std::string> Reports;
+  };
+  const std::vector<TCase> cases = {
+      {0, 65, {}},                   // the 66-byte table: no records, end-of-file mark
+      {0, 66, {}},                   // header size at the end of the file
+      {1, 65, {"File truncated."}},  // one record announced, only the end mark there
+      {3, 66, {"File truncated."}},
+      {2, 300, {"File truncated."}},  // header size past the end of the file
+  };
+  for (const TCase& c : cases) {
+    ResetMessageList();
+    const std::string bytes = table(c.Count, c.HeaderSize);
+    ASSERT_EQ(bytes.size(), 66u);
+    TDBF dbf;
+    EXPECT_TRUE(dbf.LoadFromFile(dir.write("norecords.dbf", bytes))) << c.Count << c.HeaderSize;
+    EXPECT_EQ(dbf.Count(), 0);
+    ASSERT_EQ(dbf.ColumnCount(), 1);
+    EXPECT_EQ(dbf.Columns()[0].Name, "ID");
+    EXPECT_EQ(dbf.Columns()[0].Typ, vtInteger);
+    EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant());
+    EXPECT_EQ(Reports(), c.Reports) << c.Count << " " << c.HeaderSize;
+  }
+}
+
+TEST_F(DBFTest, InvalidHeaderDateLeavesFileDateZero) {
+  DbfWriter writer({{"A", 'C', 1}});
+  writer.AddRecord({"a"});
+  writer.SetDate(4, 0, 0);
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "date.dbf")));
+  EXPECT_EQ(dbf.FileDate(), 0);
+  EXPECT_EQ(dbf.Count(), 1);
+}
+
+TEST_F(DBFTest, LoadReplacesThePreviousTable) {
+  DbfWriter first({{"A", 'C', 1}, {"B", 'C', 1}});
+  first.AddRecord({"a", "b"});
+  DbfWriter second({{"Z", 'N', 2}});
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(first.Write(dir.dir() + "first.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(second.Write(dir.dir() + "second.dbf")));
+  EXPECT_EQ(dbf.ColumnCount(), 1);
+  EXPECT_EQ(dbf.Count(), 0);
+  EXPECT_TRUE(dbf.Rows.empty());
+  EXPECT_EQ(dbf.FindColumn("A"), nullptr);
+}
+
+TEST_F(DBFTest, MissingTableFailsWithoutColumns) {
+  TDBF dbf;
+  EXPECT_FALSE(dbf.LoadFromFile(dir.dir() + "missing.dbf"));
+  EXPECT_EQ(dbf.ColumnCount(), 0);
+  EXPECT_EQ(dbf.Count(), 0);
+}
+
+TEST_F(DBFTest, ShortFileFails) {
+  TDBF dbf;
+  EXPECT_FALSE(dbf.LoadFromFile(dir.write("short.dbf", "\x03\x68\x03")));
+  EXPECT_EQ(dbf.ColumnCount(), 0);
+  EXPECT_EQ(Reports(), std::vector<std::string>{"File truncated."});
+}
+
+TEST_F(DBFTest, MemoBlockZeroNeedsNoMemoFile) {
+  DbfWriter writer({{"M", 'M', 4}});
+  writer.AddRecord({""});
+  const std::string path = dir.write("nomemo.dbf", writer.TableBytes());  // no .fpt written
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string()));
+  EXPECT_TRUE(runMessages.empty());
+}
+
+TEST_F(DBFTest, MemoFileWithUpperCaseExtensionIsFound) {
+  DbfWriter writer({{"M", 'M', 4}});
+  writer.AddRecord({"text"});
+  const std::string path = dir.write("upper.dbf", writer.TableBytes());
+  dir.write("upper.FPT", writer.MemoBytes());
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string("text")));
+}
+
+// Memo references that reach outside the memo file read as empty; the first bad row is
+// reported once and the load goes on.
+TEST_F(DBFTest, DamagedMemosReadEmptyWithOneWarning) {
+  const auto record = [](std::uint32_t block) {
+    std::string bytes(" ");
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((block >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  // Memo file: header block (block size 16), block 1: length 3 "abc", block 2: length 1000.
+  std::string memo = Bytes({0, 0, 0, 3, 0, 0, 0, 16}) + std::string(8, '\0');
+  memo += Bytes({0, 0, 0, 1, 0, 0, 0, 3}) + Padded("abc", 8);
+  memo += Bytes({0, 0, 0, 1, 0, 0, 3, 0xE8}) + Padded("xyz", 8);
+  memo += Bytes({0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF});  // block 3: length beyond everything
+
+  DbfWriter writer({{"M", 'M', 4}});
+  for (std::uint32_t block : {1u, 2u, 1u, 0xFFFFFFFFu, 3u, 4u, 1u})
+    writer.AddRawRecord(record(block));
+  const std::string path = dir.write("damaged.dbf", writer.TableBytes());
+  dir.write("damaged.fpt", memo);
+
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_EQ(dbf.Count(), 7);
+  const std::vector<std::string> expected = {"abc", "", "abc", "", "", "", "abc"};
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_EQ(VarToText(dbf.Columns()[0].Item(r)), expected[r]) << r;
+    EXPECT_EQ(dbf.Columns()[0].Memo(r), expected[r]) << r;
+  }
+  // Reading the cells (again) reports nothing more: the one warning came from the load.
+  for (int r = 0; r < 7; ++r) dbf.Columns()[0].Item(r);
+  ASSERT_EQ(runMessages.size(), 1u);
+  EXPECT_EQ(runMessages[0].Level, mlWarning);
+  EXPECT_EQ(runMessages[0].Line, "Bad memo in row '2' of file '" + path + "'.");
+}
+
+TEST_F(DBFTest, MemoReferenceWithoutMemoFile) {
+  DbfWriter writer({{"A", 'C', 1}, {"M", 'M', 4}});
+  writer.AddRecord({"a", ""});
+  writer.AddRecord({"b", "text"});
+  const std::string path = dir.write("lost.dbf", writer.TableBytes());
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_EQ(dbf.Count(), 2);
+  EXPECT_EQ(dbf.Columns()[1].Item(1), TVariant(std::string()));
+  ASSERT_EQ(runMessages.size(), 1u);
+  EXPECT_EQ(runMessages[0].Line, "Bad memo in row '2' of file '" + path + "'.");
+}
+
+TEST_F(DBFTest, MemoTooSmallOrNarrowColumn) {
+  struct TCase {
+    std::string Memo;  // empty: no memo file
+    int Width;
+    std::string Field;
+    bool Warns;
+  };
+  const std::vector<TCase> cases = {
+      {"\0\0\0\1\0\0", 4, Bytes({1, 0, 0, 0}), true},                   // memo file shorter than 8
+      {Bytes({0, 0, 0, 1, 0, 0, 0, 0}), 4, Bytes({1, 0, 0, 0}), true},  // block size 0
+      {Bytes({0, 0, 0, 1, 0, 0, 0, 8}), 2, Bytes({1, 0}), true},        // narrow column
+      {Bytes({0, 0, 0, 1, 0, 0, 0, 8}), 2, Bytes({0, 0}), false},       // narrow, no memo
+      {Bytes({0, 0, 0, 1, 0, 0, 0, 8}), 1, Bytes({0}), false},
+  };
+  for (const TCase& c : cases) {
+    runMessages.clear();
+    DbfWriter writer({{"M", 'M', c.Width}, {"C", 'C', 2}});
+    writer.AddRawRecord(" " + c.Field + "ok");
+    const std::string path = dir.write("narrow.dbf", writer.TableBytes());
+    std::filesystem::remove(dir.path() / "narrow.fpt");
+    if (!c.Memo.empty()) dir.write("narrow.fpt", c.Memo);
+    TDBF dbf;
+    ASSERT_TRUE(dbf.LoadFromFile(path));
+    EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string()));
+    EXPECT_EQ(dbf.Columns()[1].Item(0), TVariant(std::string("ok")));
+    EXPECT_EQ(runMessages.size(), c.Warns ? 1u : 0u) << c.Width;
+  }
+}
+
+// Columns of width 0 take no bytes and hold no values; thousands of them cost nothing.
+TEST_F(DBFTest, ZeroWidthColumns) {
+  std::vector<DbfField> fields(2000, DbfField{"Z", 'C', 0});
+  fields.push_back({"A", 'C', 1});
+  DbfWriter writer(fields);
+  std::string body;
+  for (int r = 0; r < 5000; ++r) writer.AddRawRecord(" a");
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "zero.dbf")));
+  EXPECT_EQ(dbf.Count(), 5000);
+  EXPECT_EQ(dbf.ColumnCount(), 2001);
+  EXPECT_TRUE(dbf.Columns()[0].Field(3).empty());
+  EXPECT_EQ(VarType(dbf.Columns()[0].Item(3)), vtEmpty);
+  EXPECT_EQ(dbf.Columns()[2000].Item(4999), TVariant(std::string("a")));
+}
+
+// Every prefix of a table, and tables with random bytes in their header, descriptors, records
+// and memo pointers, load without reading outside the data.
+TEST_F(DBFTest, HostileBytesNeverCrash) {
+  DbfWriter writer({{"ID", 'N', 4}, {"T", 'C', 5}, {"M", 'M', 4}, {"W", 'W', 4}, {"L", 'L', 1}});
+  writer.AddRecord({"1", "abc", "memo one", "a\0b\0", "T"});
+  writer.AddRecord({"2.5", "def", "memo two", "", "F"});
+  const std::string table = writer.TableBytes();
+  const std::string memo = writer.MemoBytes();
+  dir.write("fuzz.fpt", memo);
+  for (std::size_t size = 0; size <= table.size(); ++size) {
+    TDBF dbf;
+    dbf.LoadFromFile(dir.write("fuzz.dbf", table.substr(0, size)));
+    EXPECT_LE(dbf.Count(), 2);
+  }
+  std::mt19937 random(4);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = table;
+    std::string memoBytes = memo;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < changes; ++i) {
+      bytes[random() % bytes.size()] = static_cast<char>(random());
+      memoBytes[random() % memoBytes.size()] = static_cast<char>(random());
+    }
+    dir.write("fuzz.fpt", memoBytes);
+    TDBF dbf;
+    dbf.LoadFromFile(dir.write("fuzz.dbf", bytes));
+    for (const TColumn& column : dbf.Columns()) {
+      for (int r = 0; r < dbf.Count(); ++r) VarToText(column.Item(r));
+    }
+  }
+  ResetMessageList();
+}
+
+// A table written by an independent dBase writer (Debian's python3-dbf, Visual FoxPro format).
+TEST_F(DBFTest, ReadsTableWrittenByPythonDbf) {
+  const std::string script = std::string(PARLOVEX_TEST_DATA_DIR) + "/dbf/make_tables.py";
+  const std::string command =
+      "/usr/bin/python3 '" + script + "' '" + dir.dir() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3-dbf is not available";
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(dir.dir() + "kinds.dbf"));
+  EXPECT_TRUE(Reports().empty());
+  ASSERT_EQ(dbf.Count(), 3);
+  ASSERT_NE(dbf.FindColumn("name"), nullptr);
+  EXPECT_EQ(VarToText(dbf.FindColumn("NAME")->Item(0)), "Jan Novak           ");
+  EXPECT_EQ(dbf.FindColumn("AMOUNT")->Typ, vtDouble);
+  EXPECT_EQ(dbf.FindColumn("AMOUNT")->Item(0), TVariant(12.0));
+  EXPECT_EQ(dbf.FindColumn("AMOUNT")->Item(1), TVariant(7.5));
+  EXPECT_EQ(dbf.FindColumn("COUNT")->Item(2), TVariant(std::int32_t{-3}));
+  EXPECT_EQ(dbf.FindColumn("FLAG")->Item(0), TVariant(true));
+  EXPECT_EQ(dbf.FindColumn("FLAG")->Item(1), TVariant(false));
+  EXPECT_EQ(dbf.FindColumn("BORN")->Item(0), TVariant(std::string("20040229")));
+  EXPECT_EQ(dbf.FindColumn("NOTE")->Item(0), TVariant(std::string("binary \x00\x01\xFF", 10)));
+  EXPECT_EQ(dbf.FindColumn("NOTE")->Item(1), TVariant(std::string()));
+  EXPECT_EQ(dbf.FindColumn("NOTE")->Item(2), TVariant(std::string(5000, 'x')));
+  EXPECT_EQ(dbf.Rows, (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(runMessages.empty());
+}
+
+}  // namespace
+}  // namespace parlovex

@@ -1,0 +1,121 @@
+#include "history/runs/uRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/core/uParserMsg.h"
+#include "history/models/uRunMessage.h"
+#include "support/DbfWriter.h"
+#include "support/TempDir.h"
+
+namespace parlovex {
+namespace {
+
+using test::TempDir;
+
+class RunsTest : public ::testing::Test {
+ protected:
+  // A context whose messages go to lines; the process-wide sink must stay silent.
+  TRunContext Context() {
+    TRunContext context;
+    context.Messages = [this](TDateTime, TMessageLevel, const std::string& line) {
+      lines.push_back(line);
+    };
+    return context;
+  }
+  void SetUp() override {
+    SetRunMessageSink(
+        [this](TDateTime, TMessageLevel, const std::string& line) { global.push_back(line); });
+  }
+  void TearDown() override {
+    SetRunMessageSink({});
+    EXPECT_TRUE(global.empty()) << global.front();
+  }
+
+  TempDir dir;
+  std::vector<std::string> lines;
+  std::vector<std::string> global;
+};
+
+TEST_F(RunsTest, AnErrorEndsTheRunThroughAnExceptionAndTheNextRunStartsClean) {
+  dir.write("src/5/5-0304.xml", "<root>\r\n<event>\r\n<time>1</time>\r\n</event>\r\n</root>\r\n");
+  dir.write("dst/5/5-0304.xml", "<root>\r\n<event>\r\n<time>abc</time>\r\n</event>\r\n</root>\r\n");
+  TRunContext context = Context();
+  context.Paths.XMLSource = dir.dir() + "src/";
+  context.Paths.TargetDir = dir.dir() + "dst/";
+  context.Paths.DBFSource = "/x/Messages77.dbf";
+  EXPECT_THROW(MergeXml(context), EConvertError);
+
+  context.Paths.SourceDirTXT = dir.dir() + "src/";
+  context.Paths.TargetDirTXT = dir.dir() + "dst/";
+  const TRunResult result = MergeQip(context);
+  EXPECT_EQ(lines.back(), "Writing 0 txt files to " + context.Paths.TargetDirTXT);
+  // A source folder without text files is reported as an error of the run.
+  EXPECT_EQ(result.WorstLevel, mlError);
+}
+
+TEST_F(RunsTest, ATableNamesItsSubfolderAndTwoDigitYearsShareASection) {
+  std::vector<test::IcqMessage> rows(2);
+  rows[0].UserId = "555";
+  rows[0].Time = "2099030110:00:00.000";
+  rows[0].Text = "Later century";
+  rows[1].UserId = "555";
+  rows[1].Time = "1999030110:00:00.000";
+  rows[1].Text = "Earlier century";
+  std::filesystem::create_directories(dir.path() / "db");
+  TRunContext context = Context();
+  context.Paths.DBFSource = test::WriteIcqMessageTable(dir.dir() + "db/messages1.dbf", rows);
+  context.Paths.TargetDir = dir.dir();
+  const TRunResult result = ConvertTableToXml(context);
+  EXPECT_EQ(result.OwnerNumber, "1");
+  EXPECT_EQ(result.AddedCount, 2u);
+  EXPECT_EQ(result.WorstLevel, mlInformation);
+  const std::string file = dir.read("messages1/555/555-0399.xml");
+  const auto earlier = file.find("<time>920282400</time>");
+  const auto later = file.find("<time>4076042400</time>");
+  ASSERT_NE(earlier, std::string::npos) << file;
+  ASSERT_NE(later, std::string::npos) << file;
+  EXPECT_LT(earlier, later);
+  EXPECT_EQ(lines.back(), "Done\r\n");
+}
+
+// A history file found on disk is merged under its own name, even when the name looks like an
+// environment reference ("%HOME%" once turned 5-%HOME%.xml into 5-/root.xml).
+TEST_F(RunsTest, FilesFoundOnDiskAreUsedAsTheyAreNamed) {
+  const std::string event =
+      "<event>\r\n\t<type>0</type>\r\n\t<incoming>Yes</incoming>\r\n\t<time>%1</time>\r\n"
+      "\t<text>x\r\n</text>\r\n</event>\r\n";
+  const auto file = [&](const std::string& time) {
+    std::string e = event;
+    e.replace(e.find("%1"), 2, time);
+    return "<root>\r\n<version>0x00140020</version>\r\n" + e + "</root>\r\n";
+  };
+  ASSERT_FALSE(std::string(std::getenv("HOME") ? std::getenv("HOME") : "").empty());
+  dir.write("src/5/5-%HOME%.xml", file("200"));
+  dir.write("dst/5/5-%HOME%.xml", file("100"));
+  dir.write("src/6/6-%HOME%.xml", file("300"));
+  TRunContext context = Context();
+  context.Paths.XMLSource = dir.dir() + "src/";
+  context.Paths.TargetDir = dir.dir() + "dst/";
+  const TRunResult result = MergeXml(context);
+  EXPECT_EQ(result.AddedCount, 1u);
+  EXPECT_EQ(result.CopiedFileCount, 1u);
+  EXPECT_EQ(result.WorstLevel, mlInformation);
+  const std::string merged = dir.read("dst/5/5-%HOME%.xml");
+  EXPECT_NE(merged.find("<time>100</time>"), std::string::npos) << merged;
+  EXPECT_NE(merged.find("<time>200</time>"), std::string::npos) << merged;
+  EXPECT_EQ(dir.read("dst/6/6-%HOME%.xml"), file("300"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path() / "dst"))
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"5-%HOME%.xml", "6-%HOME%.xml"}));
+}
+
+}  // namespace
+}  // namespace parlovex
