@@ -165,8 +165,6 @@ std::unique_ptr<unsigned char[]> ReadWholeFile(const std::string& name, std::siz
   return bytes;
 }
 
-const TVariant kEmptyValue;
-
 }  // namespace
 
 // The bytes of a whole file: mapped read-only when the file can be mapped (no copy, pages shared

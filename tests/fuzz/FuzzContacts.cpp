@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 #include "framework/core/uCSVFile.h"
 #include "framework/core/uParserMsg.h"
-#include "history/uContacts.h"
+#include "history/readers/uContacts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace parlovex;

@@ -8,7 +8,7 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uMsg.h"
-#include "history/uRunMessage.h"
+#include "history/models/uRunMessage.h"
 
 namespace parlovex::fuzz {
 

@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 #include "framework/core/uParserMsg.h"
-#include "history/uDBF.h"
-#include "history/uDBFRow.h"
+#include "history/readers/uDBF.h"
+#include "history/readers/uDBFRow.h"
 
 namespace {
 

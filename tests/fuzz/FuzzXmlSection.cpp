@@ -7,7 +7,9 @@
 
 #include "FuzzSupport.h"
 #include "framework/core/uParserMsg.h"
-#include "history/uSection.h"
+#include "history/models/uSection.h"
+#include "history/readers/uSectionReader.h"
+#include "history/writers/uSectionWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace parlovex;
