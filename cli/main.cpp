@@ -120,5 +120,6 @@ int main(int argc, char** argv) {
     }
   }
   StopMainLog();
+  RemoveAppTempDirIfEmpty();
   return status;
 }

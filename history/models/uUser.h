@@ -20,6 +20,10 @@ class TUserEvent {
   bool Incoming = false;  // true: the contact wrote it; false: the user of this program
   TDateTime Time = 0;     // local time
   std::string Text;       // UTF-8, lines separated by CR LF
+  // The sender name of the header the message had in a QIP file (NameRead), which is the
+  // user's data and written again as it was; messages from elsewhere get theirs when written.
+  std::string Name;
+  bool NameRead = false;
 };
 
 // The name in the header of the user's own messages (settings key "UserName").
@@ -61,7 +65,8 @@ class TUser {
 
   // Normalises the text and inserts the event in time order, after every event of the same
   // time. Returns false (and drops the event) when an event of the same whole second, the same
-  // direction and the same text is already there.
+  // direction and the same text is already there; the kept event then takes over the name read
+  // with the dropped one, so that the file read last (the target) keeps its headers.
   bool AddEvent(TUserEvent event);
   // The same for an event handed over by pointer; a null pointer adds nothing (false).
   bool AddEvent(std::unique_ptr<TUserEvent> event);
@@ -73,16 +78,26 @@ class TUser {
   std::vector<TUserEvent> Events() const;
 
   // Reads a QIP text file and adds each message with AddEvent. False when the file did not
-  // open (the file layer has reported it).
-  bool FromQIP(std::string_view fileName);
-  // The whole history as QIP text (UTF-8), ownName heading the user's own messages; empty
-  // without events. ToQIP() takes the setting UserName (the runs pass their own name instead).
+  // open (the file layer has reported it). readAsHistory (optional) receives false when the
+  // file is not QIP history: it has text in front of its first message or no message at all
+  // while not being empty; rewriting such a file would lose that text.
+  bool FromQIP(std::string_view fileName, bool* readAsHistory = nullptr);
+  // The whole history as QIP text (UTF-8). A message read from a QIP file is headed by the name
+  // it had there, except that a contact's incoming messages take the contact's name when it has
+  // one (given by a contact list); other messages are headed by ownName (own messages) or by the
+  // contact's name or number. Empty without events. ToQIP() takes the setting UserName (the runs
+  // pass their own name instead).
   std::string QIPText(std::string_view ownName) const;
   std::string ToQIP() const;
   // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
-  // there are no events, and leaves a file with the same content untouched.
-  void ToQIP(std::string_view fileName, std::string_view ownName) const;
-  void ToQIP(std::string_view fileName) const;
+  // there are no events, and leaves a file with the same content untouched. False when the
+  // write failed (the file layer has reported it).
+  bool ToQIP(std::string_view fileName, std::string_view ownName) const;
+  bool ToQIP(std::string_view fileName) const;
+
+  // The existing target file of this contact did not read as QIP history (or did not open):
+  // it is kept as a backup before it is replaced.
+  bool TargetReadFailed = false;
 
  private:
   bool SameKey(std::uint32_t a, std::uint32_t b) const;

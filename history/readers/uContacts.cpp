@@ -89,7 +89,8 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     // them can be counted; adding them afterwards in time order gives the same list as reading
     // the file straight into the contact.
     TUser target(user.Id(), user.Name());
-    target.FromQIP(fileName);
+    bool asHistory = false;
+    user.TargetReadFailed = !target.FromQIP(fileName, &asHistory) || !asHistory;
     ++Counters.ReadFileCount;
     for (TUserEvent& event : target.Events()) user.AddEvent(std::move(event));
     const std::size_t added = user.Count() - target.Count();

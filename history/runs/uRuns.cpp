@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -101,8 +103,10 @@ bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource) {
 
 struct TTablePathResult {
   std::string BaseFolder;
-  bool Convertible = true;  // false: the table lacks columns, nothing may be written
+  // false: the table lacks columns or did not load whole, nothing may be written
+  bool Convertible = true;
   std::uint32_t DuplicatesInTable = 0;
+  std::uint32_t BadMemoRows = 0;
 };
 
 // Reads the table and hands every live row to the XML sections (Users == nullptr) or to the
@@ -114,9 +118,15 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
   AddRunMessage("Reading %1.", {Paths.DBFSource}, mlInformation);
   TDBF table;
-  table.LoadFromFile(Paths.DBFSource);
+  const bool loaded = table.LoadFromFile(Paths.DBFSource);
   AddRunMessage("Readed %1 messages.", {Count(static_cast<std::uint64_t>(table.Count()))},
                 mlInformation);
+  // A table that did not load whole (reported) must not be written from: what is missing
+  // would look like messages without text, or like no messages at all.
+  if (!loaded) {
+    result.Convertible = false;
+    return result;
+  }
   // A table that did not load at all has been reported by the file layer already.
   if (table.ColumnCount() > 0 && !HasNeededColumns(table, Paths.DBFSource)) {
     result.Convertible = false;
@@ -124,6 +134,12 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
   }
   const TRowColumns columns = FindRowColumns(table);
   for (int r = 0; r < table.Count(); ++r) {
+    // The text of such a row is lost in this memo file; a blank message in its place would
+    // stay beside the real one for good once the right memo file is back.
+    if (table.Rows[static_cast<std::size_t>(r)] && table.HasBadMemo(r)) {
+      ++result.BadMemoRows;
+      continue;
+    }
     std::optional<TRowResult> row = DecodeRow(table, columns, r, Messages);
     if (!row) continue;
     if (Users) {
@@ -151,7 +167,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
       section = &State.AddSection(std::move(fresh));
       const std::string path = result.BaseFolder + SectionFileName(*section);
       if (FileExists(path)) {
-        ReadSectionXML(path, *section);
+        section->ReadFailed = !ReadSectionXML(path, *section);
         ++State.ReadFileCount;
       }
     }
@@ -162,18 +178,39 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
 
 // Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
 // the files the target lacks.
-void RunMergePath(const TRunPaths& Paths, TRunState& State) {
+// A folder as an absolute path without links, ending with "/".
+std::string RealFolder(const std::string& Folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(Folder, error);
+  if (error) path = std::filesystem::absolute(Folder, error).lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text + "/";
+}
+
+void RunMergePath(const TRunPaths& Paths, TRunState& State, std::uint32_t& Failed) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
   ListFolderFiles(names, Paths.XMLSource, false, true, false, true, extensions);
+  // A target inside the source would be read as source too: its files would be copied into
+  // itself one level deeper on every run.
+  const std::string realSource = RealFolder(Paths.XMLSource);
+  const std::string realTarget = RealFolder(Paths.TargetDir);
+  std::string inside;
+  if (realTarget.size() > realSource.size() && realTarget.starts_with(realSource)) {
+    inside = realTarget.substr(realSource.size());
+    AddRunMessage("The target folder %1 lies inside the source folder; its files are skipped.",
+                  {Paths.TargetDir}, mlWarning);
+  }
   for (const std::string& name : names) {
+    if (!inside.empty() && name.starts_with(inside)) continue;
     const std::string target = Paths.TargetDir + name;
     if (FileExists(target)) {
       TSection fresh;
       fresh.FileName = name;
       TSection& section = State.AddSection(std::move(fresh));
-      ReadSectionXML(target, section);
+      section.ReadFailed = !ReadSectionXML(target, section);
       ++State.ReadFileCount;
       TSection source;
       source.FileName = name;
@@ -183,7 +220,10 @@ void RunMergePath(const TRunPaths& Paths, TRunState& State) {
       // Every missing level is created, so that deeper trees are copied too; only files that
       // were really copied are counted.
       CreateFolderPath(target.substr(0, target.rfind('/') + 1));
-      if (CopyOneFile(Paths.XMLSource + name, target, true)) ++State.CopiedFileCount;
+      if (CopyOneFile(Paths.XMLSource + name, target, true))
+        ++State.CopiedFileCount;
+      else
+        ++Failed;
     }
   }
   AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
@@ -230,7 +270,13 @@ class TRunScope {
 };
 
 // The run procedure shared by the two table conversions and the XML merge.
+// Reports the files a run could not write, so that its last lines do not read as success.
+void ReportFailedWrites(std::uint32_t Failed) {
+  if (Failed > 0) AddRunMessage("%1 files could not be written.", {Count(Failed)}, mlError);
+}
+
 TRunResult RunProcedure(int Tag, const TRunContext& Context) {
+  const auto runStart = std::chrono::system_clock::now();
   const TRunPaths& Paths = Context.Paths;
   const bool merge = (Tag & 1) != 0;
   const bool toQIP = Tag == kTagDBFToQIP;
@@ -252,9 +298,11 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
 
   state.Reset();
   TTablePathResult path;
+  std::uint32_t failed = 0;
   if (merge) {
     path.BaseFolder = Paths.TargetDir;
-    RunMergePath(Paths, state);
+    RemoveStaleTemporaries(path.BaseFolder, runStart);
+    RunMergePath(Paths, state, failed);
   } else {
     path = RunTablePath(Paths, state, users.get(), messages);
   }
@@ -276,16 +324,20 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   AddRunMessage("Added %1 messages", {Count(added)}, mlInformation);
 
   if (path.Convertible) {
+    if (!merge) RemoveStaleTemporaries(path.BaseFolder, runStart);
     if (toQIP)
-      WriteQIPFiles(*users, Paths.TargetDirTXT, true);
+      failed += WriteQIPFiles(*users, Paths.TargetDirTXT, true);
     else
-      WriteChangedSections(state, path.BaseFolder, merge);
+      WriteChangedSections(state, path.BaseFolder, merge, &failed);
   }
+  ReportFailedWrites(failed);
   AddRunMessage("Done\r\n", mlInformation);
   result.ReadFileCount = readFiles;
   result.AddedCount = added;
   result.DuplicateCount = duplicates;
   result.CopiedFileCount = state.CopiedFileCount;
+  result.FailedWriteCount = failed;
+  result.BadMemoRowCount = path.BadMemoRows;
   result.WorstLevel = scope.WorstLevel();
   return result;
 }
@@ -309,6 +361,7 @@ TRunResult RunForTag(int Tag, const TRunContext& Context) {
 }
 
 TRunResult MergeQip(const TRunContext& Context) {
+  const auto runStart = std::chrono::system_clock::now();
   const TRunPaths& Paths = Context.Paths;
   TRunScope scope(Context);
   auto users = std::make_unique<TUsers>();
@@ -316,8 +369,10 @@ TRunResult MergeQip(const TRunContext& Context) {
   TCleanup cleanup([&] { users.reset(); });
   ReadContactList(*users, Paths.ContactList);
   ReadSourceQIPFiles(*users, Paths.SourceDirTXT);
-  WriteQIPFiles(*users, Paths.TargetDirTXT);
+  RemoveStaleTemporaries(Paths.TargetDirTXT, runStart);
   TRunResult result;
+  result.FailedWriteCount = WriteQIPFiles(*users, Paths.TargetDirTXT);
+  ReportFailedWrites(result.FailedWriteCount);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }

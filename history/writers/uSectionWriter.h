@@ -21,8 +21,10 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // Writes every changed section of the table under BaseFolder (ending with "/"), named by its
 // FileName when UseStoredNames, else by SectionFileName, and reports
 // "Writing N/M xml files to BaseFolder". Returns the number of files written (unchanged files
-// left untouched count as written).
+// left untouched count as written). A section whose file did not read as history (ReadFailed)
+// has that file copied to a backup first (with a Warning); when the backup fails the file is
+// left alone. Failed (optional) is increased by the changed sections not written.
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames);
+                                   bool UseStoredNames, std::uint32_t* Failed = nullptr);
 
 }  // namespace parlovex

@@ -405,13 +405,13 @@ TEST_F(CliTest, MergeQipUnitesFilesAndNamesContacts) {
   EXPECT_EQ(r.Messages, (std::vector<std::string>{
                             "Information\tReading contact list in file '" + Path("list.csv") + "'.",
                             "Information\tWriting 2 txt files to " + target}));
-  // The user name comes from USERNAME.
-  EXPECT_EQ(ReadAll(target + "123.txt"),
-            QipBlock(true, "Bob", "09:00:00 1/02/2005", "Before") +
-                QipBlock(true, "Bob", "10:00:00 1/02/2005", "Hi") +
-                QipBlock(false, "tester", "10:01:00 1/02/2005", "Hello"));
-  EXPECT_EQ(ReadAll(target + "0.txt"), QipBlock(true, "0", "07:00:00 3/02/2005", "Zero") +
-                                           QipBlock(true, "0", "08:00:00 3/02/2005", "Note"));
+  // The contact list renames the contact's messages; the target's own header of "Hello" stays.
+  EXPECT_EQ(ReadAll(target + "123.txt"), QipBlock(true, "Bob", "09:00:00 1/02/2005", "Before") +
+                                             QipBlock(true, "Bob", "10:00:00 1/02/2005", "Hi") +
+                                             QipBlock(false, "Old", "10:01:00 1/02/2005", "Hello"));
+  // Without a name from the contact list, messages keep the names they had.
+  EXPECT_EQ(ReadAll(target + "0.txt"), QipBlock(true, "x", "07:00:00 3/02/2005", "Zero") +
+                                           QipBlock(true, "x", "08:00:00 3/02/2005", "Note"));
   EXPECT_EQ(Names("dst"), (std::vector<std::string>{"0.txt", "123.txt"}));
 
   const auto before = Snapshot("dst");
