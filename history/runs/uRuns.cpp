@@ -176,8 +176,6 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
   return result;
 }
 
-// Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
-// the files the target lacks.
 // A folder as an absolute path without links, ending with "/".
 std::string RealFolder(const std::string& Folder) {
   std::error_code error;
@@ -188,6 +186,8 @@ std::string RealFolder(const std::string& Folder) {
   return text + "/";
 }
 
+// Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
+// the files the target lacks; copies that failed are added to Failed.
 void RunMergePath(const TRunPaths& Paths, TRunState& State, std::uint32_t& Failed) {
   State.CopiedFileCount = 0;
   TFileNames names;
@@ -269,12 +269,12 @@ class TRunScope {
   TThreadDialogHandler FQuestions;
 };
 
-// The run procedure shared by the two table conversions and the XML merge.
 // Reports the files a run could not write, so that its last lines do not read as success.
 void ReportFailedWrites(std::uint32_t Failed) {
   if (Failed > 0) AddRunMessage("%1 files could not be written.", {Count(Failed)}, mlError);
 }
 
+// The run procedure shared by the two table conversions and the XML merge.
 TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   const auto runStart = std::chrono::system_clock::now();
   const TRunPaths& Paths = Context.Paths;
