@@ -610,10 +610,11 @@ TEST_F(CliTest, LineEndsChangedToLfDoNotMakeMessagesNew) {
 
 TEST_F(CliTest, ATargetThatIsNoHistoryIsKeptAsABackupBeforeItIsReplaced) {
   const std::string html = "<html><body>My notes</body></html>\r\n";
-  const std::string junk = std::string(
+  // Binary bytes with zero bytes among them (14 bytes).
+  const std::string junk(
       "\x7F"
       "ELF\x02\x01\x01\0\0\0junk",
-      16);
+      14);
   dir.write("src/555/555-0304.xml", k555Xml);
   dir.write("dst/555/555-0304.xml", html);
   dir.write("dst/555/555-0304.xml.bak", "an older backup");
