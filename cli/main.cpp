@@ -225,5 +225,6 @@ int main(int argc, char** argv) {
     }
   }
   StopMainLog();
+  RemoveAppTempDirIfEmpty();
   return status;
 }

@@ -3,7 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include <unistd.h>
+
+#include "framework/core/uEscape.h"
 #include "framework/core/uMsg.h"
 #include "history/models/uRunMessage.h"
 
@@ -18,6 +22,23 @@ std::string ConsoleText(std::string text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     out += text[i];
+  }
+  return out;
+}
+
+// On a terminal, control characters of file names and file contents are shown escaped: an
+// ESC [ 2 J in a message must not clear the screen. Line breaks (LF, what ConsoleText left)
+// stay, since dialog texts are made of lines. Output into a file or a pipe is left as it is.
+std::string ForStream(std::FILE* stream, const std::string& text) {
+  if (::isatty(::fileno(stream)) != 1) return text;
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    out += EscapeControlCharacters(std::string_view(text).substr(start, end - start));
+    if (end == std::string::npos) break;
+    out += '\n';
+    start = end + 1;
   }
   return out;
 }
@@ -60,14 +81,16 @@ TConsole::TConsole(TMessageLevel Level, bool Quiet) : FLevel(Level), FQuiet(Quie
 void TConsole::RunMessage(TDateTime Time, TMessageLevel Level, const std::string& Line) {
   Count(Level);
   if (FQuiet || Level < FLevel) return;
-  Print(stdout, ConsoleText(RunMessageLine(Time, Level, Line)));
+  Print(stdout, RunMessageLine(Time, Level, ForStream(stdout, ConsoleText(Line))));
 }
 
 // A question gets no answer, which counts as Ignore; the dialog's text goes to standard error
 // as one line, so that a script's error log holds one line per failure.
 std::size_t TConsole::Question(std::size_t Index) {
   const TIgnore message = MessageAt(Index);
-  Note(message.MsgType, FillMessageParams(message.Text, message.Param).Text);
+  if (message.MsgType != mlConfirmation)
+    Note(message.MsgType,
+         ForStream(stderr, ConsoleText(FillMessageParams(message.Text, message.Param).Text)));
   return Index;
 }
 

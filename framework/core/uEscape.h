@@ -18,4 +18,9 @@ std::string EscapeText(std::string_view text, bool keepOthers);
 // An unknown escape stands for the character behind it; a backslash at the very end is dropped.
 std::string UnescapeText(std::string_view text);
 
+// A text made safe for a terminal: TAB, LF and CR become \t \n \r, every other control character
+// (below 32, 127, and U+0080..U+009F) becomes \x and two capital hexadecimal digits ("\x1B");
+// everything else stays as it is, a backslash too.
+std::string EscapeControlCharacters(std::string_view text);
+
 }  // namespace parlovex

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <locale>
 #include <memory>
@@ -114,7 +116,7 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
   }
   // Hidden and in Dest's own folder, so that the final rename never crosses file systems; the
   // name is cut so that it stays within the length limit of one name.
-  std::string temp = FolderOf(dest) + "/." + NameOf(dest).substr(0, 200) + ".XXXXXX";
+  std::string temp = FolderOf(dest) + "/.~" + NameOf(dest).substr(0, 200) + ".XXXXXX";
   TFd out(::mkostemp(temp.data(), O_CLOEXEC));
   if (out.Get() < 0) return errno;
   auto fail = [&temp](int error) {
@@ -318,6 +320,67 @@ bool CopyOneFile(std::string_view source, std::string_view dest, bool failIfExis
                                "\nto\n" + to))
       return false;
   }
+}
+
+std::string BackupFile(std::string_view fileName) {
+  const std::string from(fileName);
+  for (int n = 0; n < 10000; ++n) {
+    const std::string name = from + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0) continue;
+    const int error = CopyOnce(from, name, true);
+    if (error == 0) return name;
+    if (error == EEXIST) continue;  // made meanwhile by someone else: the next number
+    FileReport().ReportIOError(from, error);
+    return {};
+  }
+  FileReport().ReportIOError(from, EEXIST);
+  return {};
+}
+
+bool IsOwnTemporaryName(std::string_view name) {
+  // ".~" + the name of the file it replaces + "." + six letters or digits.
+  if (name.size() < 10 || !name.starts_with(".~") || name[name.size() - 7] != '.') return false;
+  for (const char c : name.substr(name.size() - 6)) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+std::uint32_t RemoveStaleTemporaries(std::string_view folder,
+                                     std::chrono::system_clock::time_point runStart) {
+  std::uint32_t removed = 0;
+  std::string path(folder);
+  if (path.empty()) return 0;
+  if (path.back() != '/') path += '/';
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> subfolders;
+  const auto start =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(runStart.time_since_epoch()).count();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (!name.starts_with('.')) subfolders.push_back(path + std::string(name) + "/");
+      continue;
+    }
+    if (!S_ISREG(info.st_mode) || !IsOwnTemporaryName(name)) continue;
+    // A temporary made since the run began may belong to a write going on right now.
+    const std::int64_t modified =
+        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    if (modified >= start) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+      FileReport().Debug("Removed stale temporary file " + Quoted(path + std::string(name)));
+      ++removed;
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& sub : subfolders) removed += RemoveStaleTemporaries(sub, runStart);
+  return removed;
 }
 
 bool DeleteOneFile(std::string_view fileName) {
@@ -557,6 +620,12 @@ const std::string& ProgramFilesDir() {
 }
 const std::string& TempDir() {
   return AppFolders().TempDir;
+}
+
+void RemoveAppTempDirIfEmpty() {
+  // rmdir removes nothing but an empty folder, so files another process keeps there stay.
+  const std::string path = WithoutTrailingSlash(AppFolders().AppTempDir);
+  if (!path.empty()) ::rmdir(path.c_str());
 }
 const std::string& AppTempDir() {
   return AppFolders().AppTempDir;

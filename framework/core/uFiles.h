@@ -3,6 +3,8 @@
 // and offered to the user through the message functions, and the operation returns false.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +24,18 @@ using TFileNames = std::vector<std::string>;
 // Dest is either untouched or the whole copy. The copy keeps Source's permissions and last
 // write time. With failIfExists an existing Dest is an error. Failures ask Retry/Ignore.
 bool CopyOneFile(std::string_view source, std::string_view dest, bool failIfExists);
+// Copies a file to a backup beside it: fileName + ".bak", or ".bak.1", ".bak.2", ... when that
+// exists (an existing backup is never replaced). Returns the backup's name; empty when the copy
+// failed (reported).
+std::string BackupFile(std::string_view fileName);
+// True for a name of the hidden temporary files that protected writes and copies make beside
+// their target: ".~" + target name + "." + six letters or digits.
+bool IsOwnTemporaryName(std::string_view name);
+// Removes the files of folder and its subfolders (hidden folders and links are not entered)
+// whose names IsOwnTemporaryName and that were last written before runStart: what a killed run
+// left behind. Must run while no other run writes into folder. Returns how many were removed.
+std::uint32_t RemoveStaleTemporaries(std::string_view folder,
+                                     std::chrono::system_clock::time_point runStart);
 // Deletes a file; failures are reported with "OK".
 bool DeleteOneFile(std::string_view fileName);
 // Moves Source onto Dest, replacing an existing Dest; failures ask Retry/Ignore.
@@ -119,6 +133,8 @@ const std::string& WinDir();
 const std::string& ProgramFilesDir();
 const std::string& TempDir();
 const std::string& AppTempDir();
+// Removes AppTempDir when it is empty; called when the program ends.
+void RemoveAppTempDirIfEmpty();
 const std::string& UserAppDataDir();
 const std::string& AppDataDir();
 bool AppDataDirExisted();

@@ -86,7 +86,16 @@ std::string EscapeLogText(std::string_view text) {
         result += "\\\\";
         break;
       default:
-        result += c;
+        // Any other control character, so that no byte of a message acts on a terminal that
+        // shows the log.
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          result += "\\x";
+          result += kHex[static_cast<unsigned char>(c) >> 4];
+          result += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+          result += c;
+        }
         break;
     }
   }

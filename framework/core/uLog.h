@@ -17,7 +17,8 @@ inline constexpr std::string_view kLogHeader = ";Local Date Time\tType\tMessage\
 // A log larger than this is moved to an archive name when it is opened.
 inline constexpr std::int64_t kLogArchiveSize = 4194304;
 
-// Escapes BEL, BS, TAB, LF, VT, FF, CR, ESC and backslash so that a message fits on one line.
+// Escapes BEL, BS, TAB, LF, VT, FF, CR, ESC and backslash so that a message fits on one line;
+// every other control character (below 32, and 127) becomes \x and two hexadecimal digits.
 std::string EscapeLogText(std::string_view text);
 // One log line: time text, TAB, level letter, TAB, escaped text, CR LF.
 std::string FormatLogLine(TDateTime logTime, std::string_view line, TMessageLevel level);

@@ -67,8 +67,10 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   TQIPTargetCounts counts;
   TUser target(User.Id(), User.Name());
   TQIPEncoding found = TQIPEncoding::Ansi;
+  bool readFailed = false;
   if (FileExists(FileName)) {
-    target.FromQIP(FileName, Options.Charset, &found);
+    bool asHistory = false;
+    readFailed = !target.FromQIP(FileName, Options.Charset, &found, &asHistory) || !asHistory;
     counts.Read = true;
   }
   TQIPFilePlan plan;
@@ -89,6 +91,7 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   counts.Added = static_cast<std::uint32_t>(merged.Count() - target.Count());
   counts.Duplicates = static_cast<std::uint32_t>(converted - counts.Added);
   merged.FilePlan = plan;
+  merged.TargetReadFailed = readFailed;
   User = std::move(merged);
   return counts;
 }

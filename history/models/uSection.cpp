@@ -81,6 +81,34 @@ bool IsTimeOrdered(const TSection& Section) {
 // ---------------------------------------------------------------------------------------------
 // Insertion
 
+bool SameText(std::string_view A, std::string_view B) {
+  if (A == B) return true;
+  // One line break of any form on each side counts as the same; everything else must match.
+  std::size_t I = 0, J = 0;
+  const auto Break = [](std::string_view T, std::size_t& K) {
+    if (K >= T.size()) return false;
+    if (T[K] == '\r') {
+      K += K + 1 < T.size() && T[K + 1] == '\n' ? 2 : 1;
+      return true;
+    }
+    if (T[K] == '\n') {
+      ++K;
+      return true;
+    }
+    return false;
+  };
+  while (I < A.size() && J < B.size()) {
+    const std::size_t OldI = I, OldJ = J;
+    const bool BreakA = Break(A, I), BreakB = Break(B, J);
+    if (BreakA != BreakB) return false;
+    if (BreakA) continue;
+    if (A[OldI] != B[OldJ]) return false;
+    ++I;
+    ++J;
+  }
+  return I == A.size() && J == B.size();
+}
+
 namespace {
 
 template <typename Event>
@@ -91,7 +119,7 @@ bool InsertEventImpl(TSection& Section, Event&& New, TEventCounters& Counters) {
   const std::size_t Greater = Events.FirstGreater(New.Time);
   for (std::size_t I = Events.FirstAtLeast(New.Time); I < Greater; ++I) {
     const TEvent& Old = Events[I];
-    if (Old.Time == New.Time && Old.Text == New.Text) {
+    if (Old.Time == New.Time && SameText(Old.Text, New.Text)) {
       ++Counters.DuplicateCount;
       return false;
     }

@@ -68,7 +68,10 @@ struct TSection {
   std::uint8_t Month = 0;        // 1..12 (0 for events without a usable time)
   bool Changed = false;          // an event was inserted during the run
   std::uint32_t AddedCount = 0;  // events inserted during the run
-  std::string FileName;          // relative to the target folder, "/" separated
+  // The existing file did not read as a history file (see ReadSectionXML): it is kept as a
+  // backup before it is replaced.
+  bool ReadFailed = false;
+  std::string FileName;  // relative to the target folder, "/" separated
   std::uint32_t Version = 0;
   TEventList Events;
 };
@@ -82,8 +85,11 @@ std::string SectionFileName(const TSection& Section);
 // True when no event has a smaller Time than the event before it (an empty section is ordered).
 bool IsTimeOrdered(const TSection& Section);
 
+// True when two texts are the same once CR LF, LF and CR are taken as the same line break.
+bool SameText(std::string_view A, std::string_view B);
+
 // Inserts Event in time order after every event of the same or an earlier time, unless an event
-// with the same Time and Text is met first; exactly the result of walking the events from the
+// with the same Time and SameText is met first; exactly the result of walking the events from the
 // first, also for sections out of order. Counts Counters.AddedCount or Counters.DuplicateCount and
 // sets Section.Changed. True when inserted, false for a duplicate.
 bool InsertEvent(TSection& Section, const TEvent& Event, TEventCounters& Counters);

@@ -246,8 +246,12 @@ bool TUser::AddEvent(TUserEvent event) {
   std::size_t pos = static_cast<std::size_t>(tag) & mask;
   for (; FKeys[pos] != 0; pos = (pos + 1) & mask) {
     const std::uint64_t slot = FKeys[pos];
-    if ((slot >> 32) == tag &&
-        SameKey(static_cast<std::uint32_t>((slot & kSlotIndexMask) - 1), index)) {
+    const auto kept = static_cast<std::uint32_t>((slot & kSlotIndexMask) - 1);
+    if ((slot >> 32) == tag && SameKey(kept, index)) {
+      if (FStore[index].NameRead) {
+        FStore[kept].Name = std::move(FStore[index].Name);
+        FStore[kept].NameRead = true;
+      }
       FStore.pop_back();
       return false;
     }
@@ -321,17 +325,22 @@ bool TUser::Contains(const TUserEvent& event) const {
   return false;
 }
 
-bool TUser::FromQIP(std::string_view fileName, TCharset charset, TQIPEncoding* encoding) {
+bool TUser::FromQIP(std::string_view fileName, TCharset charset, TQIPEncoding* encoding,
+                    bool* readAsHistory) {
+  if (readAsHistory) *readAsHistory = false;
   TFile file;
   file.SetAnsiCharset(charset);
   file.SetDetectUtf8(true);
   if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
   if (encoding) *encoding = file.Charset() == fcAnsi ? TQIPEncoding::Ansi : TQIPEncoding::Utf8;
+  bool strayText = false;
+  bool anyLine = false;
 
   std::unique_ptr<TUserEvent> current;
   bool header = true;
   std::string line;
   while (file.Readln(line)) {
+    anyLine = true;
     const bool incoming = line == kQIPIncomingSeparator;
     if (incoming || line == kQIPOutgoingSeparator) {
       if (current) AddEvent(std::move(*current));
@@ -340,16 +349,26 @@ bool TUser::FromQIP(std::string_view fileName, TCharset charset, TQIPEncoding* e
       header = true;
     } else if (!current) {
       // Lines before the first separator belong to no message.
+      if (line.find_first_not_of(" \t") != std::string::npos) strayText = true;
     } else if (header) {
       current->Time = ParseHeader(line);
+      // The name is everything in front of the time in brackets, less the blank before them.
+      std::size_t open = line.rfind('(');
+      if (open == std::string::npos) open = 0;
+      std::string_view name = std::string_view(line).substr(0, open);
+      if (name.ends_with(' ')) name.remove_suffix(1);
+      current->Name.assign(name);
+      current->NameRead = true;
       header = false;
     } else {
       current->Text += line;
       current->Text += "\r\n";
     }
   }
+  const bool anyMessage = current != nullptr;
   if (current) AddEvent(std::move(*current));
   file.Close();
+  if (readAsHistory) *readAsHistory = !strayText && (anyMessage || !anyLine);
   return true;
 }
 
@@ -365,13 +384,15 @@ std::string TUser::QIPText(std::string_view ownName) const {
   for (const TUserEvent& event : FStore) size += event.Text.size();
   size += FStore.size() *
           (kQIPIncomingSeparator.size() + std::max(incomingName.size(), ownName.size()) + 32);
+  const bool contactNamed = !FName.empty();
   std::string out;
   out.reserve(size);
   for (const std::uint32_t index : FOrder) {
     const TUserEvent& event = FStore[index];
     out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
     out += "\r\n";
-    const std::string_view name = event.Incoming ? std::string_view(incomingName) : ownName;
+    std::string_view name = event.Incoming ? std::string_view(incomingName) : ownName;
+    if (event.NameRead && !(event.Incoming && contactNamed)) name = event.Name;
     if (!name.empty()) {
       out += name;
       out += ' ';
@@ -387,8 +408,8 @@ std::string TUser::QIPText(std::string_view ownName) const {
   return out;
 }
 
-void TUser::ToQIP(std::string_view fileName) const {
-  ToQIP(fileName, UserName);
+bool TUser::ToQIP(std::string_view fileName) const {
+  return ToQIP(fileName, UserName);
 }
 
 bool TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {

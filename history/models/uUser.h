@@ -23,6 +23,10 @@ class TUserEvent {
   bool Incoming = false;  // true: the contact wrote it; false: the user of this program
   TDateTime Time = 0;     // local time
   std::string Text;       // UTF-8, lines separated by CR LF
+  // The sender name of the header the message had in a QIP file (NameRead), which is the
+  // user's data and written again as it was; messages from elsewhere get theirs when written.
+  std::string Name;
+  bool NameRead = false;
 };
 
 // How a QIP file is written: 8-bit text in the ANSI code page without a byte-order mark, or
@@ -83,7 +87,8 @@ class TUser {
 
   // Normalises the text and inserts the event in time order, after every event of the same
   // time. Returns false (and drops the event) when an event of the same whole second, the same
-  // direction and the same text is already there.
+  // direction and the same text is already there; the kept event then takes over the name read
+  // with the dropped one, so that the file read last (the target) keeps its headers.
   bool AddEvent(TUserEvent event);
   // The same for an event handed over by pointer; a null pointer adds nothing (false).
   bool AddEvent(std::unique_ptr<TUserEvent> event);
@@ -102,23 +107,32 @@ class TUser {
   // byte-order mark; without one the file is UTF-8 when its bytes are (DetectTextEncoding), else
   // in charset. encoding, when given, receives Utf8 for a file with a Unicode mark or found to be
   // UTF-8, else Ansi. False when the file did not open (the file layer has reported it).
+  // readAsHistory (optional) receives false when the file is not QIP history: it has text in
+  // front of its first message or no message at all while not being empty; rewriting such a
+  // file would lose that text.
   bool FromQIP(std::string_view fileName, TCharset charset = kDefaultCharset,
-               TQIPEncoding* encoding = nullptr);
-  // The whole history as QIP text (UTF-8), ownName heading the user's own messages; empty
-  // without events. ToQIP() takes the setting UserName (the runs pass their own name instead).
+               TQIPEncoding* encoding = nullptr, bool* readAsHistory = nullptr);
+  // The whole history as QIP text (UTF-8). A message read from a QIP file is headed by the name
+  // it had there, except that a contact's incoming messages take the contact's name when it has
+  // one (given by a contact list); other messages are headed by ownName (own messages) or by the
+  // contact's name or number. Empty without events. ToQIP() takes the setting UserName (the runs
+  // pass their own name instead).
   std::string QIPText(std::string_view ownName) const;
   std::string ToQIP() const;
   // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
   // there are no events, and leaves a file with the same content untouched. True when the file
   // now holds the history (false without events or when the write failed).
   bool ToQIP(std::string_view fileName, std::string_view ownName) const;
-  void ToQIP(std::string_view fileName) const;
+  bool ToQIP(std::string_view fileName) const;
   // The same in the given encoding (Ansi: in charset). False when the write failed.
   bool ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,
              TCharset charset) const;
 
   // How this contact's file is to be written (see MergeQIPTarget).
   TQIPFilePlan FilePlan;
+  // The existing target file of this contact did not read as QIP history (or did not open):
+  // it is kept as a backup before it is replaced.
+  bool TargetReadFailed = false;
 
  private:
   bool SameKey(std::uint32_t a, std::uint32_t b) const;

@@ -12,7 +12,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,72 +149,72 @@ std::string MemoFileName(std::string_view tableName) {
   return name;
 }
 
-// Reads a whole file into memory; empty when it is missing, does not open or fails to read.
-std::unique_ptr<unsigned char[]> ReadWholeFile(const std::string& name, std::size_t& size) {
-  size = 0;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) return {};
-  TFile file;
-  if (!file.Open(name, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return {};
-  const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0));
-  auto bytes = std::make_unique_for_overwrite<unsigned char[]>(wanted);
-  const bool ok = wanted == 0 || file.BlockRead(bytes.get(), wanted);
-  file.Close(false, false);
-  if (!ok) return {};
-  size = wanted;
-  return bytes;
-}
-
-const TVariant kEmptyValue;
-
 }  // namespace
 
-// The bytes of a whole file: mapped read-only when the file can be mapped (no copy, pages shared
-// with the file cache), else read into memory.
+// The bytes of a whole file, read into memory. The table is not mapped: a file cut by another
+// program while it is read would end the process on the first access past the new end, whereas
+// a read simply comes back short.
 struct TDBF::TBlock {
   const unsigned char* Data = nullptr;
   std::size_t Size = 0;
 
-  TBlock() = default;
-  TBlock(const TBlock&) = delete;
-  TBlock& operator=(const TBlock&) = delete;
-  ~TBlock() {
-    if (FMapped) ::munmap(FMapped, Size);
-  }
-
   // Room for size bytes, filled by the caller through Writable().
   void Adopt(std::size_t size) {
-    FRead = std::make_unique_for_overwrite<unsigned char[]>(size);
-    Data = FRead.get();
+    FBytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+    Data = FBytes.get();
     Size = size;
   }
-  unsigned char* Writable() { return FRead.get(); }
+  unsigned char* Writable() { return FBytes.get(); }
 
-  static std::unique_ptr<TBlock> Load(const std::string& name) {
-    auto block = std::make_unique<TBlock>();
+  enum class TStatus { Read, Missing, Truncated, Failed };
+
+  // Reads the whole file as it is when opened. Truncated: the file got shorter while it was
+  // read; Failed: it did not open or a read failed (errorCode holds the error).
+  static TStatus Load(const std::string& name, std::unique_ptr<TBlock>& block, int& errorCode) {
+    errorCode = 0;
     const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle >= 0) {
-      struct stat st {};
-      if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
-        if (mapped != MAP_FAILED) {
-          block->FMapped = mapped;
-          block->Data = static_cast<const unsigned char*>(mapped);
-          block->Size = size;
-        }
-      }
-      ::close(handle);
-      if (block->FMapped) return block;
+    if (handle < 0) {
+      errorCode = errno;
+      return errno == ENOENT ? TStatus::Missing : TStatus::Failed;
     }
-    block->FRead = ReadWholeFile(name, block->Size);
-    block->Data = block->FRead.get();
-    return block;
+    struct THandle {
+      int Fd;
+      ~THandle() { ::close(Fd); }
+    } guard{handle};
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) {
+      errorCode = errno;
+      return TStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      errorCode = EISDIR;
+      return TStatus::Failed;
+    }
+    ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+    block = std::make_unique<TBlock>();
+    const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    block->Adopt(size);
+    std::size_t done = 0;
+    while (done < size) {
+      const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
+      const ssize_t n = ::pread(handle, block->Writable() + done, chunk, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        errorCode = errno;
+        block.reset();
+        return TStatus::Failed;
+      }
+      if (n == 0) {
+        block.reset();
+        return TStatus::Truncated;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return TStatus::Read;
   }
 
  private:
-  void* FMapped = nullptr;
-  std::unique_ptr<unsigned char[]> FRead;
+  std::unique_ptr<unsigned char[]> FBytes;
 };
 
 TVarType VarType(const TVariant& value) {
@@ -360,6 +359,14 @@ PColumn TDBF::FindColumn(std::string_view name) const {
   return nullptr;
 }
 
+bool TDBF::HasBadMemo(int row) const {
+  if (row < 0 || row >= FItemCount || FMemoColumnCount == 0) return false;
+  const auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(FMemoColumnCount);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(FMemoColumnCount); ++i)
+    if (FBadMemo[first + i]) return true;
+  return false;
+}
+
 const unsigned char* TDBF::Record(int row) const {
   if (row < 0 || row >= FItemCount) return nullptr;
   return FRecords + static_cast<std::size_t>(row) * FRecordSize;
@@ -425,7 +432,6 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   const std::uint16_t headerSize = static_cast<std::uint16_t>(header[8] | header[9] << 8);
   const std::uint16_t headerRecordSize = static_cast<std::uint16_t>(header[10] | header[11] << 8);
 
-  bool hasMemo = false;
   std::int64_t widthSum = 0;
   for (;;) {
     unsigned char descriptor[kDescriptorSize];
@@ -454,7 +460,6 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     column.FTable = this;
     column.FOffset = static_cast<std::size_t>(widthSum);
     if (column.Typ == vtMemo && column.Width > 0) column.FMemoIndex = FMemoColumnCount++;
-    hasMemo = hasMemo || column.Typ == vtMemo;
     widthSum += column.Width;
     FColumns.push_back(std::move(column));
     ++FColumnCount;
@@ -475,26 +480,43 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     ReportFileError(FFileName, "File too large.");
   }
   const auto dataSize = static_cast<std::size_t>(records * recordSize);
-  // The records are used where they lie in the mapped file; a file that cannot be mapped (or
-  // that changed size since it was opened) is read into memory.
+  file.Close(false, false);
+  // The whole file is read once more in one go; one that got shorter since its size was taken
+  // is being changed by another program, and nothing read from it is used.
   if (dataSize > 0) {
-    FTableBytes = TBlock::Load(FFileName);
-    if (FTableBytes->Size >= headerSize && FTableBytes->Size - headerSize >= dataSize) {
-      FRecords = FTableBytes->Data + headerSize;
-    } else {
-      auto own = std::make_unique<TBlock>();
-      own->Adopt(dataSize);
-      if (!file.BlockRead(own->Writable(), dataSize)) {
-        file.Close(false, false);
-        FTableBytes.reset();
-        return false;
-      }
-      FTableBytes = std::move(own);
-      FRecords = FTableBytes->Data;
+    int errorCode = 0;
+    const TBlock::TStatus status = TBlock::Load(FFileName, FTableBytes, errorCode);
+    if (status == TBlock::TStatus::Failed || status == TBlock::TStatus::Missing) {
+      ReportIOError(FFileName, errorCode);
+      FTableBytes.reset();
+      return false;
+    }
+    if (status == TBlock::TStatus::Truncated || FTableBytes->Size < headerSize ||
+        FTableBytes->Size - headerSize < dataSize) {
+      ReportFileError(FFileName, "File truncated.");
+      FTableBytes.reset();
+      return false;
+    }
+    FRecords = FTableBytes->Data + headerSize;
+  }
+  // A memo column without its memo file would turn every message into one without text.
+  if (FMemoColumnCount > 0) {
+    const std::string memoName = MemoFileName(FFileName);
+    int errorCode = 0;
+    const TBlock::TStatus status = TBlock::Load(memoName, FMemoBytes, errorCode);
+    if (status != TBlock::TStatus::Read) {
+      if (status == TBlock::TStatus::Missing)
+        AddRunMessage("Memo file %1 not found.", {memoName}, mlError);
+      else if (status == TBlock::TStatus::Truncated)
+        ReportFileError(memoName, "File truncated.");
+      else
+        ReportIOError(memoName, errorCode);
+      FTableBytes.reset();
+      FMemoBytes.reset();
+      FRecords = nullptr;
+      return false;
     }
   }
-  file.Close(false, false);
-  if (hasMemo) FMemoBytes = TBlock::Load(MemoFileName(FFileName));
 
   const std::size_t count = static_cast<std::size_t>(records);
   FRecordSize = static_cast<std::size_t>(recordSize);
@@ -502,9 +524,10 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   Rows.assign(count, false);
   for (std::size_t r = 0; r < count; ++r) Rows[r] = FRecords[r * FRecordSize] == 0x20;
 
-  // A number column holds doubles once a record has a decimal point.
+  // A number column holds doubles once a record has a decimal point. Without records there is
+  // no record block to point into (FRecords stays null).
   for (TColumn& column : FColumns) {
-    if (column.Typ != vtInteger || column.Width == 0) continue;
+    if (column.Typ != vtInteger || column.Width == 0 || count == 0) continue;
     const char* field = reinterpret_cast<const char*>(FRecords) + 1 + column.FOffset;
     for (std::size_t r = 0; r < count; ++r, field += FRecordSize) {
       if (std::memchr(field, '.', static_cast<std::size_t>(column.Width))) {
@@ -517,7 +540,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
 
   if (const std::optional<int> firstBadMemoRow = CheckMemos()) {
     AddRunMessage("Bad memo in row %1 of file %2.",
-                  {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName}, mlWarning);
+                  {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName}, mlError);
   }
   return true;
 }

@@ -1,5 +1,5 @@
 // Read-only loader of the ICQ 2003b message table: a dBase table with a FoxPro-style memo file
-// (".fpt") beside it. Both files are mapped (or read) whole; cells are decoded when asked for.
+// (".fpt") beside it. Both files are read whole into memory; cells are decoded when asked for.
 #pragma once
 
 #include <cstdint>
@@ -86,10 +86,14 @@ class TDBF {
 
   // Loads a table, replacing what was loaded before. True when the records were read (also
   // after a reported size problem); false when the file did not open, is shorter than its
-  // header or has a descriptor list without its end mark (the columns read so far stay).
+  // header or has a descriptor list without its end mark (the columns read so far stay), when
+  // the table got shorter while it was read ("File truncated."), and when a table with memo
+  // columns has no memo file (run message "Memo file %1 not found.", mlError) or its memo file
+  // could not be read whole; no records are loaded then.
   // Size problems are reported with ReportFileError ("Row size mishmash.", "File truncated.",
-  // "File too large."); damaged memo references read as empty and are reported once per table
-  // with the run message "Bad memo in row %1 of file %2." (mlWarning).
+  // "File too large."); damaged memo references read as empty (HasBadMemo tells) and are
+  // reported once per table with the run message "Bad memo in row %1 of file %2." (mlError:
+  // such rows are not to be converted).
   bool LoadFromFile(std::string_view fileName);
   // The code page of the table's ANSI text (C and D cells, column names, the message records);
   // set it before LoadFromFile. With windows-1250 the C and D cells are taken as DOS Latin-2
@@ -105,6 +109,9 @@ class TDBF {
   PColumn FindColumn(std::string_view name) const;
 
   int Count() const { return FItemCount; }
+  // True when a memo reference of the record points outside the memo file: its text is lost
+  // in this file, and an empty text in its place would be wrong.
+  bool HasBadMemo(int row) const;
   TDateTime FileDate() const { return FFileDate; }
   const std::string& FileName() const { return FFileName; }
   int ColumnCount() const { return FColumnCount; }

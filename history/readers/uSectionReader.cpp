@@ -45,8 +45,12 @@ bool IsYes(std::string_view Value) {
   return true;
 }
 
-void ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
+// True when the file read as a history file: it has its root tag and nothing in it was
+// reported.
+bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
   TEvent Pending;
+  bool SawRoot = false;
+  bool Clean = true;
   // Reads the element after a field tag; true when it is a data value.
   const auto ReadValue = [&Xml]() {
     Xml.ReadElement();
@@ -62,7 +66,11 @@ void ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
       continue;
     }
     if (Xml.ElementType() != xeStartTag) continue;
-    if (Name == "root" || Name == "event") continue;
+    if (Name == "root") {
+      SawRoot = true;
+      continue;
+    }
+    if (Name == "event") continue;
     if (Name == "version") {
       if (ReadValue()) Section.Version = ReadVersion(Xml.Element());
     } else if (Name == "type") {
@@ -74,7 +82,12 @@ void ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     } else if (Name == "text") {
       if (ReadValue()) {
         std::string_view Text = Xml.Element();
-        if (Text.ends_with("\r\n")) Text.remove_suffix(2);
+        // The writer ends every text with a line break; a file whose line ends were changed
+        // on the way (LF or CR alone) ends it with that form.
+        if (Text.ends_with("\r\n"))
+          Text.remove_suffix(2);
+        else if (Text.ends_with('\n') || Text.ends_with('\r'))
+          Text.remove_suffix(1);
         Pending.Text.assign(Text);
       }
     } else if (Name == "data") {
@@ -82,22 +95,26 @@ void ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     } else {
       AddRunMessage("Unknown tag %1 if file %2.", {std::string(Name), std::string(FileName)},
                     mlError);
+      Clean = false;
     }
   }
-  if (!IsTimeOrdered(Section))
+  if (!IsTimeOrdered(Section)) {
     AddRunMessage("XML time not organised in file %1.", {std::string(FileName)}, mlError);
+    Clean = false;
+  }
+  return SawRoot && Clean;
 }
 
 }  // namespace
 
-void ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset) {
+bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset) {
   TXML Xml(FileName, AnsiCharset);
-  ReadSection(Xml, FileName, Section);
+  return ReadSection(Xml, FileName, Section);
 }
 
-void ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section) {
+bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section) {
   TXML Xml = TXML::FromText(std::move(Body), std::string(FileName));
-  ReadSection(Xml, FileName, Section);
+  return ReadSection(Xml, FileName, Section);
 }
 
 }  // namespace parlovex

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -103,8 +105,10 @@ bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource) {
 
 struct TTablePathResult {
   std::string BaseFolder;
-  bool Convertible = true;  // false: the table lacks columns, nothing may be written
+  // false: the table lacks columns or did not load whole, nothing may be written
+  bool Convertible = true;
   std::uint32_t DuplicatesInTable = 0;
+  std::uint32_t BadMemoRows = 0;
 };
 
 // Reads the table and hands every live row to the XML sections (Users == nullptr) or to the
@@ -117,9 +121,15 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
   AddRunMessage("Reading %1.", {Paths.DBFSource}, mlInformation);
   TDBF table;
   table.SetCharset(Charset);
-  table.LoadFromFile(Paths.DBFSource);
+  const bool loaded = table.LoadFromFile(Paths.DBFSource);
   AddRunMessage("Readed %1 messages.", {Count(static_cast<std::uint64_t>(table.Count()))},
                 mlInformation);
+  // A table that did not load whole (reported) must not be written from: what is missing
+  // would look like messages without text, or like no messages at all.
+  if (!loaded) {
+    result.Convertible = false;
+    return result;
+  }
   // A table that did not load at all has been reported by the file layer already.
   if (table.ColumnCount() > 0 && !HasNeededColumns(table, Paths.DBFSource)) {
     result.Convertible = false;
@@ -127,6 +137,12 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
   }
   const TRowColumns columns = FindRowColumns(table);
   for (int r = 0; r < table.Count(); ++r) {
+    // The text of such a row is lost in this memo file; a blank message in its place would
+    // stay beside the real one for good once the right memo file is back.
+    if (table.Rows[static_cast<std::size_t>(r)] && table.HasBadMemo(r)) {
+      ++result.BadMemoRows;
+      continue;
+    }
     std::optional<TRowResult> row = DecodeRow(table, columns, r, Messages);
     if (!row) continue;
     if (Users) {
@@ -158,7 +174,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
       section = &State.AddSection(std::move(fresh));
       const std::string path = result.BaseFolder + SectionFileName(*section);
       if (FileExists(path)) {
-        ReadSectionXML(path, *section, Charset);
+        section->ReadFailed = !ReadSectionXML(path, *section, Charset);
         ++State.ReadFileCount;
       }
     }
@@ -167,21 +183,42 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
   return result;
 }
 
+// A folder as an absolute path without links, ending with "/".
+std::string RealFolder(const std::string& Folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(Folder, error);
+  if (error) path = std::filesystem::absolute(Folder, error).lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text + "/";
+}
+
 // Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
-// the files the target lacks.
+// the files the target lacks; copies that failed are added to Failed.
 void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
-                  const TWritePlanSink* Preview) {
+                  const TWritePlanSink* Preview, std::uint32_t& Failed) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
   ListFolderFiles(names, Paths.XMLSource, false, true, false, true, extensions);
+  // A target inside the source would be read as source too: its files would be copied into
+  // itself one level deeper on every run.
+  const std::string realSource = RealFolder(Paths.XMLSource);
+  const std::string realTarget = RealFolder(Paths.TargetDir);
+  std::string inside;
+  if (realTarget.size() > realSource.size() && realTarget.starts_with(realSource)) {
+    inside = realTarget.substr(realSource.size());
+    AddRunMessage("The target folder %1 lies inside the source folder; its files are skipped.",
+                  {Paths.TargetDir}, mlWarning);
+  }
   for (const std::string& name : names) {
+    if (!inside.empty() && name.starts_with(inside)) continue;
     const std::string target = Paths.TargetDir + name;
     if (FileExists(target)) {
       TSection fresh;
       fresh.FileName = name;
       TSection& section = State.AddSection(std::move(fresh));
-      ReadSectionXML(target, section, Charset);
+      section.ReadFailed = !ReadSectionXML(target, section, Charset);
       ++State.ReadFileCount;
       TSection source;
       source.FileName = name;
@@ -197,7 +234,10 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
       // Every missing level is created, so that deeper trees are copied too; only files that
       // were really copied are counted.
       CreateFolderPath(target.substr(0, target.rfind('/') + 1));
-      if (CopyOneFile(Paths.XMLSource + name, target, true)) ++State.CopiedFileCount;
+      if (CopyOneFile(Paths.XMLSource + name, target, true))
+        ++State.CopiedFileCount;
+      else
+        ++Failed;
     }
   }
   if (!Preview) AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
@@ -283,8 +323,14 @@ class TPlanCounter {
   TWritePlanSink FSink;
 };
 
+// Reports the files a run could not write, so that its last lines do not read as success.
+void ReportFailedWrites(std::uint32_t Failed) {
+  if (Failed > 0) AddRunMessage("%1 files could not be written.", {Count(Failed)}, mlError);
+}
+
 // The run procedure shared by the two table conversions and the XML merge.
 TRunResult RunProcedure(int Tag, const TRunContext& Context) {
+  const auto runStart = std::chrono::system_clock::now();
   const TRunPaths& Paths = Context.Paths;
   const bool merge = (Tag & 1) != 0;
   const bool toQIP = Tag == kTagDBFToQIP;
@@ -309,9 +355,11 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
 
   state.Reset();
   TTablePathResult path;
+  std::uint32_t failed = 0;
   if (merge) {
     path.BaseFolder = Paths.TargetDir;
-    RunMergePath(Paths, Context.Charset, state, preview);
+    if (!preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
+    RunMergePath(Paths, Context.Charset, state, preview, failed);
   } else {
     path = RunTablePath(Paths, Context.Charset, state, users.get(), messages,
                         Context.TableTimeZone);
@@ -335,17 +383,22 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
 
   TWriteTally tally;
   if (path.Convertible) {
+    if (!merge && !preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
     if (toQIP)
       tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser);
     else
       WriteChangedSections(state, path.BaseFolder, merge, &tally, preview);
   }
+  failed += tally.Failed;
+  ReportFailedWrites(failed);
   AddRunMessage("Done\r\n", mlInformation);
   result.ReadFileCount = readFiles;
   result.AddedCount = added;
   result.DuplicateCount = duplicates;
   result.CopiedFileCount = state.CopiedFileCount;
   plan.Finish(result, tally, state.CopiedFileCount);
+  result.FailedWriteCount = failed;
+  result.BadMemoRowCount = path.BadMemoRows;
   result.WorstLevel = scope.WorstLevel();
   return result;
 }
@@ -369,6 +422,7 @@ TRunResult RunForTag(int Tag, const TRunContext& Context) {
 }
 
 TRunResult MergeQip(const TRunContext& Context) {
+  const auto runStart = std::chrono::system_clock::now();
   const TRunPaths& Paths = Context.Paths;
   TRunScope scope(Context);
   TPlanCounter plan(Context, "");
@@ -381,6 +435,7 @@ TRunResult MergeQip(const TRunContext& Context) {
   // can tell what it added; the files written are the same as merging each on its own.
   TQIPCounters counters;
   ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, {Context.Charset, Context.QIPEncoding});
+  if (!plan.Sink()) RemoveStaleTemporaries(Paths.TargetDirTXT, runStart);
   const TWriteTally tally =
       WriteQIPFiles(*users, Paths.TargetDirTXT, true, plan.Sink(), counters.AddedByUser);
   TRunResult result;
@@ -388,6 +443,8 @@ TRunResult MergeQip(const TRunContext& Context) {
   result.AddedCount = counters.AddedCount;
   result.DuplicateCount = counters.DuplicateCount;
   plan.Finish(result, tally, 0);
+  result.FailedWriteCount = tally.Failed;
+  ReportFailedWrites(result.FailedWriteCount);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }

@@ -88,6 +88,11 @@ struct TRunResult {
   // counts), and of those the ones that did not exist before. In a preview: the planned ones.
   std::uint32_t WrittenFileCount = 0;
   std::uint32_t NewFileCount = 0;
+  // Files the run should have written or copied but could not (each failure was reported); the
+  // run reports "%1 files could not be written." at mlError when there are any.
+  std::uint32_t FailedWriteCount = 0;
+  // Live table rows not converted because a memo reference points outside the memo file.
+  std::uint32_t BadMemoRowCount = 0;
   // The worst level among the run's messages and questions; mlNone when there were none.
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.
@@ -108,6 +113,10 @@ TRunResult MergeXml(const TRunContext& Context);
 TRunResult MergeQip(const TRunContext& Context);
 // The run of the run procedure's menu item Tag (kTagDBFToXML, kTagMergeXML, kTagDBFToQIP).
 TRunResult RunForTag(int Tag, const TRunContext& Context);
+// Every run removes the stale temporary files of killed runs (RemoveStaleTemporaries) in its
+// target folder before it writes there. A target file that did not read as history is kept as
+// a backup before it is replaced. A table that does not load whole (memo file missing, table
+// cut while read) is not converted and nothing is written.
 // Every run: an error that ends it (a rejected number in a history file, a bad contact list
 // number) leaves through an exception after the clean-up; nothing has been written then.
 

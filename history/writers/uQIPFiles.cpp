@@ -20,12 +20,12 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
     const bool existed = FileExists(fileName);
     if (!TargetsRead && user.Count() > 0) MergeQIPTarget(user, fileName, Users.UserName, Options);
+    if (user.Count() == 0) continue;
     if (Preview) {
       // The same text the write would produce, compared with what the file holds.
       const std::string text = user.QIPText(Users.UserName);
       const TQIPFilePlan& plan = user.FilePlan;
-      if (text.empty() ||
-          TextFileHolds(fileName, text, plan.Encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
+      if (TextFileHolds(fileName, text, plan.Encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
                         plan.Charset))
         continue;
       TPlannedWrite planned;
@@ -35,9 +35,23 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       (*Preview)(planned);
       continue;
     }
+    // A target that did not read as QIP history is kept before it is replaced; when that
+    // fails it stays as it is.
+    if (user.TargetReadFailed && existed) {
+      const std::string backup = BackupFile(fileName);
+      if (backup.empty()) {
+        ++tally.Failed;
+        continue;
+      }
+      AddRunMessage(
+          "Replacing %1, which did not read as a history file; the old file is kept as %2.",
+          {fileName, backup}, mlWarning);
+    }
     if (WriteQIPTarget(user, fileName, Users.UserName)) {
       ++tally.Written;
       if (!existed) ++tally.Created;
+    } else {
+      ++tally.Failed;
     }
   }
   if (Preview) return tally;

@@ -1,6 +1,7 @@
 // Writing of the contact registry as QIP text files, one per contact.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "history/models/uQIPTarget.h"
@@ -11,10 +12,11 @@ namespace parlovex {
 
 // Writes every contact to TargetDirTXT + Id + ".txt", merging the existing file first
 // (MergeQIPTarget with Options) unless TargetsRead says ReadTargetQIPFiles already did, and
-// reports "Writing N txt files to ...". Returns the files written (a file that already held the
-// text counts) and created. With Preview nothing is written and nothing reported: every file that
-// would change goes to Preview instead, its Added taken from AddedByUser (by contact index) when
-// that is long enough.
+// reports "Writing N txt files to ...". A target that did not read as QIP history
+// (TUser::TargetReadFailed) is copied to a backup first, with a Warning. Returns the files
+// written (a file that already held the text counts), created and failed. With Preview nothing
+// is written and nothing reported: every file that would change goes to Preview instead, its
+// Added taken from AddedByUser (by contact index) when that is long enough.
 TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead = false,
                           const TWritePlanSink* Preview = nullptr,
                           const std::vector<std::uint32_t>& AddedByUser = {},

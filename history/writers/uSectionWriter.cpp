@@ -77,6 +77,14 @@ void PreviewChangedSections(const TRunState& State, std::string_view BaseFolder,
     Planned.Added = Section.AddedCount;
     Preview(Planned);
   }
+
+bool KeepBackup(const std::string& Path) {
+  if (!FileExists(Path)) return true;
+  const std::string Backup = BackupFile(Path);
+  if (Backup.empty()) return false;
+  AddRunMessage("Replacing %1, which did not read as a history file; the old file is kept as %2.",
+                {Path, Backup}, mlWarning);
+  return true;
 }
 
 }  // namespace
@@ -90,6 +98,8 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
   }
   std::uint32_t Written = 0;
   std::uint32_t Created = 0;
+  std::uint32_t Changed = 0;
+  for (const TSection& Section : State.Sections()) Changed += Section.Changed ? 1 : 0;
   if (CreateFolder(BaseFolder)) {
     const std::string Base(BaseFolder);
     // Each folder is made sure of once; many sections share one.
@@ -103,6 +113,9 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
         std::string Folder = Path.substr(0, Slash + 1);
         if (!Folders.contains(Folder) && CreateFolder(Folder)) Folders.insert(std::move(Folder));
       }
+      // A file that did not read as history is kept before it is replaced; when that fails it
+      // stays as it is.
+      if (Section.ReadFailed && !KeepBackup(Path)) continue;
       // Only files that now hold the section count; a failed write has been reported.
       const bool Existed = FileExists(Path);
       if (WriteSectionXML(Path, Section)) {
@@ -114,6 +127,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
   if (Tally) {
     Tally->Written += Written;
     Tally->Created += Created;
+    Tally->Failed += Changed - Written;
   }
   AddRunMessage("Writing " + Int64ToText(Written, 0, nkLocale) + "/" +
                     Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +

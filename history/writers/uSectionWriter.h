@@ -22,8 +22,11 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // Writes every changed section of the table under BaseFolder (ending with "/"), named by its
 // FileName when UseStoredNames, else by SectionFileName, and reports
 // "Writing N/M xml files to BaseFolder". Returns the number of files written (unchanged files
-// left untouched count as written), and adds them to Tally when given. With Preview nothing is
-// written and nothing reported: every file that would change goes to Preview instead.
+// left untouched count as written), and adds them to Tally when given. A section whose file did
+// not read as history (ReadFailed) has that file copied to a backup first (with a Warning); when
+// the backup fails the file is left alone. Tally->Failed counts the changed sections not written.
+// With Preview nothing is written and nothing reported: every file that would change goes to
+// Preview instead.
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TWriteTally* Tally = nullptr,
                                    const TWritePlanSink* Preview = nullptr);

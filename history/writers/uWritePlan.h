@@ -24,6 +24,7 @@ using TWritePlanSink = std::function<void(const TPlannedWrite&)>;
 struct TWriteTally {
   std::uint32_t Written = 0;
   std::uint32_t Created = 0;  // of Written, files that did not exist before
+  std::uint32_t Failed = 0;   // files that should have been written but could not be
 };
 
 }  // namespace parlovex

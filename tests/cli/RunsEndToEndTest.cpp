@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -405,13 +407,13 @@ TEST_F(CliTest, MergeQipUnitesFilesAndNamesContacts) {
   EXPECT_EQ(r.Messages, (std::vector<std::string>{
                             "Information\tReading contact list in file '" + Path("list.csv") + "'.",
                             "Information\tWriting 2 txt files to " + target}));
-  // The user name comes from USERNAME.
-  EXPECT_EQ(ReadAll(target + "123.txt"),
-            QipBlock(true, "Bob", "09:00:00 1/02/2005", "Before") +
-                QipBlock(true, "Bob", "10:00:00 1/02/2005", "Hi") +
-                QipBlock(false, "tester", "10:01:00 1/02/2005", "Hello"));
-  EXPECT_EQ(ReadAll(target + "0.txt"), QipBlock(true, "0", "07:00:00 3/02/2005", "Zero") +
-                                           QipBlock(true, "0", "08:00:00 3/02/2005", "Note"));
+  // The contact list renames the contact's messages; the target's own header of "Hello" stays.
+  EXPECT_EQ(ReadAll(target + "123.txt"), QipBlock(true, "Bob", "09:00:00 1/02/2005", "Before") +
+                                             QipBlock(true, "Bob", "10:00:00 1/02/2005", "Hi") +
+                                             QipBlock(false, "Old", "10:01:00 1/02/2005", "Hello"));
+  // Without a name from the contact list, messages keep the names they had.
+  EXPECT_EQ(ReadAll(target + "0.txt"), QipBlock(true, "x", "07:00:00 3/02/2005", "Zero") +
+                                           QipBlock(true, "x", "08:00:00 3/02/2005", "Note"));
   EXPECT_EQ(Names("dst"), (std::vector<std::string>{"0.txt", "123.txt"}));
 
   const auto before = Snapshot("dst");
@@ -492,6 +494,293 @@ TEST_F(CliTest, QuietAndLogLevelFilterThePrintedMessages) {
   fs::remove_all(target + "1");
   r = Run({"convert-dbf-xml", "--dbf", table, "--target", target, "--log-level", "warning"});
   EXPECT_EQ(r.Messages, (std::vector<std::string>{"Warning\tBad Message Type ('9') in row '5'."}));
+}
+
+// ---------------------------------------------------------------- existing history stays safe
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool HasLine(const CliResult& r, const std::string& line) {
+  return std::find(r.Messages.begin(), r.Messages.end(), line) != r.Messages.end();
+}
+
+bool HasLineStarting(const CliResult& r, const std::string& start) {
+  return std::any_of(r.Messages.begin(), r.Messages.end(),
+                     [&start](const std::string& l) { return l.starts_with(start); });
+}
+
+TEST_F(CliTest, ATableWithoutItsMemoFileIsAnErrorAndWritesNothing) {
+  const std::string table = WriteTable("ICQ/12345678/Messages12345678.dbf", SampleRows());
+  fs::remove(Path("ICQ/12345678/Messages12345678.fpt"));
+  const std::string target = Folder("xml");
+  dir.write("xml/12345678/555/555-0304.xml", k555Xml);
+  dir.write("qip/555.txt", QipBlock(true, "Alice", "11:00:00 15/03/2004", "Earlier"));
+  const auto xmlBefore = Snapshot("xml");
+  const auto qipBefore = Snapshot("qip");
+
+  for (int round = 0; round < 2; ++round) {
+    CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target, "--quiet"});
+    EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+    r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(HasLine(
+        r, "Error\tMemo file '" + Path("ICQ/12345678/Messages12345678.fpt") + "' not found."))
+        << r.Out;
+    EXPECT_EQ(Snapshot("xml"), xmlBefore);
+    r = Run({"convert-dbf-qip", "--dbf", table, "--target", Path("qip")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(Snapshot("qip"), qipBefore);
+  }
+}
+
+TEST_F(CliTest, RowsWhoseMemoIsCutOffAreNotConvertedAsBlankMessages) {
+  const std::string table = WriteTable("ICQ/Messages1.dbf", SampleRows());
+  const std::string memo = Path("ICQ/Messages1.fpt");
+  const std::string whole = ReadAll(memo);
+  fs::resize_file(memo, whole.size() / 2);
+  const std::string target = Folder("xml");
+
+  CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_TRUE(HasLineStarting(r, "Error\tBad memo in row '")) << r.Out;
+  std::size_t events = 0;
+  for (const auto& [name, state] : Snapshot("xml")) {
+    // Every message written has its text: none became a blank twin.
+    EXPECT_EQ(CountOf(state.Bytes, "<event>"), CountOf(state.Bytes, "<text>")) << name;
+    events += CountOf(state.Bytes, "<event>");
+  }
+  EXPECT_GT(events, 0u);
+  EXPECT_LT(events, 4u);
+
+  // Once the whole memo file is back, the rest comes in and nothing is there twice.
+  const auto before = Snapshot("xml");
+  r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(Snapshot("xml"), before);
+  std::ofstream(memo, std::ios::binary | std::ios::trunc) << whole;
+  r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_EQ(ReadAll(target + "1/555/555-0304.xml"), k555Xml);
+  EXPECT_EQ(ReadAll(target + "1/777/777-0404.xml"), k777Xml);
+}
+
+TEST_F(CliTest, QipFilesKeepTheSenderNamesTheyHave) {
+  const std::string table = WriteTable("ICQ/12345678/Messages12345678.dbf", SampleRows());
+  const std::string target = Folder("qip");
+  // Everything of the table is already there, under names of the user's choosing (windows-1250).
+  dir.write("qip/555.txt", QipBlock(false, "Honza", "12:00:00 15/03/2004", "First <b> & co") +
+                               QipBlock(true, "Jani\xE8ka", "12:00:05 15/03/2004", "Second") +
+                               QipBlock(false, "Honza", "12:10:00 15/03/2004", "Odd folder"));
+  dir.write("qip/777.txt", QipBlock(true, "Petr", "08:30:00 1/04/2004", "Ahoj, jak se m\xE1\x9A"));
+  const auto before = Snapshot("qip");
+  for (int round = 0; round < 2; ++round) {
+    const CliResult r =
+        Run({"convert-dbf-qip", "--dbf", table, "--target", target, "--user-name", "Me"});
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_TRUE(HasLine(r, "Information\tAdded '0' messages"));
+    EXPECT_EQ(Snapshot("qip"), before);
+  }
+
+  // A merge with other names keeps the target's names; a contact list renames the contact.
+  dir.write("src/555.txt", QipBlock(false, "Someone", "12:10:00 15/03/2004", "Odd folder") +
+                               QipBlock(true, "X", "13:00:00 15/03/2004", "New"));
+  CliResult r = Run({"merge-qip", "--source", Path("src"), "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(ReadAll(target + "555.txt"),
+            QipBlock(false, "Honza", "12:00:00 15/03/2004", "First <b> & co") +
+                QipBlock(true, "Jani\xE8ka", "12:00:05 15/03/2004", "Second") +
+                QipBlock(false, "Honza", "12:10:00 15/03/2004", "Odd folder") +
+                QipBlock(true, "X", "13:00:00 15/03/2004", "New"));
+  dir.write("list.csv", "g,555,Jana,\r\n");
+  r = Run({"merge-qip", "--source", Path("src"), "--target", target, "--contact-list",
+           Path("list.csv")});
+  EXPECT_EQ(ReadAll(target + "555.txt"),
+            QipBlock(false, "Honza", "12:00:00 15/03/2004", "First <b> & co") +
+                QipBlock(true, "Jana", "12:00:05 15/03/2004", "Second") +
+                QipBlock(false, "Honza", "12:10:00 15/03/2004", "Odd folder") +
+                QipBlock(true, "Jana", "13:00:00 15/03/2004", "New"));
+}
+
+TEST_F(CliTest, LineEndsChangedToLfDoNotMakeMessagesNew) {
+  const std::string table = WriteTable("ICQ/Messages1.dbf", SampleRows());
+  const std::string target = Folder("xml");
+  const auto lf = [](std::string text) {
+    std::string out;
+    for (char c : text)
+      if (c != '\r') out += c;
+    return out;
+  };
+  dir.write("xml/1/555/555-0304.xml", lf(k555Xml));
+  dir.write("xml/1/777/777-0404.xml", lf(k777Xml));
+  dir.write("src/555/555-0304.xml", lf(k555Xml));
+  Folder("dst");
+  dir.write("dst/555/555-0304.xml", k555Xml);
+  const auto xmlBefore = Snapshot("xml");
+  const auto dstBefore = Snapshot("dst");
+  for (int round = 0; round < 2; ++round) {
+    CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_TRUE(HasLine(r, "Information\tAdded '0' messages")) << r.Out;
+    EXPECT_EQ(Snapshot("xml"), xmlBefore);
+    r = Run({"merge-xml", "--source", Path("src"), "--target", Path("dst")});
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_TRUE(HasLine(r, "Information\tAdded '0' messages")) << r.Out;
+    EXPECT_EQ(Snapshot("dst"), dstBefore);
+  }
+}
+
+TEST_F(CliTest, ATargetThatIsNoHistoryIsKeptAsABackupBeforeItIsReplaced) {
+  const std::string html = "<html><body>My notes</body></html>\r\n";
+  // Binary bytes with zero bytes among them (14 bytes).
+  const std::string junk(
+      "\x7F"
+      "ELF\x02\x01\x01\0\0\0junk",
+      14);
+  dir.write("src/555/555-0304.xml", k555Xml);
+  dir.write("dst/555/555-0304.xml", html);
+  dir.write("dst/555/555-0304.xml.bak", "an older backup");
+  dir.write("qsrc/555.txt", QipBlock(true, "A", "12:00:05 15/03/2004", "Second"));
+  dir.write("qdst/555.txt", junk);
+
+  CliResult r = Run({"merge-xml", "--source", Path("src"), "--target", Path("dst")});
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;  // the page's tags are reported as errors
+  EXPECT_TRUE(HasLineStarting(r, "Warning\tReplacing '" + Path("dst/") + "555/555-0304.xml'"))
+      << r.Out;
+  // The page had no version; the messages are all there.
+  std::string merged = k555Xml;
+  merged.replace(merged.find("0x00140020"), 10, "0x00000000");
+  EXPECT_EQ(ReadAll(Path("dst/555/555-0304.xml")), merged);
+  EXPECT_EQ(ReadAll(Path("dst/555/555-0304.xml.bak")), "an older backup");
+  EXPECT_EQ(ReadAll(Path("dst/555/555-0304.xml.bak.1")), html);
+
+  r = Run({"merge-qip", "--source", Path("qsrc"), "--target", Path("qdst")});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_TRUE(HasLineStarting(r, "Warning\tReplacing '" + Path("qdst/") + "555.txt'")) << r.Out;
+  EXPECT_EQ(ReadAll(Path("qdst/555.txt.bak")), junk);
+  EXPECT_EQ(ReadAll(Path("qdst/555.txt")), QipBlock(true, "A", "12:00:05 15/03/2004", "Second"));
+
+  // Read cleanly now: the next runs change nothing and make no further backup.
+  const auto dst = Snapshot("dst");
+  const auto qdst = Snapshot("qdst");
+  r = Run({"merge-xml", "--source", Path("src"), "--target", Path("dst")});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  r = Run({"merge-qip", "--source", Path("qsrc"), "--target", Path("qdst")});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_EQ(Snapshot("dst"), dst);
+  EXPECT_EQ(Snapshot("qdst"), qdst);
+}
+
+TEST_F(CliTest, AMergeIntoAFolderInsideItsSourceNeverCopiesTheTargetIntoItself) {
+  dir.write("d/555/555-0304.xml", k555Xml);
+  dir.write("d/777/777-0404.xml", k777Xml);
+  const std::string target = Folder("d/merged");
+  CliResult r = Run({"merge-xml", "--source", Path("d"), "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(
+      std::count_if(r.Messages.begin(), r.Messages.end(),
+                    [](const std::string& l) { return l.starts_with("Warning\tThe target"); }),
+      1);
+  const auto before = Snapshot("d");
+  EXPECT_EQ(Names("d"),
+            (std::vector<std::string>{"555/555-0304.xml", "777/777-0404.xml",
+                                      "merged/555/555-0304.xml", "merged/777/777-0404.xml"}));
+  r = Run({"merge-xml", "--source", Path("d"), "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_TRUE(HasLine(r, "Information\t'0' files copied."));
+  EXPECT_EQ(Snapshot("d"), before);
+}
+
+TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalAndInTheLog) {
+  // A tag whose name clears the screen, in a file whose name rings the bell.
+  const std::string name = "src/5/5-0304\a.xml";
+  dir.write(name, "<root>\r\n<x\x1B[2J>1</x\x1B[2J>\r\n</root>\r\n");
+  dir.write("dst/5/5-0304\a.xml", k777Xml);
+  const std::string inner = "cd " + Quote((dir.path() / "work").string()) +
+                            " && env APPDATA=" + Quote((dir.path() / "appdata").string()) +
+                            " LC_ALL=C.UTF-8 " + Quote(kCli) + " merge-xml --source " +
+                            Quote(Path("src")) + " --target " + Quote(Path("dst"));
+  const std::string typescript = Path("terminal.txt");
+  const std::string cmd =
+      "script -qec " + Quote(inner) + " " + Quote(typescript) + " >/dev/null 2>&1 </dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 127) GTEST_SKIP() << "script is not available";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string shown = ReadAll(typescript);
+  EXPECT_NE(shown.find("Unknown tag 'x\\x1B[2J' if file '"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("5-0304\\x07.xml"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x1B'), std::string::npos);
+  EXPECT_EQ(shown.find('\a'), std::string::npos);
+
+  // Into a file the output stays as it is; the log never holds a raw control character.
+  const CliResult r = Run({"merge-xml", "--source", Path("src"), "--target", Path("dst")});
+  EXPECT_NE(r.Out.find("x\x1B[2J"), std::string::npos);
+  std::string log;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path() / "appdata"))
+    if (e.path().extension() == ".log") log += ReadAll(e.path());
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.find("Unknown tag 'x\\e[2J'"), std::string::npos);
+  for (char c : log)
+    EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') ||
+                 c == '\x7F')
+        << static_cast<int>(c);
+}
+
+TEST_F(CliTest, FilesThatCouldNotBeWrittenAreCountedAndTheRunFails) {
+  const std::string table = WriteTable("ICQ/Messages1.dbf", SampleRows());
+  const std::string target = Folder("xml");
+  // A folder where a month file has to go: that file cannot be written.
+  Folder("xml/1/555/555-0304.xml");
+  dir.write("src/123.txt", QipBlock(true, "123", "10:00:00 1/02/2005", "Hi"));
+  dir.write("src/124.txt", QipBlock(true, "124", "10:00:00 1/02/2005", "Hi"));
+  Folder("qdst/123.txt");
+  for (int round = 0; round < 2; ++round) {
+    CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+    EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+    const std::vector<std::string> tail(r.Messages.end() - 4, r.Messages.end());
+    // The first run writes the other file; after that it is unchanged.
+    const std::string written = round == 0 ? "1" : "0";
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "Information\tWriting " + written + "/2 xml files to " + target + "1/",
+                        "Error\t'1' files could not be written.", "Information\tDone", ""}));
+    EXPECT_EQ(ReadAll(target + "1/777/777-0404.xml"), k777Xml);
+
+    r = Run({"merge-qip", "--source", Path("src"), "--target", Path("qdst")});
+    EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+    EXPECT_EQ(r.Messages.back(), "Error\t'1' files could not be written.");
+    EXPECT_EQ(ReadAll(Path("qdst/124.txt")), QipBlock(true, "124", "10:00:00 1/02/2005", "Hi"));
+  }
+}
+
+TEST_F(CliTest, StaleTemporariesOfAKilledRunAreRemovedBeforeWriting) {
+  const std::string table = WriteTable("ICQ/Messages1.dbf", SampleRows());
+  const std::string target = Folder("xml");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  const auto later = fs::file_time_type::clock::now() + std::chrono::hours(1);
+  const std::map<std::string, bool> files{
+      {"xml/1/555/.~555-0304.xml.Ab3dE9", false},  // left by a killed write: removed
+      {"xml/1/.~notes.txt.q1w2e3", false},
+      {"xml/1/555/.~555-0404.xml.Zz9Zz9", true},  // written after the run began: kept
+      {"xml/1/.~mine", true},                     // not our pattern
+      {"xml/1/.hidden.abc123", true},
+      {"xml/1/555/.~x.abc12", true}};
+  for (const auto& [name, kept] : files) {
+    dir.write(name, "partial");
+    fs::last_write_time(Path(name), name.find("0404") != std::string::npos ? later : old);
+  }
+  Folder("tmp");
+  for (int round = 0; round < 2; ++round) {
+    const CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target},
+                            "USERNAME=tester TMPDIR=" + Quote(Path("tmp")));
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    for (const auto& [name, kept] : files) EXPECT_EQ(fs::exists(Path(name)), kept) << name;
+    EXPECT_EQ(ReadAll(target + "1/555/555-0304.xml"), k555Xml);
+    // The private temporary folder of the run is gone again.
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  }
 }
 
 }  // namespace

@@ -62,5 +62,21 @@ TEST(uEscape, AnyBytesSurvive) {
   EXPECT_LE(UnescapeText(bytes + "\\").size(), bytes.size());
 }
 
+// What a terminal would act on is shown as text; everything else stays.
+TEST(uEscape, ControlCharactersForATerminal) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain \\ text", "plain \\ text"},
+      {"\x1B[2J", "\\x1B[2J"},
+      {"a\tb\r\nc", "a\\tb\\r\\nc"},
+      {"\a\x7F\x01", "\\x07\\x7F\\x01"},
+      {"\xC2\x9B"
+       "31m",
+       "\\x9B"
+       "31m"},                                                 // C1 control sequence introducer
+      {"Jani\xC4\x8Dka \xC2\xA0", "Jani\xC4\x8Dka \xC2\xA0"},  // letters and NBSP stay
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapeControlCharacters(text), shown) << text;
+}
+
 }  // namespace
 }  // namespace parlovex

@@ -470,5 +470,25 @@ TEST(EnsurePrivateFolder, CreatesNarrowsOrReplaces) {
   EXPECT_EQ(error, ENOENT);
 }
 
+TEST(BackupFile, NeverReplacesABackup) {
+  test::TempDir dir;
+  const std::string file = dir.write("a.txt", "current");
+  dir.write("a.txt.bak", "first");
+  dir.write("a.txt.bak.1", "second");
+  EXPECT_EQ(BackupFile(file), file + ".bak.2");
+  EXPECT_EQ(dir.read("a.txt.bak"), "first");
+  EXPECT_EQ(dir.read("a.txt.bak.1"), "second");
+  EXPECT_EQ(dir.read("a.txt.bak.2"), "current");
+  EXPECT_EQ(dir.read("a.txt"), "current");
+}
+
+TEST(RemoveStaleTemporaries, OnlyOwnOldTemporaries) {
+  EXPECT_TRUE(IsOwnTemporaryName(".~a.xml.Ab12Z9"));
+  EXPECT_FALSE(IsOwnTemporaryName(".a.xml.Ab12Z9"));
+  EXPECT_FALSE(IsOwnTemporaryName(".~a.xml.Ab1-Z9"));
+  EXPECT_FALSE(IsOwnTemporaryName(".~a.xml"));
+  EXPECT_FALSE(IsOwnTemporaryName("~a.xml.Ab12Z9"));
+}
+
 }  // namespace
 }  // namespace parlovex

@@ -65,7 +65,8 @@ TEST_F(LogTest, ShortRunReadsAsExpected) {
 
 TEST(LogFormatTest, EscapesControlCharacters) {
   EXPECT_EQ(EscapeLogText("a\nb\tc\\d"), "a\\nb\\tc\\\\d");
-  EXPECT_EQ(EscapeLogText("\a\b\v\f\r\x1B\x01 ž"), "\\a\\b\\v\\f\\r\\e\x01 ž");
+  // Every other control character is shown by its code, so that no byte acts on a terminal.
+  EXPECT_EQ(EscapeLogText("\a\b\v\f\r\x1B\x01 ž\x7F\x1F"), "\\a\\b\\v\\f\\r\\e\\x01 ž\\x7F\\x1F");
   // 2011-01-17 21:59:54.250
   const TDateTime t = 40560.0 + (21 * 3600 + 59 * 60 + 54.25) / 86400.0;
   EXPECT_EQ(FormatLogLine(t, "x\ny", mlFatalError), "2011-01-17 21:59:54.250\tF\tx\\ny\r\n");

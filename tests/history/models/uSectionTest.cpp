@@ -431,5 +431,29 @@ TEST(FreeSectionsTest, EmptiesTheTable) {
   EXPECT_EQ(State.AddedCount, 4U);
 }
 
+// Texts that differ only in the form of their line breaks are the same message.
+TEST(SameTextTest, LineBreakFormsAreEqual) {
+  struct TCase {
+    std::string_view A, B;
+    bool Same;
+  };
+  const TCase Cases[] = {
+      {"a\r\nb", "a\nb", true},
+      {"a\r\nb", "a\rb", true},
+      {"a\nb\n", "a\r\nb\r\n", true},
+      {"a\r\n\r\nb", "a\n\nb", true},
+      {"a\n\nb", "a\nb", false},
+      {"a\r\nb", "a\n\rb", false},
+      {"a\nb", "ab", false},
+      {"a\n", "a", false},
+      {"", "", true},
+      {"x", "y", false},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(SameText(C.A, C.B), C.Same) << C.A << " | " << C.B;
+    EXPECT_EQ(SameText(C.B, C.A), C.Same) << C.B << " | " << C.A;
+  }
+}
+
 }  // namespace
 }  // namespace parlovex

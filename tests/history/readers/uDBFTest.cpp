@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/core/uMsg.h"
@@ -265,6 +269,45 @@ TEST_F(DBFTest, TableWithoutRecordsAndWithoutEndOfFileMark) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A number column of a table without records: nothing to scan, no record block to point into.
+// The header's record count is 0, or the header size points at or past the end of the file.
+TEST_F(DBFTest, NumberColumnOfTableWithoutRecords) {
+  const auto table = [](std::uint32_t count, int headerSize) {
+    std::string bytes = Bytes({0x30, 4, 3, 1});  // Visual FoxPro, 2004-03-01
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(count >> shift & 0xFF);
+    bytes += Bytes({headerSize & 0xFF, headerSize >> 8, 11, 0});  // record size 1 + 10
+    bytes += std::string(20, '\0');
+    bytes += Padded("ID", 11) + "N" + std::string(4, '\0') + Bytes({10}) + std::string(15, '\0');
+    bytes += Bytes({0x0D, 0x1A});
+    return bytes;
+  };
+  struct TCase {
+    std::uint32_t Count;
+    int HeaderSize;
+    std::vector<std::string> Reports;
+  };
+  const std::vector<TCase> cases = {
+      {0, 65, {}},                   // the 66-byte table: no records, end-of-file mark
+      {0, 66, {}},                   // header size at the end of the file
+      {1, 65, {"File truncated."}},  // one record announced, only the end mark there
+      {3, 66, {"File truncated."}},
+      {2, 300, {"File truncated."}},  // header size past the end of the file
+  };
+  for (const TCase& c : cases) {
+    ResetMessageList();
+    const std::string bytes = table(c.Count, c.HeaderSize);
+    ASSERT_EQ(bytes.size(), 66u);
+    TDBF dbf;
+    EXPECT_TRUE(dbf.LoadFromFile(dir.write("norecords.dbf", bytes))) << c.Count << c.HeaderSize;
+    EXPECT_EQ(dbf.Count(), 0);
+    ASSERT_EQ(dbf.ColumnCount(), 1);
+    EXPECT_EQ(dbf.Columns()[0].Name, "ID");
+    EXPECT_EQ(dbf.Columns()[0].Typ, vtInteger);
+    EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant());
+    EXPECT_EQ(Reports(), c.Reports) << c.Count << " " << c.HeaderSize;
+  }
+}
+
 TEST_F(DBFTest, InvalidHeaderDateLeavesFileDateZero) {
   DbfWriter writer({{"A", 'C', 1}});
   writer.AddRecord({"a"});
@@ -302,14 +345,22 @@ TEST_F(DBFTest, ShortFileFails) {
   EXPECT_EQ(Reports(), std::vector<std::string>{"File truncated."});
 }
 
-TEST_F(DBFTest, MemoBlockZeroNeedsNoMemoFile) {
-  DbfWriter writer({{"M", 'M', 4}});
-  writer.AddRecord({""});
-  const std::string path = dir.write("nomemo.dbf", writer.TableBytes());  // no .fpt written
-  TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
-  EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string()));
-  EXPECT_TRUE(runMessages.empty());
+// Without its memo file every message would read as one without text: the table does not load,
+// also when its references happen to be empty.
+TEST_F(DBFTest, AMemoColumnWithoutMemoFileIsAnError) {
+  for (const std::string text : {"", "text"}) {
+    runMessages.clear();
+    DbfWriter writer({{"A", 'C', 1}, {"M", 'M', 4}});
+    writer.AddRecord({"a", ""});
+    writer.AddRecord({"b", text});
+    const std::string path = dir.write("nomemo.dbf", writer.TableBytes());  // no .fpt written
+    TDBF dbf;
+    EXPECT_FALSE(dbf.LoadFromFile(path));
+    EXPECT_EQ(dbf.Count(), 0);
+    ASSERT_EQ(runMessages.size(), 1u);
+    EXPECT_EQ(runMessages[0].Level, mlError);
+    EXPECT_EQ(runMessages[0].Line, "Memo file '" + dir.dir() + "nomemo.fpt' not found.");
+  }
 }
 
 TEST_F(DBFTest, MemoFileWithUpperCaseExtensionIsFound) {
@@ -322,9 +373,10 @@ TEST_F(DBFTest, MemoFileWithUpperCaseExtensionIsFound) {
   EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string("text")));
 }
 
-// Memo references that reach outside the memo file read as empty; the first bad row is
-// reported once and the load goes on.
-TEST_F(DBFTest, DamagedMemosReadEmptyWithOneWarning) {
+// Memo references that reach outside the memo file read as empty and HasBadMemo tells them; the
+// first bad row is reported once (an error: those rows are not to be converted) and the load
+// goes on.
+TEST_F(DBFTest, DamagedMemosReadEmptyWithOneError) {
   const auto record = [](std::uint32_t block) {
     std::string bytes(" ");
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((block >> (8 * i)) & 0xFF);
@@ -349,36 +401,24 @@ TEST_F(DBFTest, DamagedMemosReadEmptyWithOneWarning) {
   for (int r = 0; r < 7; ++r) {
     EXPECT_EQ(VarToText(dbf.Columns()[0].Item(r)), expected[r]) << r;
     EXPECT_EQ(dbf.Columns()[0].Memo(r), expected[r]) << r;
+    EXPECT_EQ(dbf.HasBadMemo(r), expected[r].empty()) << r;
   }
   // Reading the cells (again) reports nothing more: the one warning came from the load.
   for (int r = 0; r < 7; ++r) dbf.Columns()[0].Item(r);
   ASSERT_EQ(runMessages.size(), 1u);
-  EXPECT_EQ(runMessages[0].Level, mlWarning);
-  EXPECT_EQ(runMessages[0].Line, "Bad memo in row '2' of file '" + path + "'.");
-}
-
-TEST_F(DBFTest, MemoReferenceWithoutMemoFile) {
-  DbfWriter writer({{"A", 'C', 1}, {"M", 'M', 4}});
-  writer.AddRecord({"a", ""});
-  writer.AddRecord({"b", "text"});
-  const std::string path = dir.write("lost.dbf", writer.TableBytes());
-  TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
-  ASSERT_EQ(dbf.Count(), 2);
-  EXPECT_EQ(dbf.Columns()[1].Item(1), TVariant(std::string()));
-  ASSERT_EQ(runMessages.size(), 1u);
+  EXPECT_EQ(runMessages[0].Level, mlError);
   EXPECT_EQ(runMessages[0].Line, "Bad memo in row '2' of file '" + path + "'.");
 }
 
 TEST_F(DBFTest, MemoTooSmallOrNarrowColumn) {
   struct TCase {
-    std::string Memo;  // empty: no memo file
+    std::string Memo;
     int Width;
     std::string Field;
     bool Warns;
   };
   const std::vector<TCase> cases = {
-      {"\0\0\0\1\0\0", 4, Bytes({1, 0, 0, 0}), true},                   // memo file shorter than 8
+      {Bytes({0, 0, 0, 1, 0, 0}), 4, Bytes({1, 0, 0, 0}), true},        // memo file shorter than 8
       {Bytes({0, 0, 0, 1, 0, 0, 0, 0}), 4, Bytes({1, 0, 0, 0}), true},  // block size 0
       {Bytes({0, 0, 0, 1, 0, 0, 0, 8}), 2, Bytes({1, 0}), true},        // narrow column
       {Bytes({0, 0, 0, 1, 0, 0, 0, 8}), 2, Bytes({0, 0}), false},       // narrow, no memo
@@ -390,7 +430,7 @@ TEST_F(DBFTest, MemoTooSmallOrNarrowColumn) {
     writer.AddRawRecord(" " + c.Field + "ok");
     const std::string path = dir.write("narrow.dbf", writer.TableBytes());
     std::filesystem::remove(dir.path() / "narrow.fpt");
-    if (!c.Memo.empty()) dir.write("narrow.fpt", c.Memo);
+    dir.write("narrow.fpt", c.Memo);
     TDBF dbf;
     ASSERT_TRUE(dbf.LoadFromFile(path));
     EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string()));
@@ -446,6 +486,53 @@ TEST_F(DBFTest, HostileBytesNeverCrash) {
     }
   }
   ResetMessageList();
+}
+
+// Another program cuts the table or its memo file to half its size and writes it back whole,
+// again and again, while the table is loaded: no load ends the process (as a mapped file cut
+// under the reader would), and every load that reports nothing has read everything.
+TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
+  DbfWriter writer({{"ID", 'N', 6}, {"M", 'M', 4}, {"T", 'C', 200}});
+  constexpr int kRows = 4000;
+  for (int r = 0; r < kRows; ++r)
+    writer.AddRecord({std::to_string(r), "memo " + std::to_string(r), std::string(200, 'x')});
+  const std::string path = writer.Write(dir.dir() + "moving.dbf");
+  const std::string memoPath = dir.dir() + "moving.fpt";
+  const std::string table = writer.TableBytes();
+  const std::string memo = writer.MemoBytes();
+
+  std::atomic<bool> stop = false;
+  std::thread cutter([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::string& name = i % 2 == 0 ? path : memoPath;
+      const std::string& bytes = i % 2 == 0 ? table : memo;
+      std::filesystem::resize_file(name, bytes.size() / 2);
+      std::ofstream(name, std::ios::binary | std::ios::in | std::ios::out)
+          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+  });
+  int whole = 0, failed = 0;
+  for (int round = 0; round < 200; ++round) {
+    ResetMessageList();
+    runMessages.clear();
+    TDBF dbf;
+    const bool loaded = dbf.LoadFromFile(path);
+    if (loaded && Reports().empty() && runMessages.empty()) {
+      ++whole;
+      ASSERT_EQ(dbf.Count(), kRows);
+      ASSERT_EQ(VarToText(dbf.Columns()[1].Item(kRows - 1)), "memo " + std::to_string(kRows - 1));
+    } else {
+      ++failed;
+      // Cut while read: "File truncated." and no records. Cut before it was opened: the whole
+      // records there are, with "File truncated." or a bad memo reported.
+      EXPECT_TRUE(!Reports().empty() || !runMessages.empty());
+      if (!loaded) EXPECT_EQ(dbf.Count(), 0);
+    }
+  }
+  stop = true;
+  cutter.join();
+  ResetMessageList();
+  EXPECT_EQ(whole + failed, 200);
 }
 
 // A table written by an independent dBase writer (Debian's python3-dbf, Visual FoxPro format).
