@@ -77,6 +77,7 @@ void PreviewChangedSections(const TRunState& State, std::string_view BaseFolder,
     Planned.Added = Section.AddedCount;
     Preview(Planned);
   }
+}
 
 bool KeepBackup(const std::string& Path) {
   if (!FileExists(Path)) return true;
