@@ -367,7 +367,14 @@ TEST_F(LongRunTest, TwoRunsAtOnceOnOneTargetLoseNoMessage) {
       QipFolder("b", kCount, "b");
       QipFolder("dst", 100, "old");
     }
+    const TTree old = Tree(dir.path() / "dst");
+    // Each trial starts from the old target: a later run would add back what an earlier one lost.
     for (int trial = 0; trial < 3; ++trial) {
+      fs::remove_all(dir.path() / "dst");
+      for (const auto& [name, bytes] : old) {
+        fs::create_directories((dir.path() / "dst" / name).parent_path());
+        std::ofstream(dir.path() / "dst" / name, std::ios::binary) << bytes;
+      }
       const TChild first =
           Start({c.Command, "--source", Path("a" + sub), "--target", Path("dst" + sub)}, "out1.txt",
                 "err1.txt");
@@ -376,19 +383,19 @@ TEST_F(LongRunTest, TwoRunsAtOnceOnOneTargetLoseNoMessage) {
                 "err2.txt");
       EXPECT_EQ(first.Wait(), 0) << ReadAll(Path("err1.txt"));
       EXPECT_EQ(second.Wait(), 0) << ReadAll(Path("err2.txt"));
+      std::string all;
+      for (const auto& [name, bytes] : Tree(dir.path() / "dst")) {
+        EXPECT_NE(fs::path(name).filename().string().front(), '.') << name;
+        all += bytes;
+      }
+      int missing = 0;
+      for (const char* salt : {"a", "b", "old"})
+        for (int i = 0; i < (std::string(salt) == "old" ? 100 : kCount); ++i)
+          if (all.find(std::string(salt) + " message " + std::to_string(i) + "\r\n") ==
+              std::string::npos)
+            ++missing;
+      EXPECT_EQ(missing, 0) << "trial " << trial;
     }
-    std::string all;
-    for (const auto& [name, bytes] : Tree(dir.path() / "dst")) {
-      EXPECT_NE(fs::path(name).filename().string().front(), '.') << name;
-      all += bytes;
-    }
-    int missing = 0;
-    for (const char* salt : {"a", "b", "old"})
-      for (int i = 0; i < (std::string(salt) == "old" ? 100 : kCount); ++i)
-        if (all.find(std::string(salt) + " message " + std::to_string(i) + "\r\n") ==
-            std::string::npos)
-          ++missing;
-    EXPECT_EQ(missing, 0);
   }
 }
 
