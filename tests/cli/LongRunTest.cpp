@@ -284,6 +284,7 @@ TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
                                  {SIGTERM, "Writing files", false},
                                  {SIGINT, "Writing files", false},
                                  {SIGINT, "Merging", true}};
+  int stoppedRuns = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.WaitFor) + " signal " + std::to_string(c.Signal) +
                  (c.Twice ? " twice" : ""));
@@ -307,6 +308,7 @@ TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
     if (!c.Twice) {
       EXPECT_NE(finished, stopped) << out;
     }
+    if (stopped) ++stoppedRuns;
     const TTree target = Tree(dir.path() / "dst");
     for (const auto& [name, bytes] : target) {
       const std::string leaf = fs::path(name).filename().string();
@@ -322,6 +324,8 @@ TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
     }
     for (const auto& [name, bytes] : before) EXPECT_TRUE(target.contains(name)) << name;
   }
+  // A signal at the start of the merge (thousands of files to go) comes well before its end.
+  EXPECT_GE(stoppedRuns, 1);
 }
 
 // ---------------------------------------------------------------- one run per target
