@@ -292,8 +292,11 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   } else {
     path = RunTablePath(Paths, state, users.get(), messages, meter);
   }
-  // Stopped before anything was written: the targets are as they were.
-  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
+  // Stopped before anything was written but the files the XML merge copied (those are whole).
+  if (meter.Stopped()) {
+    result.CopiedFileCount = state.CopiedFileCount;
+    return StoppedRun(std::move(result), scope);
+  }
 
   // The QIP conversion counts against the target files, so these are merged before the summary.
   std::uint32_t added = state.AddedCount;
