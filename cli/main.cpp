@@ -1,4 +1,6 @@
 // parlovex-cli: the four history runs from the command line.
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "cli/uCliOptions.h"
 #include "cli/uConsole.h"
 #include "cli/uSummary.h"
+#include "cli/uProgressLine.h"
+#include "cli/uStopSignals.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -99,20 +104,34 @@ std::string WrongPath(const TCliOptions& o) {
   return wrong;
 }
 
-// The run of the command with the console as message sink and question handler.
-TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone) {
+// The run of the command with the console as message sink and question handler, the signals'
+// stop flag and, when given, the progress line (erased before anything else is printed).
+TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
+               TProgressLine* progress) {
   TRunContext context;
   TRunPaths& paths = context.Paths;
   paths.UserName = o.UserName;
   paths.ContactList = o.ContactList;
-  context.Messages = [&console](TDateTime time, TMessageLevel level, const std::string& line) {
+  context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
+                                          const std::string& line) {
+    if (progress) progress->Clear();
     console.RunMessage(time, level, line);
   };
-  context.Questions = [&console](std::size_t index) { return console.Question(index); };
+  context.Questions = [&console, progress](std::size_t index) {
+    if (progress) progress->Clear();
+    return console.Question(index);
+  };
+  context.StopRequested = &StopSignalFlag();
+  if (progress)
+    context.Progress = [progress](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
+      progress->Update(phase, done, total);
+    };
+  context.WaitForTarget = !o.NoWait;
   context.Charset = o.Charset;
   context.QIPEncoding = o.QIPEncoding;
   context.DryRun = o.DryRun;
-  context.Planned = [](const TPlannedWrite& write) {
+  context.Planned = [progress](const TPlannedWrite& write) {
+    if (progress) progress->Clear();
     const std::string line = PlannedWriteLine(write);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -189,14 +208,28 @@ int main(int argc, char** argv) {
   // The main log lives exactly as long as this block: created here, freed by StopMainLog below.
   StartMainLog();
   if (MainLog) MainLog->SetLoggingLevel(options.LogLevel);
+  const bool showProgress =
+      options.Progress.value_or(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
+  InstallStopSignals(showProgress ? STDERR_FILENO : -1);
   int status = kExitDone;
   {
     TConsole console(options.LogLevel, options.Quiet);
+    std::unique_ptr<TProgressLine> progress;
+    if (showProgress) progress = std::make_unique<TProgressLine>(STDERR_FILENO);
     if (!PrepareTarget(options, console)) {
       status = kExitAborted;
     } else {
       try {
-        const TRunResult result = Run(options, console, zone ? &*zone : nullptr);
+        const TRunResult result =
+            Run(options, console, zone ? &*zone : nullptr, progress.get());
+        if (progress) progress->Clear();
+        if (result.TargetBusy) {
+          std::fflush(stdout);
+          std::fprintf(stderr,
+                       "parlovex-cli: another run is writing to '%s'; nothing was done "
+                       "(--no-wait).\n",
+                       options.Target.c_str());
+        }
         const bool writesQIP = options.Command == TCliCommand::ccConvertDBFQIP ||
                                options.Command == TCliCommand::ccMergeQIP;
         if (writesQIP && options.UserName.empty())
@@ -217,6 +250,7 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
         }
       } catch (const std::exception& e) {
+        if (progress) progress->Clear();
         LogException(e);
         std::fflush(stdout);
         std::fprintf(stderr, "parlovex-cli: run aborted: %s\n", OneLine(e.what()).c_str());
@@ -226,5 +260,7 @@ int main(int argc, char** argv) {
   }
   StopMainLog();
   RemoveAppTempDirIfEmpty();
+  // Stopped by a signal: the shell's convention, 128 + the signal's number (130, 143).
+  if (const int signal = StopSignalNumber(); signal != 0) return 128 + signal;
   return status;
 }

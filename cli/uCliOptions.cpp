@@ -134,11 +134,19 @@ std::string CliUsageText() {
          "  --log-level LEVEL    lowest level logged and printed: Debug, Information, Warning,\n"
          "                       Error, Fatal Error (default Information)\n"
          "  -q, --quiet          print no run messages and no closing summary\n"
+         "  --progress           draw a progress line on standard error (default: when it is a\n"
+         "                       terminal and --quiet is not given); --no-progress: never\n"
+         "  --no-wait            when another run is writing to the target folder, fail at once\n"
+         "                       instead of waiting for it\n"
          "\n"
          "Run messages are printed on standard output as: time TAB level TAB text; errors and\n"
          "warnings of the file layer and the closing summary go to standard error. A missing\n"
          "target folder is created.\n"
-         "Exit status: 0 done without errors, 1 done with errors, 2 usage error, 3 run aborted.\n";
+         "Ctrl-C or SIGTERM stops the run between two files: what was written stays complete,\n"
+         "the rest is left as it was. A second Ctrl-C ends the program at once.\n"
+         "Exit status: 0 done without errors, 1 done with errors (also: target busy with\n"
+         "--no-wait), 2 usage error, 3 run aborted, 130 stopped by Ctrl-C (SIGINT), 143 stopped\n"
+         "by SIGTERM.\n";
 }
 
 TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
@@ -173,6 +181,14 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
     }
     if (arg == "--dry-run" || arg == "-n") {
       options.DryRun = true;
+      continue;
+    }
+    if (arg == "--progress" || arg == "--no-progress") {
+      options.Progress = arg == "--progress";
+      continue;
+    }
+    if (arg == "--no-wait") {
+      options.NoWait = true;
       continue;
     }
     if (arg.starts_with("--")) {

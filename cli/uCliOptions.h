@@ -37,6 +37,10 @@ struct TCliOptions {
   TMessageLevel LogLevel = mlInformation;
   bool Quiet = false;
   bool DryRun = false;
+  // --progress (true) or --no-progress (false); unset: a progress line when standard error is a
+  // terminal and --quiet is not given.
+  std::optional<bool> Progress;
+  bool NoWait = false;  // --no-wait: fail at once when another run holds the target
 };
 
 struct TCliParseResult {

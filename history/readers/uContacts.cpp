@@ -63,23 +63,37 @@ std::int32_t FileNameId(std::string_view Name) {
 
 }  // namespace
 
-void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset Charset) {
+void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset Charset,
+                        TRunMeter* Meter) {
+  // The names are collected first, so that the progress knows their number.
+  std::vector<std::string> names;
   TFolder listing;
   listing.Path = SourceDirTXT;
   listing.Mask = "*.TXT";
   listing.SortBy = fsFileName;
-  listing.OnAddFile = [&Users, &SourceDirTXT, Charset](const std::string& FileName) {
-    // The file-name part without its extension; a folder entry ("x.txt/") has an empty one.
-    const std::string name = RemoveFileExt(FileName.substr(FileName.rfind('/') + 1));
-    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + FileName, Charset);
-  };
+  listing.OnAddFile = [&names](const std::string& FileName) { names.push_back(FileName); };
   listing.Read();
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(rpReadingHistoryFiles, names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!meter.Next(i)) return;
+    const std::string& fileName = names[i];
+    // The file-name part without its extension; a folder entry ("x.txt/") has an empty one.
+    const std::string name = RemoveFileExt(fileName.substr(fileName.rfind('/') + 1));
+    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + fileName, Charset);
+  }
+  meter.End();
 }
 
 void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
-                        const TQIPTextOptions& Options) {
+                        const TQIPTextOptions& Options, TRunMeter* Meter) {
   Counters.AddedByUser.assign(Users.Count(), 0);
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(rpMerging, Users.Count());
   for (std::size_t i = 0; i < Users.Count(); ++i) {
+    if (!meter.Next(i)) return;
     TUser& user = Users[i];
     // A contact without messages gets no file.
     if (user.Count() == 0) continue;
@@ -90,6 +104,7 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     Counters.AddedByUser[i] = counts.Added;
     Counters.DuplicateCount += counts.Duplicates;
   }
+  meter.End();
 }
 
 }  // namespace parlovex

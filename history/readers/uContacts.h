@@ -10,6 +10,7 @@
 
 #include "framework/core/uCharset.h"
 #include "history/models/uQIPTarget.h"
+#include "history/models/uRunProgress.h"
 #include "history/models/uUsers.h"
 
 namespace parlovex {
@@ -27,14 +28,16 @@ std::string FindDefaultContactList(std::string_view DBFSource, std::string_view 
                                    std::string_view Current);
 
 // Reads every "*.TXT" entry of SourceDirTXT (sub-folders too) into the contact named by its file
-// name (0 when the name is no number); ANSI files in Charset.
+// name (0 when the name is no number); ANSI files in Charset. Meter (optional) goes through the
+// files as the phase "Reading history files" and may stop the reading between two files.
 void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
-                        TCharset Charset = kDefaultCharset);
+                        TCharset Charset = kDefaultCharset, TRunMeter* Meter = nullptr);
 
 // Merges the existing target file of every contact into the registry, counting what the registry
 // adds to the target files (the conversion's summary), and plans how each file is written
-// (MergeQIPTarget). Counters receive the figures.
+// (MergeQIPTarget). Counters receive the figures. Meter (optional) goes through the contacts as
+// the phase "Merging" and may stop between two files.
 void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
-                        const TQIPTextOptions& Options = {});
+                        const TQIPTextOptions& Options = {}, TRunMeter* Meter = nullptr);
 
 }  // namespace parlovex

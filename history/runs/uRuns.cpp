@@ -24,6 +24,7 @@
 #include "history/readers/uDBF.h"
 #include "history/readers/uDBFRow.h"
 #include "history/readers/uSectionReader.h"
+#include "history/runs/uRunLock.h"
 #include "history/writers/uQIPFiles.h"
 #include "history/writers/uSectionWriter.h"
 
@@ -114,7 +115,8 @@ struct TTablePathResult {
 // Reads the table and hands every live row to the XML sections (Users == nullptr) or to the
 // contact registry.
 TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
-                              TUsers* Users, TParserMessages& Messages, const TTimeZone* Zone) {
+                              TUsers* Users, TParserMessages& Messages, const TTimeZone* Zone,
+                              TRunMeter& Meter) {
   TTablePathResult result;
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
@@ -136,7 +138,9 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
     return result;
   }
   const TRowColumns columns = FindRowColumns(table);
+  Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max(table.Count(), 0)));
   for (int r = 0; r < table.Count(); ++r) {
+    if (!Meter.Next(static_cast<std::uint64_t>(r))) return result;
     // The text of such a row is lost in this memo file; a blank message in its place would
     // stay beside the real one for good once the right memo file is back.
     if (table.Rows[static_cast<std::size_t>(r)] && table.HasBadMemo(r)) {
@@ -180,6 +184,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
     }
     InsertEvent(*section, std::move(row->Event), State);
   }
+  Meter.End();
   return result;
 }
 
@@ -196,7 +201,7 @@ std::string RealFolder(const std::string& Folder) {
 // Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
 // the files the target lacks; copies that failed are added to Failed.
 void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
-                  const TWritePlanSink* Preview, std::uint32_t& Failed) {
+                  const TWritePlanSink* Preview, std::uint32_t& Failed, TRunMeter& Meter) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
@@ -211,7 +216,10 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     AddRunMessage("The target folder %1 lies inside the source folder; its files are skipped.",
                   {Paths.TargetDir}, mlWarning);
   }
-  for (const std::string& name : names) {
+  Meter.Begin(rpMerging, names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!Meter.Next(i)) return;
+    const std::string& name = names[i];
     if (!inside.empty() && name.starts_with(inside)) continue;
     const std::string target = Paths.TargetDir + name;
     if (FileExists(target)) {
@@ -240,6 +248,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
         ++Failed;
     }
   }
+  Meter.End();
   if (!Preview) AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
 }
 
@@ -328,6 +337,21 @@ void ReportFailedWrites(std::uint32_t Failed) {
   if (Failed > 0) AddRunMessage("%1 files could not be written.", {Count(Failed)}, mlError);
 }
 
+// The end of a run that was asked to stop: what was written stays, the rest was left as it was.
+TRunResult StoppedRun(TRunResult Result, const TRunScope& Scope) {
+  AddRunMessage("Run stopped by the user.", mlWarning);
+  Result.Stopped = true;
+  Result.WorstLevel = Scope.WorstLevel();
+  return Result;
+}
+
+// The end of a run that found its target taken and was not to wait.
+TRunResult BusyRun(TRunResult Result, const TRunScope& Scope) {
+  Result.TargetBusy = true;
+  Result.WorstLevel = Scope.WorstLevel();
+  return Result;
+}
+
 // The run procedure shared by the two table conversions and the XML merge.
 TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   const auto runStart = std::chrono::system_clock::now();
@@ -340,6 +364,19 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   result.OwnerNumber = FileNameNumber(Paths.DBFSource);
   TPlanCounter plan(Context, merge || toQIP ? "" : TableSubName(Paths.DBFSource) + "/");
   const TWritePlanSink* preview = plan.Sink();
+  TRunMeter meter(Context.StopRequested, &Context.Progress);
+  TTargetLock lock;
+  // A preview writes nothing, not even the lock file.
+  switch (Context.DryRun ? rlGoOn
+                         : LockRunTarget(lock, toQIP ? Paths.TargetDirTXT : Paths.TargetDir,
+                                         Context.WaitForTarget, meter)) {
+    case rlGoOn:
+      break;
+    case rlBusy:
+      return BusyRun(std::move(result), scope);
+    case rlStopped:
+      return StoppedRun(std::move(result), scope);
+  }
   std::unique_ptr<TUsers> users;
   if (toQIP) {
     users = std::make_unique<TUsers>();
@@ -359,10 +396,15 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (merge) {
     path.BaseFolder = Paths.TargetDir;
     if (!preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
-    RunMergePath(Paths, Context.Charset, state, preview, failed);
+    RunMergePath(Paths, Context.Charset, state, preview, failed, meter);
   } else {
     path = RunTablePath(Paths, Context.Charset, state, users.get(), messages,
-                        Context.TableTimeZone);
+                        Context.TableTimeZone, meter);
+  }
+  // Stopped before anything was written but the files the XML merge copied (those are whole).
+  if (meter.Stopped()) {
+    result.CopiedFileCount = state.CopiedFileCount;
+    return StoppedRun(std::move(result), scope);
   }
 
   // The QIP conversion counts against the target files, so these are merged before the summary.
@@ -371,7 +413,8 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   std::uint32_t readFiles = state.ReadFileCount;
   TQIPCounters counters;
   if (toQIP && path.Convertible) {
-    ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, qipOptions);
+    ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, qipOptions, &meter);
+    if (meter.Stopped()) return StoppedRun(std::move(result), scope);
     added = counters.AddedCount;
     duplicates = counters.DuplicateCount + path.DuplicatesInTable;
     readFiles = counters.ReadFileCount;
@@ -385,13 +428,13 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (path.Convertible) {
     if (!merge && !preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
     if (toQIP)
-      tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser);
+      tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser, {},
+                            &meter);
     else
-      WriteChangedSections(state, path.BaseFolder, merge, &tally, preview);
+      WriteChangedSections(state, path.BaseFolder, merge, &tally, preview, &meter);
   }
   failed += tally.Failed;
   ReportFailedWrites(failed);
-  AddRunMessage("Done\r\n", mlInformation);
   result.ReadFileCount = readFiles;
   result.AddedCount = added;
   result.DuplicateCount = duplicates;
@@ -399,6 +442,8 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   plan.Finish(result, tally, state.CopiedFileCount);
   result.FailedWriteCount = failed;
   result.BadMemoRowCount = path.BadMemoRows;
+  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
+  AddRunMessage("Done\r\n", mlInformation);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }
@@ -426,25 +471,41 @@ TRunResult MergeQip(const TRunContext& Context) {
   const TRunPaths& Paths = Context.Paths;
   TRunScope scope(Context);
   TPlanCounter plan(Context, "");
+  TRunResult result;
+  TRunMeter meter(Context.StopRequested, &Context.Progress);
+  TTargetLock lock;
+  // A preview writes nothing, not even the lock file.
+  switch (Context.DryRun ? rlGoOn
+                         : LockRunTarget(lock, Paths.TargetDirTXT, Context.WaitForTarget, meter)) {
+    case rlGoOn:
+      break;
+    case rlBusy:
+      return BusyRun(std::move(result), scope);
+    case rlStopped:
+      return StoppedRun(std::move(result), scope);
+  }
   auto users = std::make_unique<TUsers>();
   users->UserName = Paths.UserName;
   TCleanup cleanup([&] { users.reset(); });
   ReadContactList(*users, Paths.ContactList, Context.Charset);
-  ReadSourceQIPFiles(*users, Paths.SourceDirTXT, Context.Charset);
+  ReadSourceQIPFiles(*users, Paths.SourceDirTXT, Context.Charset, &meter);
+  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
   // The target files are merged in before writing, as the QIP conversion does, so that the run
   // can tell what it added; the files written are the same as merging each on its own.
   TQIPCounters counters;
-  ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, {Context.Charset, Context.QIPEncoding});
+  ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, {Context.Charset, Context.QIPEncoding},
+                     &meter);
+  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
   if (!plan.Sink()) RemoveStaleTemporaries(Paths.TargetDirTXT, runStart);
-  const TWriteTally tally =
-      WriteQIPFiles(*users, Paths.TargetDirTXT, true, plan.Sink(), counters.AddedByUser);
-  TRunResult result;
+  const TWriteTally tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, plan.Sink(),
+                                          counters.AddedByUser, {}, &meter);
   result.ReadFileCount = counters.ReadFileCount;
   result.AddedCount = counters.AddedCount;
   result.DuplicateCount = counters.DuplicateCount;
   plan.Finish(result, tally, 0);
   result.FailedWriteCount = tally.Failed;
   ReportFailedWrites(result.FailedWriteCount);
+  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }

@@ -25,6 +25,7 @@
 #include "history/models/uRunMessage.h"
 #include "history/models/uUser.h"
 #include "history/writers/uWritePlan.h"
+#include "history/models/uRunProgress.h"
 
 namespace parlovex {
 
@@ -46,9 +47,6 @@ struct TRunPaths {
   std::string UserName;      // heads the user's own messages in QIP files
 };
 
-// Done and total units of work of a run, for a progress display.
-using TRunProgress = std::function<void(std::uint64_t Done, std::uint64_t Total)>;
-
 // Everything a run reads besides its files.
 struct TRunContext {
   TRunPaths Paths;
@@ -57,9 +55,11 @@ struct TRunContext {
   // Shows a question or error of this run (see TMessageDialogHandler); empty = every question
   // goes unanswered, which the file layer takes as Ignore.
   TMessageDialogHandler Questions;
-  // Set by another thread to ask the run to stop. Not polled yet: the runs always finish.
+  // Set by another thread (or a signal handler) to ask the run to stop; null = never. The run
+  // looks between rows and between files: what it has written by then stays complete, the rest
+  // is left as it was, and it ends with the warning "Run stopped by the user.".
   const std::atomic<bool>* StopRequested = nullptr;
-  // Progress report. Not called yet.
+  // Receives the run's phases and progress on the run's thread; empty = nothing is reported.
   TRunProgress Progress;
   // The code page of ANSI text (settings key "AnsiCharset" in "Options"): the table's ANSI
   // text, and XML files, QIP files and contact lists without a byte-order mark that are not
@@ -76,6 +76,9 @@ struct TRunContext {
   // The zone the table's TIME readings were taken in; the table-to-XML run then writes real
   // Unix times. nullptr = the reading counted as UTC. Owned by the caller.
   const TTimeZone* TableTimeZone = nullptr;
+  // When another run holds the target folder: true waits for it (stoppable), false ends the run
+  // at once with an error.
+  bool WaitForTarget = true;
 };
 
 // What a run did, the figures of its closing messages.
@@ -97,6 +100,10 @@ struct TRunResult {
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.
   std::string OwnerNumber;
+  // The run ended early on a stop request.
+  bool Stopped = false;
+  // Another run held the target and WaitForTarget was false: nothing was read or written.
+  bool TargetBusy = false;
 };
 
 // "Convert Source DBF to Target XML": every live row of Paths.DBFSource into the month files
@@ -113,6 +120,8 @@ TRunResult MergeXml(const TRunContext& Context);
 TRunResult MergeQip(const TRunContext& Context);
 // The run of the run procedure's menu item Tag (kTagDBFToXML, kTagMergeXML, kTagDBFToQIP).
 TRunResult RunForTag(int Tag, const TRunContext& Context);
+// Every run holds the advisory lock of its target folder (TargetDir, or TargetDirTXT for the QIP
+// runs) from before it reads until it has written, creating the folder when missing.
 // Every run removes the stale temporary files of killed runs (RemoveStaleTemporaries) in its
 // target folder before it writes there. A target file that did not read as history is kept as
 // a backup before it is replaced. A table that does not load whole (memo file missing, table

@@ -13,9 +13,14 @@ namespace parlovex {
 TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
                           const TWritePlanSink* Preview,
                           const std::vector<std::uint32_t>& AddedByUser,
-                          const TQIPTextOptions& Options) {
+                          const TQIPTextOptions& Options, TRunMeter* Meter) {
   TWriteTally tally;
-  for (std::size_t i = 0; i < Users.Count(); ++i) {
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(TargetsRead ? rpWritingFiles : rpMerging, Users.Count());
+  std::size_t i = 0;
+  for (; i < Users.Count(); ++i) {
+    if (!meter.Next(i)) break;
     TUser& user = Users[i];
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
     const bool existed = FileExists(fileName);
@@ -54,8 +59,9 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       ++tally.Failed;
     }
   }
+  meter.End();
   if (Preview) return tally;
-  const auto count = static_cast<std::int64_t>(Users.Count());
+  const auto count = static_cast<std::int64_t>(i);
   AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,
                 mlInformation);
   return tally;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "history/models/uQIPTarget.h"
+#include "history/models/uRunProgress.h"
 #include "history/models/uUsers.h"
 #include "history/writers/uWritePlan.h"
 
@@ -16,10 +17,12 @@ namespace parlovex {
 // (TUser::TargetReadFailed) is copied to a backup first, with a Warning. Returns the files
 // written (a file that already held the text counts), created and failed. With Preview nothing
 // is written and nothing reported: every file that would change goes to Preview instead, its
-// Added taken from AddedByUser (by contact index) when that is long enough.
+// Added taken from AddedByUser (by contact index) when that is long enough. Meter (optional)
+// goes through the contacts as the phase "Writing files" (TargetsRead) or "Merging" and may stop
+// between two files; N then counts the contacts done.
 TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead = false,
                           const TWritePlanSink* Preview = nullptr,
                           const std::vector<std::uint32_t>& AddedByUser = {},
-                          const TQIPTextOptions& Options = {});
+                          const TQIPTextOptions& Options = {}, TRunMeter* Meter = nullptr);
 
 }  // namespace parlovex

@@ -92,21 +92,30 @@ bool KeepBackup(const std::string& Path) {
 
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TWriteTally* Tally,
-                                   const TWritePlanSink* Preview) {
+                                   const TWritePlanSink* Preview, TRunMeter* Meter) {
   if (Preview) {
     PreviewChangedSections(State, BaseFolder, UseStoredNames, *Preview);
     return 0;
   }
+  TRunMeter Silent;
+  TRunMeter& Progress = Meter ? *Meter : Silent;
+  Progress.Begin(rpWritingFiles, State.SectionCount());
   std::uint32_t Written = 0;
   std::uint32_t Created = 0;
-  std::uint32_t Changed = 0;
-  for (const TSection& Section : State.Sections()) Changed += Section.Changed ? 1 : 0;
-  if (CreateFolder(BaseFolder)) {
+  // Changed sections that should have been written by now: every one when the base folder cannot
+  // be made, else those reached before a stop.
+  std::uint32_t Due = 0;
+  if (!CreateFolder(BaseFolder)) {
+    for (const TSection& Section : State.Sections()) Due += Section.Changed ? 1 : 0;
+  } else {
     const std::string Base(BaseFolder);
     // Each folder is made sure of once; many sections share one.
     std::unordered_set<std::string> Folders;
+    std::uint64_t Done = 0;
     for (const TSection& Section : State.Sections()) {
+      if (!Progress.Next(Done++)) break;
       if (!Section.Changed) continue;
+      ++Due;
       const std::string Path =
           Base + (UseStoredNames ? Section.FileName : SectionFileName(Section));
       const std::size_t Slash = Path.rfind('/');
@@ -125,10 +134,11 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       }
     }
   }
+  Progress.End();
   if (Tally) {
     Tally->Written += Written;
     Tally->Created += Created;
-    Tally->Failed += Changed - Written;
+    Tally->Failed += Due - Written;
   }
   AddRunMessage("Writing " + Int64ToText(Written, 0, nkLocale) + "/" +
                     Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/models/uRunProgress.h"
 #include "history/models/uRunState.h"
 #include "history/models/uSection.h"
 #include "history/writers/uWritePlan.h"
@@ -26,9 +27,11 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // not read as history (ReadFailed) has that file copied to a backup first (with a Warning); when
 // the backup fails the file is left alone. Tally->Failed counts the changed sections not written.
 // With Preview nothing is written and nothing reported: every file that would change goes to
-// Preview instead.
+// Preview instead. Meter (optional) goes through the sections as the phase "Writing files" and
+// may stop between two files.
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TWriteTally* Tally = nullptr,
-                                   const TWritePlanSink* Preview = nullptr);
+                                   const TWritePlanSink* Preview = nullptr,
+                                   TRunMeter* Meter = nullptr);
 
 }  // namespace parlovex
