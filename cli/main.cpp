@@ -8,17 +8,17 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/uCliOptions.h"
 #include "cli/uConsole.h"
-#include "cli/uSummary.h"
 #include "cli/uProgressLine.h"
 #include "cli/uStopSignals.h"
+#include "cli/uSummary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -220,8 +220,7 @@ int main(int argc, char** argv) {
       status = kExitAborted;
     } else {
       try {
-        const TRunResult result =
-            Run(options, console, zone ? &*zone : nullptr, progress.get());
+        const TRunResult result = Run(options, console, zone ? &*zone : nullptr, progress.get());
         if (progress) progress->Clear();
         if (result.TargetBusy) {
           std::fflush(stdout);
@@ -237,7 +236,8 @@ int main(int argc, char** argv) {
                        "Your own messages are written without a name: give --user-name NAME "
                        "(USERNAME and USER are empty)");
         status = console.WorstLevel() >= mlError ? kExitErrors : kExitDone;
-        if (!options.Quiet) {
+        // A run that found its target busy did nothing; the line above says so.
+        if (!options.Quiet && !result.TargetBusy) {
           TSummary summary;
           summary.Command = std::string(CliCommandName(options.Command));
           summary.DryRun = options.DryRun;

@@ -24,11 +24,13 @@ std::string SummaryLine(const TSummary& Summary) {
   const std::string will = Summary.DryRun ? " would be " : " ";
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", Summary.Seconds);
-  return Summary.Command + (Summary.DryRun ? " (dry run, nothing written): " : ": ") +
-         Counted(r.AddedCount, "message") + will + "added, " +
-         Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
+  const std::string failed =
+      r.FailedWriteCount > 0 ? Counted(r.FailedWriteCount, "file") + " not written, " : "";
+  return Summary.Command + (Summary.DryRun ? " (dry run, nothing written)" : "") +
+         (r.Stopped ? " (stopped by the user)" : "") + ": " + Counted(r.AddedCount, "message") +
+         will + "added, " + Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
          Counted(r.ReadFileCount, "file") + " read, " + Counted(r.WrittenFileCount, "file") + will +
-         "written (" + GroupedCount(r.NewFileCount) + " new), " +
+         "written (" + GroupedCount(r.NewFileCount) + " new), " + failed +
          Counted(Summary.WarningCount, "warning") + ", " + Counted(Summary.ErrorCount, "error") +
          ", " + seconds;
 }

@@ -419,9 +419,8 @@ bool TUser::ToQIP(std::string_view fileName, std::string_view ownName) const {
 bool TUser::ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,
                   TCharset charset) const {
   const std::string text = QIPText(ownName);
-  return !text.empty() &&
-         WriteTextFile(fileName, text, false, encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
-                       charset);
+  return !text.empty() && WriteTextFile(fileName, text, false,
+                                        encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi, charset);
 }
 
 }  // namespace parlovex

@@ -398,8 +398,8 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
     if (!preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
     RunMergePath(Paths, Context.Charset, state, preview, failed, meter);
   } else {
-    path = RunTablePath(Paths, Context.Charset, state, users.get(), messages,
-                        Context.TableTimeZone, meter);
+    path = RunTablePath(Paths, Context.Charset, state, users.get(), messages, Context.TableTimeZone,
+                        meter);
   }
   // Stopped before anything was written but the files the XML merge copied (those are whole).
   if (meter.Stopped()) {

@@ -23,9 +23,9 @@
 #include "framework/core/uTimeZone.h"
 #include "framework/core/uTypes.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunProgress.h"
 #include "history/models/uUser.h"
 #include "history/writers/uWritePlan.h"
-#include "history/models/uRunProgress.h"
 
 namespace parlovex {
 

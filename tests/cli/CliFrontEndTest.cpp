@@ -93,7 +93,8 @@ Summary ParseSummary(const std::string& err, const std::string& command) {
   static const std::regex line(
       R"(^([a-z-]+)( \(dry run, nothing written\))?: ([\d,]+) messages? (?:would be )?added, )"
       R"(([\d,]+) duplicates? (?:would be )?skipped, ([\d,]+) files? read, ([\d,]+) files? )"
-      R"((?:would be )?written \(([\d,]+) new\), ([\d,]+) warnings?, ([\d,]+) errors?, )"
+      R"((?:would be )?written \(([\d,]+) new\), (?:[\d,]+ files? not written, )?)"
+      R"(([\d,]+) warnings?, ([\d,]+) errors?, )"
       R"(\d+\.\d s$)");
   Summary s;
   for (const std::string& l : Lines(err)) {

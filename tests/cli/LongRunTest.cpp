@@ -205,7 +205,10 @@ TEST_F(LongRunTest, TheProgressLineIsDrawnOnATerminalAndErasedAtTheEnd) {
     const TChild child = Start(args, "out.txt", "err.txt", c.Terminal);
     const std::string terminal = c.Terminal ? ReadTerminal(child) : "";
     ASSERT_EQ(child.Wait(), 0);
-    const std::string err = c.Terminal ? terminal : ReadAll(Path("err.txt"));
+    std::string err = c.Terminal ? terminal : ReadAll(Path("err.txt"));
+    // The closing summary comes last, after the progress line was erased.
+    if (const std::size_t summary = err.rfind("merge-xml: "); summary != std::string::npos)
+      err.erase(summary);
     const std::string out = ReadAll(Path("out.txt"));
     // The run messages stay clean either way.
     EXPECT_EQ(out.find('\x1b'), std::string::npos);

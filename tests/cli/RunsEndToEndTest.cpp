@@ -700,8 +700,9 @@ TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalAndInTheLog) {
   dir.write("dst/5/5-0304\a.xml", k777Xml);
   const std::string inner = "cd " + Quote((dir.path() / "work").string()) +
                             " && env APPDATA=" + Quote((dir.path() / "appdata").string()) +
-                            " LC_ALL=C.UTF-8 " + Quote(kCli) + " merge-xml --source " +
-                            Quote(Path("src")) + " --target " + Quote(Path("dst"));
+                            " LC_ALL=C.UTF-8 " + Quote(kCli) +
+                            " merge-xml --no-progress --source " + Quote(Path("src")) +
+                            " --target " + Quote(Path("dst"));
   const std::string typescript = Path("terminal.txt");
   const std::string cmd =
       "script -qec " + Quote(inner) + " " + Quote(typescript) + " >/dev/null 2>&1 </dev/null";

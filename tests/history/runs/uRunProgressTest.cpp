@@ -73,7 +73,7 @@ const std::vector<TRunCase>& RunCases() {
       {"convert-dbf-xml", TRunKind::TableToXml, {rpReadingTable, rpWritingFiles}},
       {"convert-dbf-qip", TRunKind::TableToQip, {rpReadingTable, rpMerging, rpWritingFiles}},
       {"merge-xml", TRunKind::MergeXml, {rpMerging, rpWritingFiles}},
-      {"merge-qip", TRunKind::MergeQip, {rpReadingHistoryFiles, rpMerging}},
+      {"merge-qip", TRunKind::MergeQip, {rpReadingHistoryFiles, rpMerging, rpWritingFiles}},
   };
   return cases;
 }
