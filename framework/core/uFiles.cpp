@@ -325,7 +325,12 @@ bool CopyOneFile(std::string_view source, std::string_view dest, bool failIfExis
 std::string BackupFile(std::string_view fileName) {
   const std::string from(fileName);
   for (int n = 0; n < 10000; ++n) {
-    const std::string name = from + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
+    std::string name = from;
+    name += ".bak";
+    if (n > 0) {
+      name += '.';
+      name += std::to_string(n);
+    }
     struct stat info {};
     if (::lstat(name.c_str(), &info) == 0) continue;
     const int error = CopyOnce(from, name, true);

@@ -526,7 +526,9 @@ TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
       // Cut while read: "File truncated." and no records. Cut before it was opened: the whole
       // records there are, with "File truncated." or a bad memo reported.
       EXPECT_TRUE(!Reports().empty() || !runMessages.empty());
-      if (!loaded) EXPECT_EQ(dbf.Count(), 0);
+      if (!loaded) {
+        EXPECT_EQ(dbf.Count(), 0);
+      }
     }
   }
   stop = true;
