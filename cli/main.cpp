@@ -1,12 +1,17 @@
 // parlovex-cli: the four history runs from the command line.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/uCliOptions.h"
 #include "cli/uConsole.h"
+#include "cli/uProgressLine.h"
+#include "cli/uStopSignals.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -42,42 +47,50 @@ std::string MissingPath(const TCliOptions& o) {
   return {};
 }
 
-// The run of the command with the console as message sink and question handler.
-void Run(const TCliOptions& o, TConsole& console) {
+// The run of the command with the console as message sink and question handler, the signals'
+// stop flag and, when given, the progress line (erased before anything else is printed).
+TRunResult Run(const TCliOptions& o, TConsole& console, TProgressLine* progress) {
   TRunContext context;
   TRunPaths& paths = context.Paths;
   paths.UserName = o.UserName;
   paths.ContactList = o.ContactList;
-  context.Messages = [&console](TDateTime time, TMessageLevel level, const std::string& line) {
+  context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
+                                          const std::string& line) {
+    if (progress) progress->Clear();
     console.RunMessage(time, level, line);
   };
-  context.Questions = [&console](std::size_t index) { return console.Question(index); };
+  context.Questions = [&console, progress](std::size_t index) {
+    if (progress) progress->Clear();
+    return console.Question(index);
+  };
+  context.StopRequested = &StopSignalFlag();
+  if (progress)
+    context.Progress = [progress](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
+      progress->Update(phase, done, total);
+    };
+  context.WaitForTarget = !o.NoWait;
   switch (o.Command) {
     case TCliCommand::ccConvertDBFXML:
       paths.DBFSource = o.DBF;
       paths.TargetDir = o.Target;
-      ConvertTableToXml(context);
-      break;
+      return ConvertTableToXml(context);
     case TCliCommand::ccConvertDBFQIP:
       paths.DBFSource = o.DBF;
       paths.TargetDirTXT = o.Target;
       if (o.ContactListAuto)
         paths.ContactList =
             FindDefaultContactList(paths.DBFSource, FileNameNumber(paths.DBFSource), "");
-      ConvertTableToQip(context);
-      break;
+      return ConvertTableToQip(context);
     case TCliCommand::ccMergeXML:
       paths.XMLSource = o.Source;
       paths.TargetDir = o.Target;
-      MergeXml(context);
-      break;
+      return MergeXml(context);
     case TCliCommand::ccMergeQIP:
       paths.SourceDirTXT = o.Source;
       paths.TargetDirTXT = o.Target;
-      MergeQip(context);
-      break;
+      return MergeQip(context);
     default:
-      break;
+      return {};
   }
 }
 
@@ -106,13 +119,27 @@ int main(int argc, char** argv) {
   // The main log lives exactly as long as this block: created here, freed by StopMainLog below.
   StartMainLog();
   if (MainLog) MainLog->SetLoggingLevel(options.LogLevel);
+  const bool showProgress =
+      options.Progress.value_or(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
+  InstallStopSignals(showProgress ? STDERR_FILENO : -1);
   int status = kExitDone;
   {
     TConsole console(options.LogLevel, options.Quiet);
+    std::unique_ptr<TProgressLine> progress;
+    if (showProgress) progress = std::make_unique<TProgressLine>(STDERR_FILENO);
     try {
-      Run(options, console);
+      const TRunResult result = Run(options, console, progress.get());
+      if (progress) progress->Clear();
       status = console.WorstLevel() >= mlError ? kExitErrors : kExitDone;
+      if (result.TargetBusy) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "parlovex-cli: another run is writing to '%s'; nothing was done "
+                     "(--no-wait).\n",
+                     options.Target.c_str());
+      }
     } catch (const std::exception& e) {
+      if (progress) progress->Clear();
       LogException(e);
       std::fflush(stdout);
       std::fprintf(stderr, "parlovex-cli: run aborted: %s\n", e.what());
@@ -120,5 +147,7 @@ int main(int argc, char** argv) {
     }
   }
   StopMainLog();
+  // Stopped by a signal: the shell's convention, 128 + the signal's number (130, 143).
+  if (const int signal = StopSignalNumber(); signal != 0) return 128 + signal;
   return status;
 }

@@ -94,9 +94,17 @@ std::string CliUsageText() {
          "  --log-level LEVEL    lowest level logged and printed: Debug, Information, Warning,\n"
          "                       Error, Fatal Error (default Information)\n"
          "  --quiet              print no run messages\n"
+         "  --progress           draw a progress line on standard error (default: when it is a\n"
+         "                       terminal and --quiet is not given); --no-progress: never\n"
+         "  --no-wait            when another run is writing to the target folder, fail at once\n"
+         "                       instead of waiting for it\n"
          "\n"
          "Run messages are printed as: time TAB level TAB text.\n"
-         "Exit status: 0 done without errors, 1 done with errors, 2 usage error, 3 run aborted.\n";
+         "Ctrl-C or SIGTERM stops the run between two files: what was written stays complete,\n"
+         "the rest is left as it was. A second Ctrl-C ends the program at once.\n"
+         "Exit status: 0 done without errors, 1 done with errors (also: target busy with\n"
+         "--no-wait), 2 usage error, 3 run aborted, 130 stopped by Ctrl-C (SIGINT), 143 stopped\n"
+         "by SIGTERM.\n";
 }
 
 TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
@@ -127,6 +135,14 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
     }
     if (arg == "--quiet" || arg == "-q") {
       options.Quiet = true;
+      continue;
+    }
+    if (arg == "--progress" || arg == "--no-progress") {
+      options.Progress = arg == "--progress";
+      continue;
+    }
+    if (arg == "--no-wait") {
+      options.NoWait = true;
       continue;
     }
     if (arg.starts_with("--")) {

@@ -31,6 +31,10 @@ struct TCliOptions {
   bool ContactListAuto = false;
   TMessageLevel LogLevel = mlInformation;
   bool Quiet = false;
+  // --progress (true) or --no-progress (false); unset: a progress line when standard error is a
+  // terminal and --quiet is not given.
+  std::optional<bool> Progress;
+  bool NoWait = false;  // --no-wait: fail at once when another run holds the target
 };
 
 struct TCliParseResult {

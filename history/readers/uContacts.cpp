@@ -63,21 +63,35 @@ std::int32_t FileNameId(std::string_view Name) {
 
 }  // namespace
 
-void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT) {
+void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TRunMeter* Meter) {
+  // The names are collected first, so that the progress knows their number.
+  std::vector<std::string> names;
   TFolder listing;
   listing.Path = SourceDirTXT;
   listing.Mask = "*.TXT";
   listing.SortBy = fsFileName;
-  listing.OnAddFile = [&Users, &SourceDirTXT](const std::string& FileName) {
-    // The file-name part without its extension; a folder entry ("x.txt/") has an empty one.
-    const std::string name = RemoveFileExt(FileName.substr(FileName.rfind('/') + 1));
-    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + FileName);
-  };
+  listing.OnAddFile = [&names](const std::string& FileName) { names.push_back(FileName); };
   listing.Read();
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(rpReadingHistoryFiles, names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!meter.Next(i)) return;
+    const std::string& fileName = names[i];
+    // The file-name part without its extension; a folder entry ("x.txt/") has an empty one.
+    const std::string name = RemoveFileExt(fileName.substr(fileName.rfind('/') + 1));
+    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + fileName);
+  }
+  meter.End();
 }
 
-void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters) {
+void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
+                        TRunMeter* Meter) {
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(rpMerging, Users.Count());
   for (std::size_t i = 0; i < Users.Count(); ++i) {
+    if (!meter.Next(i)) return;
     TUser& user = Users[i];
     const std::size_t converted = user.Count();
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
@@ -96,6 +110,7 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     Counters.AddedCount += static_cast<std::uint32_t>(added);
     Counters.DuplicateCount += static_cast<std::uint32_t>(converted - added);
   }
+  meter.End();
 }
 
 }  // namespace parlovex

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "history/models/uRunProgress.h"
 #include "history/models/uUsers.h"
 
 namespace parlovex {
@@ -23,11 +24,14 @@ std::string FindDefaultContactList(std::string_view DBFSource, std::string_view 
                                    std::string_view Current);
 
 // Reads every "*.TXT" entry of SourceDirTXT (sub-folders too) into the contact named by its file
-// name (0 when the name is no number).
-void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT);
+// name (0 when the name is no number). Meter (optional) goes through the files as the phase
+// "Reading history files" and may stop the reading between two files.
+void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TRunMeter* Meter = nullptr);
 
 // Merges the existing target file of every contact into the registry, counting what the registry
-// adds to the target files (the conversion's summary). Counters receive the figures.
-void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters);
+// adds to the target files (the conversion's summary). Counters receive the figures. Meter
+// (optional) goes through the contacts as the phase "Merging" and may stop between two files.
+void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
+                        TRunMeter* Meter = nullptr);
 
 }  // namespace parlovex

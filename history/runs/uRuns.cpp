@@ -22,6 +22,7 @@
 #include "history/readers/uDBF.h"
 #include "history/readers/uDBFRow.h"
 #include "history/readers/uSectionReader.h"
+#include "history/runs/uRunLock.h"
 #include "history/writers/uQIPFiles.h"
 #include "history/writers/uSectionWriter.h"
 
@@ -109,7 +110,7 @@ struct TTablePathResult {
 // Reads the table and hands every live row to the XML sections (Users == nullptr) or to the
 // contact registry.
 TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* Users,
-                              TParserMessages& Messages) {
+                              TParserMessages& Messages, TRunMeter& Meter) {
   TTablePathResult result;
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
@@ -124,7 +125,9 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
     return result;
   }
   const TRowColumns columns = FindRowColumns(table);
+  Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max(table.Count(), 0)));
   for (int r = 0; r < table.Count(); ++r) {
+    if (!Meter.Next(static_cast<std::uint64_t>(r))) return result;
     std::optional<TRowResult> row = DecodeRow(table, columns, r, Messages);
     if (!row) continue;
     if (Users) {
@@ -158,17 +161,21 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TRunState& State, TUsers* 
     }
     InsertEvent(*section, std::move(row->Event), State);
   }
+  Meter.End();
   return result;
 }
 
 // Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
 // the files the target lacks.
-void RunMergePath(const TRunPaths& Paths, TRunState& State) {
+void RunMergePath(const TRunPaths& Paths, TRunState& State, TRunMeter& Meter) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
   ListFolderFiles(names, Paths.XMLSource, false, true, false, true, extensions);
-  for (const std::string& name : names) {
+  Meter.Begin(rpMerging, names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!Meter.Next(i)) return;
+    const std::string& name = names[i];
     const std::string target = Paths.TargetDir + name;
     if (FileExists(target)) {
       TSection fresh;
@@ -187,6 +194,7 @@ void RunMergePath(const TRunPaths& Paths, TRunState& State) {
       if (CopyOneFile(Paths.XMLSource + name, target, true)) ++State.CopiedFileCount;
     }
   }
+  Meter.End();
   AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
 }
 
@@ -230,6 +238,21 @@ class TRunScope {
   TThreadDialogHandler FQuestions;
 };
 
+// The end of a run that was asked to stop: what was written stays, the rest was left as it was.
+TRunResult StoppedRun(TRunResult Result, const TRunScope& Scope) {
+  AddRunMessage("Run stopped by the user.", mlWarning);
+  Result.Stopped = true;
+  Result.WorstLevel = Scope.WorstLevel();
+  return Result;
+}
+
+// The end of a run that found its target taken and was not to wait.
+TRunResult BusyRun(TRunResult Result, const TRunScope& Scope) {
+  Result.TargetBusy = true;
+  Result.WorstLevel = Scope.WorstLevel();
+  return Result;
+}
+
 // The run procedure shared by the two table conversions and the XML merge.
 TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   const TRunPaths& Paths = Context.Paths;
@@ -239,6 +262,17 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   TRunResult result;
   TParserMessages messages;
   result.OwnerNumber = FileNameNumber(Paths.DBFSource);
+  TRunMeter meter(Context.StopRequested, &Context.Progress);
+  TTargetLock lock;
+  switch (LockRunTarget(lock, toQIP ? Paths.TargetDirTXT : Paths.TargetDir, Context.WaitForTarget,
+                        meter)) {
+    case rlGoOn:
+      break;
+    case rlBusy:
+      return BusyRun(std::move(result), scope);
+    case rlStopped:
+      return StoppedRun(std::move(result), scope);
+  }
   std::unique_ptr<TUsers> users;
   if (toQIP) {
     users = std::make_unique<TUsers>();
@@ -255,9 +289,14 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   TTablePathResult path;
   if (merge) {
     path.BaseFolder = Paths.TargetDir;
-    RunMergePath(Paths, state);
+    RunMergePath(Paths, state, meter);
   } else {
-    path = RunTablePath(Paths, state, users.get(), messages);
+    path = RunTablePath(Paths, state, users.get(), messages, meter);
+  }
+  // Stopped before anything was written but the files the XML merge copied (those are whole).
+  if (meter.Stopped()) {
+    result.CopiedFileCount = state.CopiedFileCount;
+    return StoppedRun(std::move(result), scope);
   }
 
   // The QIP conversion counts against the target files, so these are merged before the summary.
@@ -266,7 +305,8 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   std::uint32_t readFiles = state.ReadFileCount;
   if (toQIP && path.Convertible) {
     TQIPCounters counters;
-    ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters);
+    ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, &meter);
+    if (meter.Stopped()) return StoppedRun(std::move(result), scope);
     added = counters.AddedCount;
     duplicates = counters.DuplicateCount + path.DuplicatesInTable;
     readFiles = counters.ReadFileCount;
@@ -278,15 +318,16 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
 
   if (path.Convertible) {
     if (toQIP)
-      WriteQIPFiles(*users, Paths.TargetDirTXT, true);
+      WriteQIPFiles(*users, Paths.TargetDirTXT, true, &meter);
     else
-      WriteChangedSections(state, path.BaseFolder, merge);
+      WriteChangedSections(state, path.BaseFolder, merge, &meter);
   }
-  AddRunMessage("Done\r\n", mlInformation);
   result.ReadFileCount = readFiles;
   result.AddedCount = added;
   result.DuplicateCount = duplicates;
   result.CopiedFileCount = state.CopiedFileCount;
+  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
+  AddRunMessage("Done\r\n", mlInformation);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }
@@ -312,13 +353,25 @@ TRunResult RunForTag(int Tag, const TRunContext& Context) {
 TRunResult MergeQip(const TRunContext& Context) {
   const TRunPaths& Paths = Context.Paths;
   TRunScope scope(Context);
+  TRunResult result;
+  TRunMeter meter(Context.StopRequested, &Context.Progress);
+  TTargetLock lock;
+  switch (LockRunTarget(lock, Paths.TargetDirTXT, Context.WaitForTarget, meter)) {
+    case rlGoOn:
+      break;
+    case rlBusy:
+      return BusyRun(std::move(result), scope);
+    case rlStopped:
+      return StoppedRun(std::move(result), scope);
+  }
   auto users = std::make_unique<TUsers>();
   users->UserName = Paths.UserName;
   TCleanup cleanup([&] { users.reset(); });
   ReadContactList(*users, Paths.ContactList);
-  ReadSourceQIPFiles(*users, Paths.SourceDirTXT);
-  WriteQIPFiles(*users, Paths.TargetDirTXT);
-  TRunResult result;
+  ReadSourceQIPFiles(*users, Paths.SourceDirTXT, &meter);
+  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
+  WriteQIPFiles(*users, Paths.TargetDirTXT, false, &meter);
+  if (meter.Stopped()) return StoppedRun(std::move(result), scope);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }

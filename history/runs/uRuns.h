@@ -21,6 +21,7 @@
 #include "framework/core/uMsg.h"
 #include "framework/core/uTypes.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunProgress.h"
 
 namespace parlovex {
 
@@ -42,9 +43,6 @@ struct TRunPaths {
   std::string UserName;      // heads the user's own messages in QIP files
 };
 
-// Done and total units of work of a run, for a progress display.
-using TRunProgress = std::function<void(std::uint64_t Done, std::uint64_t Total)>;
-
 // Everything a run reads besides its files.
 struct TRunContext {
   TRunPaths Paths;
@@ -53,10 +51,15 @@ struct TRunContext {
   // Shows a question or error of this run (see TMessageDialogHandler); empty = every question
   // goes unanswered, which the file layer takes as Ignore.
   TMessageDialogHandler Questions;
-  // Set by another thread to ask the run to stop. Not polled yet: the runs always finish.
+  // Set by another thread (or a signal handler) to ask the run to stop; null = never. The run
+  // looks between rows and between files: what it has written by then stays complete, the rest
+  // is left as it was, and it ends with the warning "Run stopped by the user.".
   const std::atomic<bool>* StopRequested = nullptr;
-  // Progress report. Not called yet.
+  // Receives the run's phases and progress on the run's thread; empty = nothing is reported.
   TRunProgress Progress;
+  // When another run holds the target folder: true waits for it (stoppable), false ends the run
+  // at once with an error.
+  bool WaitForTarget = true;
 };
 
 // What a run did, the figures of its closing messages.
@@ -69,6 +72,10 @@ struct TRunResult {
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.
   std::string OwnerNumber;
+  // The run ended early on a stop request.
+  bool Stopped = false;
+  // Another run held the target and WaitForTarget was false: nothing was read or written.
+  bool TargetBusy = false;
 };
 
 // "Convert Source DBF to Target XML": every live row of Paths.DBFSource into the month files
@@ -85,6 +92,8 @@ TRunResult MergeXml(const TRunContext& Context);
 TRunResult MergeQip(const TRunContext& Context);
 // The run of the run procedure's menu item Tag (kTagDBFToXML, kTagMergeXML, kTagDBFToQIP).
 TRunResult RunForTag(int Tag, const TRunContext& Context);
+// Every run holds the advisory lock of its target folder (TargetDir, or TargetDirTXT for the QIP
+// runs) from before it reads until it has written, creating the folder when missing.
 // Every run: an error that ends it (a rejected number in a history file, a bad contact list
 // number) leaves through an exception after the clean-up; nothing has been written then.
 

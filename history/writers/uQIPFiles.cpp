@@ -9,14 +9,21 @@
 
 namespace parlovex {
 
-void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead) {
-  for (std::size_t i = 0; i < Users.Count(); ++i) {
-    TUser& user = Users[i];
+void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
+                   TRunMeter* Meter) {
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(TargetsRead ? rpWritingFiles : rpMerging, Users.Count());
+  std::size_t done = 0;
+  for (; done < Users.Count(); ++done) {
+    if (!meter.Next(done)) break;
+    TUser& user = Users[done];
     const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
     if (!TargetsRead && user.Count() > 0 && FileExists(fileName)) user.FromQIP(fileName);
     user.ToQIP(fileName, Users.UserName);
   }
-  const auto count = static_cast<std::int64_t>(Users.Count());
+  meter.End();
+  const auto count = static_cast<std::int64_t>(done);
   AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,
                 mlInformation);
 }

@@ -3,12 +3,16 @@
 
 #include <string>
 
+#include "history/models/uRunProgress.h"
 #include "history/models/uUsers.h"
 
 namespace parlovex {
 
 // Writes every contact to TargetDirTXT + Id + ".txt", merging the existing file first unless
 // TargetsRead says ReadTargetQIPFiles already did, and reports "Writing N txt files to ...".
-void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead = false);
+// Meter (optional) goes through the contacts as the phase "Writing files" (TargetsRead) or
+// "Merging" and may stop between two files; N then counts the contacts done.
+void WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead = false,
+                   TRunMeter* Meter = nullptr);
 
 }  // namespace parlovex

@@ -63,13 +63,18 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section) {
 // The end of a run
 
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames) {
+                                   bool UseStoredNames, TRunMeter* Meter) {
+  TRunMeter Silent;
+  TRunMeter& Progress = Meter ? *Meter : Silent;
+  Progress.Begin(rpWritingFiles, State.SectionCount());
   std::uint32_t Written = 0;
   if (CreateFolder(BaseFolder)) {
     const std::string Base(BaseFolder);
     // Each folder is made sure of once; many sections share one.
     std::unordered_set<std::string> Folders;
+    std::uint64_t Done = 0;
     for (const TSection& Section : State.Sections()) {
+      if (!Progress.Next(Done++)) break;
       if (!Section.Changed) continue;
       const std::string Path =
           Base + (UseStoredNames ? Section.FileName : SectionFileName(Section));
@@ -82,6 +87,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       if (WriteSectionXML(Path, Section)) ++Written;
     }
   }
+  Progress.End();
   AddRunMessage("Writing " + Int64ToText(Written, 0, nkLocale) + "/" +
                     Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +
                     " xml files to " + std::string(BaseFolder),

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/models/uRunProgress.h"
 #include "history/models/uRunState.h"
 #include "history/models/uSection.h"
 
@@ -21,8 +22,9 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // Writes every changed section of the table under BaseFolder (ending with "/"), named by its
 // FileName when UseStoredNames, else by SectionFileName, and reports
 // "Writing N/M xml files to BaseFolder". Returns the number of files written (unchanged files
-// left untouched count as written).
+// left untouched count as written). Meter (optional) goes through the sections as the phase
+// "Writing files" and may stop between two files.
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames);
+                                   bool UseStoredNames, TRunMeter* Meter = nullptr);
 
 }  // namespace parlovex
