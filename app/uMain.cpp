@@ -274,7 +274,10 @@ void TfMain::ShowPaths() {
                                 SourceDirTXT, TargetDirTXT, ContactList};
   QLineEdit* edits[] = {EditSourceDBF, EditSourceXML, EditTargetXML,
                         EditSourceTXT, EditTargetTXT, EditContactList};
-  for (int i = 0; i < 6; ++i) edits[i]->setText(Q(values[i]));
+  for (int i = 0; i < 6; ++i) {
+    edits[i]->setText(Q(values[i]));
+    edits[i]->setCursorPosition(0);
+  }
   DBFSource = values[0];
   XMLSource = values[1];
   TargetDir = values[2];
@@ -515,6 +518,7 @@ void TfMain::OnRunEnded() {
 }
 
 void TfMain::SetRunning(bool running) {
+  FRunning = running;
   if (running)
     QApplication::setOverrideCursor(Qt::BusyCursor);
   else

@@ -38,7 +38,7 @@ class TfMain : public QMainWindow {
 
   // Appends a run message line (time TAB level TAB text); Error lines are coloured.
   void AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line);
-  bool RunRunning() const { return FRunThread.joinable(); }
+  bool RunRunning() const { return FRunning; }
   // Asks a running run to stop (the Stop button and Esc).
   void RequestStop();
   // Waits until the running run has ended, keeping the window's events going.
@@ -98,7 +98,7 @@ class TfMain : public QMainWindow {
 
   std::thread FRunThread;
   std::atomic<bool> FStopRequested{false};
-  bool FShownPaths = false;
+  bool FRunning = false;
 };
 
 // The window of the program; empty before it is created and after it is destroyed.

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <QGuiApplication>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -56,7 +58,8 @@ std::string_view FreedesktopSoundName(std::string_view windowsEventName) {
 void PlayWindowsSound(std::string_view windowsEventName) {
   if (MainLog) MainLog->Add("Play windows sound " + std::string(windowsEventName) + ".", mlDebug);
   const std::string_view id = FreedesktopSoundName(windowsEventName);
-  if (id.empty()) return;
+  // A window program without a screen (tests, offscreen rendering) plays nothing.
+  if (id.empty() || QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
   const std::lock_guard<std::mutex> lock(SoundMutex());
   TCanberra& canberra = Canberra();
   if (canberra.Context == nullptr) return;
