@@ -26,6 +26,7 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uParserMsg.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uSound.h"
 
@@ -199,9 +200,11 @@ TfMsgDlg::TfMsgDlg(QWidget* parent) : QDialog(parent) {
   connect(EditIndex, &QLineEdit::editingFinished, this, [this] {
     const auto count = static_cast<std::int32_t>(MessageCount());
     if (count == 0) return;
+    // A number out of range is bounded; text that is no number keeps the current position.
+    TParserMessages messages;
     const std::int32_t n =
         TextToInteger(EditIndex->text().toStdString(), true, 1,
-                      static_cast<std::int32_t>(FActItem) + 1, count, 1, nullptr);
+                      static_cast<std::int32_t>(FActItem) + 1, count, 1, &messages);
     ShowItem(static_cast<std::size_t>(n - 1));
   });
   connect(ButtonExit, &QPushButton::clicked, this, &TfMsgDlg::ExitClick);
