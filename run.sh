@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds; with no arguments runs the demo on the bundled samples,
-# otherwise passes the arguments to parlovex-cli.
+# Installs what is missing and builds. Then:
+#   ./run.sh            opens the window when a display is there, else runs the demo
+#   ./run.sh demo       runs the demo on the bundled samples (parlovex-cli)
+#   ./run.sh cli ARGS   passes ARGS to parlovex-cli
+#   ./run.sh ARGS       the same as "cli ARGS" (as before the window existed)
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 
@@ -11,10 +14,25 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARLOVEX_TEST
 cmake --build "$build"
 
 cli="$build/cli/parlovex-cli"
-if (($#)); then
-  exec "$cli" "$@"
-fi
-if [ -x "$root/samples/demo.sh" ]; then
-  exec "$root/samples/demo.sh" "$cli"
-fi
-exec "$cli" --version
+demo() {
+  if [ -x "$root/samples/demo.sh" ]; then
+    exec "$root/samples/demo.sh" "$cli"
+  fi
+  exec "$cli" --version
+}
+
+case "${1-}" in
+  "")
+    if [ -n "${DISPLAY-}" ] || [ -n "${WAYLAND_DISPLAY-}" ]; then
+      exec "$build/app/parlovex"
+    fi
+    echo "No display (DISPLAY or WAYLAND_DISPLAY) for the window; running the demo instead."
+    demo
+    ;;
+  demo) demo ;;
+  cli)
+    shift
+    exec "$cli" "$@"
+    ;;
+  *) exec "$cli" "$@" ;;
+esac

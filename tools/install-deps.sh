@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev
           python3-dbf python3-dbfread libxml2-utils time
-          qt6-base-dev fonts-dejavu-core xvfb)
+          qt6-base-dev fonts-dejavu-core xvfb x11-utils libcanberra0)
 
 missing=()
 for p in "${packages[@]}"; do

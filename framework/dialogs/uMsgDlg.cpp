@@ -312,6 +312,9 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   const QStringList lines = MemoMsg->toPlainText().split(QLatin1Char('\n'));
   int widest = 0;
   for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  // Bold parameters are wider than the plain metrics say: the laid-out text decides.
+  widest = std::max(widest, static_cast<int>(MemoMsg->document()->idealWidth()) +
+                                2 * MemoMsg->frameWidth());
   const int rows = std::max(3, static_cast<int>(lines.size()) + 1);
   const QRect work =
       (screen() != nullptr ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
