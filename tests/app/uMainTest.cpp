@@ -299,6 +299,27 @@ TEST_F(MainWindowTest, StopDuringALargeRunLeavesEveryFileCompleteAndSaysSo) {
   }
 }
 
+TEST_F(MainWindowTest, ARunEndedByAnErrorIsShownAndWritesNothing) {
+  // A contact list whose number cannot be read ends the run through an exception.
+  const std::string list = dir.dir() + "bad.clb";
+  std::ofstream(list) << "abc\tJana\n";
+  const std::string target = dir.dir() + "qip/";
+  fs::create_directories(target);
+  test::ScriptedDialog dialog({}, "OK");
+  TfMain& w = Window();
+  w.EditSourceDBF->setText(QString::fromStdString(kTable));
+  w.EditTargetTXT->setText(QString::fromStdString(target));
+  w.EditContactList->setText(QString::fromStdString(list));
+  QTimer::singleShot(0, [] { GetStrDialog()->ButtonOK->click(); });
+  RunAndWait(w.StartDBFTXT1);
+  ASSERT_EQ(dialog.ShownMessages().size(), 1u);
+  EXPECT_EQ(dialog.ShownMessages()[0].MsgType, mlError);
+  for (const auto& [name, content] : Files(target))
+    EXPECT_NE(name.substr(name.size() - 4), ".txt") << name;
+  // The window goes on: the next run can start.
+  EXPECT_TRUE(w.StartDBFTXT1->isEnabled());
+}
+
 TEST_F(MainWindowTest, AnErrorLineIsColouredWithoutChangingItsText) {
   TfMain& w = Window();
   w.AddMessageLine(40000.5, mlError, "Bad Time ('x') in row '7'.");
