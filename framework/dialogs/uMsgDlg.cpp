@@ -313,8 +313,8 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   int widest = 0;
   for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
   // Bold parameters are wider than the plain metrics say: the laid-out text decides.
-  widest = std::max(widest, static_cast<int>(MemoMsg->document()->idealWidth()) +
-                                2 * MemoMsg->frameWidth());
+  widest = std::max(
+      widest, static_cast<int>(MemoMsg->document()->idealWidth()) + 2 * MemoMsg->frameWidth());
   const int rows = std::max(3, static_cast<int>(lines.size()) + 1);
   const QRect work =
       (screen() != nullptr ? screen() : QGuiApplication::primaryScreen())->availableGeometry();

@@ -200,10 +200,12 @@ TEST_F(MainWindowTest, ClosingWritesEveryOptionsKey) {
 // Each run from the menu writes the same files and the same messages as parlovex-cli.
 struct RunCase {
   const char* Name;
-  const char* CliArgs;  // %T target, %S source
-  bool Qip;
   int Kind;  // 0 DBF->XML, 1 DBF->QIP, 2 XML merge, 3 QIP merge
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class MainWindowRunTest : public MainWindowTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -259,10 +261,8 @@ TEST_P(MainWindowRunTest, SameFilesAndMessagesAsTheCommandLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, MainWindowRunTest,
-                         ::testing::Values(RunCase{"DbfToXml", "", false, 0},
-                                           RunCase{"DbfToQip", "", true, 1},
-                                           RunCase{"MergeXml", "", false, 2},
-                                           RunCase{"MergeQip", "", true, 3}),
+                         ::testing::Values(RunCase{"DbfToXml", 0}, RunCase{"DbfToQip", 1},
+                                           RunCase{"MergeXml", 2}, RunCase{"MergeQip", 3}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainWindowTest, StopDuringALargeRunLeavesEveryFileCompleteAndSaysSo) {
