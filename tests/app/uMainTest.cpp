@@ -291,11 +291,38 @@ TEST_F(MainWindowTest, StopDuringALargeRunLeavesEveryFileCompleteAndSaysSo) {
   ASSERT_TRUE(finished.count() > 0 || finished.wait(120000));
   EXPECT_NE(MemoText().find("Run stopped by the user."), std::string::npos);
   EXPECT_TRUE(w.StartDBFXML1->isEnabled());
-  // Nothing half written: no temporary is left, and every file present is well-formed XML.
+  // Nothing half written: no temporary is left, and every file present is complete XML.
   for (const auto& [name, content] : Files(target)) {
     if (name.find(".parlovex.lock") != std::string::npos) continue;
     EXPECT_EQ(name.substr(name.size() - 4), ".xml") << name;
     EXPECT_NE(content.rfind("</"), std::string::npos) << name;
+  }
+}
+
+TEST_F(MainWindowTest, ClosingDuringARunAsksStopsAndWaits) {
+  std::vector<test::IcqMessage> rows(60000);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].UserId = "4321";
+    rows[i].Time = "2005010112:00:00.000";
+    rows[i].Text = "message " + std::to_string(i);
+  }
+  const std::string table = test::WriteIcqMessageTable(dir.dir() + "Messages556.dbf", rows);
+  const std::string target = dir.dir() + "target/";
+  fs::create_directories(target);
+  TfMain& w = Window();
+  w.EditSourceDBF->setText(QString::fromStdString(table));
+  w.EditTargetXML->setText(QString::fromStdString(target));
+  {
+    // "No" keeps the window and the run going.
+    test::ScriptedDialog dialog({"&No"});
+    w.StartDBFXML1->trigger();
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(dialog.ShownMessages().size(), 1u);
+  }
+  if (w.RunRunning()) {
+    test::ScriptedDialog dialog({"&Yes"});
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.RunRunning());
   }
 }
 
