@@ -4,8 +4,8 @@
 #   tools/install-deps.sh test   that, and what the tests need (the default)
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ tzdata qt6-base-dev fonts-dejavu-core)
-test_packages=(libgtest-dev libgmock-dev python3-dbf python3-dbfread libxml2-utils time groff-base xvfb)
+run_packages=(cmake ninja-build g++ tzdata qt6-base-dev fonts-dejavu-core libcanberra0)
+test_packages=(libgtest-dev libgmock-dev python3-dbf python3-dbfread libxml2-utils time groff-base xvfb x11-utils)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

@@ -1,0 +1,596 @@
+// The main window: path settings with their defaults, browse and default commands, the enabling
+// of the run commands, the message list, and the runs on a worker thread.
+#include "app/uMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "framework/controls/uRWControls.h"
+#include "framework/core/uDIniFile.h"
+#include "framework/core/uDictionary.h"
+#include "framework/core/uFiles.h"
+#include "framework/core/uLog.h"
+#include "framework/core/uMsg.h"
+#include "framework/core/uOutputFormat.h"
+#include "framework/dialogs/uFileDialogs.h"
+#include "framework/dialogs/uGetStr.h"
+#include "framework/dialogs/uSound.h"
+#include "framework/platform/uFileSystem.h"
+#include "framework/platform/uSystem.h"
+#include "framework/platform/uWineFolders.h"
+#include "history/readers/uContacts.h"
+
+namespace parlovex {
+
+TfMain* fMain = nullptr;
+
+namespace {
+
+constexpr const char* kOptions = "Options";
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString Tr(std::string_view s) {
+  return QString::fromStdString(TranslateLine(s));
+}
+
+std::string DefaultUserName() {
+  std::string name = EnvironmentValue("USERNAME");
+  return name.empty() ? EnvironmentValue("USER") : name;
+}
+
+// A setting made usable for the runs: resolved, and a folder ending with "/".
+std::string ResolvedFolder(const std::string& setting) {
+  std::string dir = ResolvePath(setting);
+  AddTrailingBackslash(dir);
+  return dir;
+}
+
+bool IsFile(const std::string& setting) {
+  return !setting.empty() && FileExists(ResolvePath(setting));
+}
+
+bool IsFolder(const std::string& setting) {
+  return !setting.empty() && FolderExists(ResolvePath(setting));
+}
+
+// The short form of a chosen file: relative below the program folder, else the longest
+// environment value that is a folder and begins the name replaced by "%NAME%".
+std::string ShortFileName(const std::string& fileName) {
+  const std::string& exeDir = ExeDir();
+  if (fileName.size() > exeDir.size() &&
+      QString::compare(Q(fileName.substr(0, exeDir.size())), Q(exeDir), Qt::CaseInsensitive) == 0)
+    return fileName.substr(exeDir.size());
+  std::string bestName, bestValue;
+  for (const auto& [name, value] : EnvironmentVars()) {
+    if (value.size() < 2 || value.front() != '/' || value.size() <= bestValue.size()) continue;
+    if (fileName.compare(0, value.size(), value) != 0) continue;
+    if (fileName.size() > value.size() && value.back() != '/' && fileName[value.size()] != '/')
+      continue;
+    bestName = name;
+    bestValue = value;
+  }
+  if (bestValue.empty()) return fileName;
+  return "%" + bestName + "%" + fileName.substr(bestValue.size());
+}
+
+}  // namespace
+
+bool AskUserName(std::string& userName) {
+  return GetStr("Your User Name", userName, DefaultUserName());
+}
+
+TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("fMain"));
+  setWindowTitle(QStringLiteral("Parlovex"));
+  setMinimumSize(192, 192);
+  resize(420, 353);
+  CreateControls();
+  CreateMenus();
+  // FormCreate: the defaults, the settings, then the fields.
+  DefaultDBFSource = ProgramFilesDir() + "ICQ/2003b/Messages*.dbf";
+  DefaultTargetDir = ShellAppDataFolder() + "ICQLite/HistoryDB/";
+  DefaultTargetDirTXT = ProgramFilesDir() + "QIP/Users/*/History";
+  DefaultSourceDirTXT.clear();
+  RWPaths(false);
+  RefreshPaths();
+  fMain = this;
+}
+
+TfMain::~TfMain() {
+  if (FRunThread.joinable()) {
+    FStopRequested = true;
+    FRunThread.join();
+  }
+  SetRunMessageSink({});
+  if (fMain == this) fMain = nullptr;
+}
+
+void TfMain::CreateControls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(8, 8, 8, 8);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(3);
+  auto addEdit = [&](const char* name, const char* label, std::string* setting) {
+    auto* edit = new QLineEdit(central);
+    edit->setObjectName(QString::fromUtf8(name));
+    auto* caption = new QLabel(QString::fromUtf8(label), central);
+    caption->setBuddy(edit);
+    const int row = grid->rowCount();
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    connect(edit, &QLineEdit::textChanged, this, [this, setting](const QString& text) {
+      *setting = text.toStdString();
+      UpdateCommands();
+    });
+    return edit;
+  };
+  EditSourceDBF = addEdit("EditSourceDBF", "Source DBF (ICQ 2003b)", &DBFSource);
+  EditSourceXML = addEdit("EditSourceXML", "Source XML (ICQ 5 - 6.1)", &XMLSource);
+  EditTargetXML = addEdit("EditTargetXML", "Target XML (ICQ 5 - 6.1)", &TargetDir);
+  EditSourceTXT = addEdit("EditSourceTXT", "Source TXT (QIP)", &SourceDirTXT);
+  EditTargetTXT = addEdit("EditTargetTXT", "Target TXT (QIP)", &TargetDirTXT);
+  EditContactList = addEdit("EditContactList", "Contact List", &ContactList);
+  grid->setColumnStretch(1, 1);
+  layout->addLayout(grid);
+
+  Label1 = new QLabel(QStringLiteral("Messages"), central);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  layout->addWidget(Label1);
+  Memo = new QPlainTextEdit(central);
+  Memo->setObjectName(QStringLiteral("Memo"));
+  Memo->setReadOnly(true);
+  Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette memoPalette = Memo->palette();
+  memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
+  Memo->setPalette(memoPalette);
+  Label1->setBuddy(Memo);
+  layout->addWidget(Memo, 1);
+
+  auto* progressRow = new QHBoxLayout;
+  ProgressLabel = new QLabel(central);
+  ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+  ProgressBar = new QProgressBar(central);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setTextVisible(false);
+  ButtonStop = new QPushButton(QStringLiteral("Stop"), central);
+  ButtonStop->setObjectName(QStringLiteral("ButtonStop"));
+  connect(ButtonStop, &QPushButton::clicked, this, &TfMain::RequestStop);
+  progressRow->addWidget(ProgressLabel, 2);
+  progressRow->addWidget(ProgressBar, 1);
+  progressRow->addWidget(ButtonStop);
+  layout->addLayout(progressRow);
+  for (QWidget* w : {static_cast<QWidget*>(ProgressLabel), static_cast<QWidget*>(ProgressBar),
+                     static_cast<QWidget*>(ButtonStop)})
+    w->setVisible(false);
+  setCentralWidget(central);
+}
+
+void TfMain::CreateMenus() {
+  auto item = [this](QMenu* menu, const char* name, const char* caption, auto handler) {
+    auto* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    return action;
+  };
+  File1 = menuBar()->addMenu(QStringLiteral("&File"));
+  File1->setObjectName(QStringLiteral("File1"));
+  DefaultSourceDBF1 =
+      item(File1, "DefaultSourceDBF1", "Default Source DBF", &TfMain::DefaultSourceDBF1Click);
+  SourceDBF1 = item(File1, "SourceDBF1", "Source DBF (ICQ 2003b)...", &TfMain::SourceDBF1Click);
+  File1->addSeparator();
+  SourceXML1 = item(File1, "SourceXML1", "Source XML (ICQ 5 - 6.1)...", &TfMain::SourceXML1Click);
+  File1->addSeparator();
+  DefaultTargetXML1 =
+      item(File1, "DefaultTargetXML1", "Default Target XML", &TfMain::DefaultTargetXML1Click);
+  TargetXML1 = item(File1, "TargetXML1", "Target XML (ICQ 5 - 6.1)...", &TfMain::TargetXML1Click);
+  DefaultSourceTXT1 =
+      item(File1, "DefaultSourceTXT1", "Default Source TXT", &TfMain::DefaultSourceTXT1Click);
+  SourceTXTQIP1 = item(File1, "SourceTXTQIP1", "Source TXT (QIP)...", &TfMain::SourceTXTQIP1Click);
+  DefaultTargetTXT1 =
+      item(File1, "DefaultTargetTXT1", "Default Target TXT", &TfMain::DefaultTargetTXT1Click);
+  argetTXTQIP1 = item(File1, "argetTXTQIP1", "Target TXT (QIP)...", &TfMain::argetTXTQIP1Click);
+  DefaultContactList1 =
+      item(File1, "DefaultContactList1", "Default Contact List", &TfMain::DefaultContactList1Click);
+  ContactList1 = item(File1, "ContactList1", "Contact List...", &TfMain::ContactList1Click);
+  File1->addSeparator();
+  Exit1 = File1->addAction(QStringLiteral("Exit"));
+  Exit1->setObjectName(QStringLiteral("Exit1"));
+  connect(Exit1, &QAction::triggered, this, &QWidget::close);
+
+  Run1 = menuBar()->addMenu(QStringLiteral("&Run"));
+  Run1->setObjectName(QStringLiteral("Run1"));
+  auto runItem = [this](const char* name, const char* caption, int tag) {
+    auto* action = Run1->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    action->setProperty("Tag", tag);
+    connect(action, &QAction::triggered, this,
+            [this, action] { Guarded([this, action] { StartDBFXML1Click(action); }); });
+    return action;
+  };
+  StartDBFXML1 = runItem("StartDBFXML1", "Convert Source DBF to Target XML", kTagDBFToXML);
+  StartDBFTXT1 = runItem("StartDBFTXT1", "Convert Source DBF to QIP TXT", kTagDBFToQIP);
+  MergeXMLXML1 = runItem("MergeXMLXML1", "Merge Source XML to Target XML", kTagMergeXML);
+  MergeSourceQIPTXTtoTargetQIPTXT1 =
+      Run1->addAction(QStringLiteral("Merge Source QIP TXT to Target QIP TXT"));
+  MergeSourceQIPTXTtoTargetQIPTXT1->setObjectName(
+      QStringLiteral("MergeSourceQIPTXTtoTargetQIPTXT1"));
+  connect(MergeSourceQIPTXTtoTargetQIPTXT1, &QAction::triggered, this,
+          [this] { Guarded([this] { MergeSourceQIPTXTtoTargetQIPTXT1Click(); }); });
+
+  Options1 = menuBar()->addMenu(QStringLiteral("&Options"));
+  Options1->setObjectName(QStringLiteral("Options1"));
+  Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
+  Help1->setObjectName(QStringLiteral("Help1"));
+}
+
+void TfMain::RWPaths(bool save) {
+  if (!MainIni) return;
+  TDIniFile& ini = *MainIni;
+  RWFormPos(ini, this, save);
+  if (!save) DBFSource = DefaultDBFSource;
+  ini.RWFileName(kOptions, "DBFSource", DBFSource, save);
+  if (!save) XMLSource.clear();
+  ini.RWString(kOptions, "XMLSource", XMLSource, save);
+  if (!save) {
+    TargetDir = DefaultTargetDir;
+    SourceDirTXT = DefaultSourceDirTXT;
+    TargetDirTXT = DefaultTargetDirTXT;
+  }
+  ini.RWString(kOptions, "TargetDir", TargetDir, save);
+  ini.RWString(kOptions, "SourceDirTXT", SourceDirTXT, save);
+  ini.RWString(kOptions, "TargetDirTXT", TargetDirTXT, save);
+  ini.RWFileName(kOptions, "ContactList", ContactList, save);
+  if (!save) UserName = DefaultUserName();
+  ini.RWString(kOptions, "UserName", UserName, save);
+}
+
+void TfMain::ShowPaths() {
+  // Copies first: setting an edit's text passes through its change handler, which stores it.
+  const std::string values[] = {DBFSource,    XMLSource,    TargetDir,
+                                SourceDirTXT, TargetDirTXT, ContactList};
+  QLineEdit* edits[] = {EditSourceDBF, EditSourceXML, EditTargetXML,
+                        EditSourceTXT, EditTargetTXT, EditContactList};
+  for (int i = 0; i < 6; ++i) {
+    edits[i]->setText(Q(values[i]));
+    edits[i]->setCursorPosition(0);
+  }
+  DBFSource = values[0];
+  XMLSource = values[1];
+  TargetDir = values[2];
+  SourceDirTXT = values[3];
+  TargetDirTXT = values[4];
+  ContactList = values[5];
+}
+
+void TfMain::SetPathLook(QLineEdit* edit, bool exists) {
+  QPalette palette = QApplication::palette(edit);
+  if (!exists) {
+    const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+    const bool dark = 2 * grey.red() + 4 * grey.green() + grey.blue() <= 1020;
+    palette.setColor(QPalette::Text, grey);
+    palette.setColor(QPalette::Base, dark ? Qt::white : Qt::black);
+  }
+  edit->setPalette(palette);
+  edit->setProperty("PathExists", exists);
+}
+
+void TfMain::UpdateCommands() {
+  const bool dbf = IsFile(DBFSource), xml = IsFolder(XMLSource), target = IsFolder(TargetDir),
+             txt = IsFolder(SourceDirTXT), targetTxt = IsFolder(TargetDirTXT);
+  const bool idle = !RunRunning();
+  StartDBFXML1->setEnabled(idle && dbf && target);
+  MergeXMLXML1->setEnabled(idle && xml && target);
+  StartDBFTXT1->setEnabled(idle && dbf && targetTxt);
+  MergeSourceQIPTXTtoTargetQIPTXT1->setEnabled(idle && txt && targetTxt);
+  SetPathLook(EditSourceDBF, dbf);
+  SetPathLook(EditSourceXML, xml);
+  SetPathLook(EditTargetXML, target);
+  SetPathLook(EditSourceTXT, txt);
+  SetPathLook(EditTargetTXT, targetTxt);
+  SetPathLook(EditContactList, IsFile(ContactList));
+}
+
+void TfMain::RefreshPaths() {
+  ShowPaths();
+  UpdateCommands();
+}
+
+void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line) {
+  QString text = Q(RunMessageLine(time, level, line));
+  text.remove(QLatin1Char('\r'));
+  QTextCursor cursor(Memo->document());
+  cursor.movePosition(QTextCursor::End);
+  if (!Memo->document()->isEmpty()) cursor.insertBlock();
+  QTextCharFormat format;
+  if (level >= mlError)
+    format.setForeground(QColor(0xC0, 0x00, 0x00));
+  else if (level == mlWarning)
+    format.setForeground(QColor(0x90, 0x50, 0x00));
+  cursor.setCharFormat(format);
+  cursor.insertText(text);
+  Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+}
+
+// ---- Browse and default commands -------------------------------------------------------------
+
+void TfMain::ChooseFile(std::string& setting, const QList<TFileFilter>& filters, int index) {
+  std::string folder = ResolvePath(setting);
+  std::string fileName;
+  if (const auto slash = folder.rfind('/'); slash != std::string::npos) {
+    fileName = folder.substr(slash + 1);
+    folder.erase(slash + 1);
+  }
+  while (!FolderExists(folder)) {
+    const std::string parent = ParentFolder(folder);
+    if (parent == folder) break;
+    folder = parent;
+  }
+  const auto chosen = OpenFileDialog(this, {}, Q(folder), Q(fileName), filters, index);
+  if (!chosen) return;
+  setting = ShortFileName(chosen->toStdString());
+  RefreshPaths();
+}
+
+void TfMain::ChooseFolder(std::string& setting, const char* prompt) {
+  QString start;
+  if (!setting.empty()) {
+    std::string folder = ResolvedFolder(setting);
+    while (!FolderExists(folder)) {
+      const std::string parent = ParentFolder(folder);
+      if (parent == folder) break;
+      folder = parent;
+    }
+    start = Q(folder);
+  }
+  const QString caption = Tr(std::string("Select ") + prompt) + QStringLiteral(".");
+  const auto chosen = FolderDialog(this, caption, start);
+  if (!chosen) return;
+  setting = chosen->toStdString();
+  AddTrailingBackslash(setting);
+  RefreshPaths();
+}
+
+void TfMain::SourceDBF1Click() {
+  ChooseFile(DBFSource,
+             {{QStringLiteral("ICQ 2003b Messages"), {QStringLiteral("Messages*.dbf")}},
+              {QStringLiteral("Database file"), {QStringLiteral("dbf")}},
+              {QStringLiteral("All Files"), {QStringLiteral("*")}}},
+             1);
+}
+
+void TfMain::ContactList1Click() {
+  ChooseFile(ContactList,
+             {{QStringLiteral("ICQ 2003b Contact List"), {QStringLiteral("clb")}},
+              {QStringLiteral("QIP Contact List"), {QStringLiteral("cl")}},
+              {QStringLiteral("Contact List"), {QStringLiteral("clb"), QStringLiteral("cl")}},
+              {QStringLiteral("All Files"), {QStringLiteral("*")}}},
+             3);
+}
+
+void TfMain::SourceXML1Click() {
+  ChooseFolder(XMLSource, "that contains XML source files");
+}
+void TfMain::TargetXML1Click() {
+  ChooseFolder(TargetDir, "where XML files will be saved");
+}
+void TfMain::SourceTXTQIP1Click() {
+  ChooseFolder(SourceDirTXT, "that contains TXT source files");
+}
+void TfMain::argetTXTQIP1Click() {
+  ChooseFolder(TargetDirTXT, "where TXT files will be saved");
+}
+
+void TfMain::DefaultSourceDBF1Click() {
+  DBFSource = DefaultDBFSource;
+  RefreshPaths();
+}
+void TfMain::DefaultTargetXML1Click() {
+  TargetDir = DefaultTargetDir;
+  RefreshPaths();
+}
+void TfMain::DefaultSourceTXT1Click() {
+  SourceDirTXT = DefaultSourceDirTXT;
+  RefreshPaths();
+}
+void TfMain::DefaultTargetTXT1Click() {
+  TargetDirTXT = DefaultTargetDirTXT;
+  RefreshPaths();
+}
+void TfMain::DefaultContactList1Click() {
+  const std::string table = ResolvePath(DBFSource);
+  ContactList = FindDefaultContactList(table, FileNameNumber(table), ContactList);
+  RefreshPaths();
+}
+
+// ---- Runs ----------------------------------------------------------------------------------
+
+void TfMain::StartDBFXML1Click(QAction* sender) {
+  if (RunRunning()) return;
+  const int tag = sender != nullptr ? sender->property("Tag").toInt() : kTagDBFToXML;
+  if (tag == kTagDBFToQIP && !AskUserName(UserName)) return;
+  TRunPaths paths;
+  paths.DBFSource = ResolvePath(DBFSource);
+  paths.XMLSource = ResolvedFolder(XMLSource);
+  paths.TargetDir = ResolvedFolder(TargetDir);
+  paths.TargetDirTXT = ResolvedFolder(TargetDirTXT);
+  if (!ContactList.empty()) paths.ContactList = ResolvePath(ContactList);
+  paths.UserName = UserName;
+  StartRun([tag](const TRunContext& context) { return RunForTag(tag, context); }, std::move(paths));
+}
+
+void TfMain::MergeSourceQIPTXTtoTargetQIPTXT1Click() {
+  if (RunRunning()) return;
+  TRunPaths paths;
+  paths.SourceDirTXT = ResolvedFolder(SourceDirTXT);
+  paths.TargetDirTXT = ResolvedFolder(TargetDirTXT);
+  if (!ContactList.empty()) paths.ContactList = ResolvePath(ContactList);
+  paths.UserName = UserName;
+  StartRun(MergeQip, std::move(paths));
+}
+
+void TfMain::StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths) {
+  FStopRequested = false;
+  SetRunning(true);
+  TRunContext context;
+  context.Paths = std::move(paths);
+  context.StopRequested = &FStopRequested;
+  // Everything the run reports reaches the window through its event queue, in order.
+  context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {
+    QMetaObject::invokeMethod(
+        this, [this, time, level, line] { AddMessageLine(time, level, line); },
+        Qt::QueuedConnection);
+  };
+  context.Progress = [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, phase, done, total] {
+          ProgressLabel->setText(Tr(RunPhaseName(phase)) + QStringLiteral(" ") +
+                                 Q(Int64ToText(static_cast<std::int64_t>(done), 0, nkGrouped)) +
+                                 QStringLiteral(" / ") +
+                                 Q(Int64ToText(static_cast<std::int64_t>(total), 0, nkGrouped)));
+          ProgressBar->setMaximum(1000);
+          ProgressBar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+        },
+        Qt::QueuedConnection);
+  };
+  // A question waits on the run's thread until the window's thread has shown it.
+  context.Questions = [this](std::size_t index) {
+    std::size_t shown = index;
+    QMetaObject::invokeMethod(
+        this,
+        [&shown, index] {
+          TMessageDialogHandler handler = SetMessageDialogHandler({});
+          SetMessageDialogHandler(handler);
+          if (handler) shown = handler(index);
+        },
+        Qt::BlockingQueuedConnection);
+    return shown;
+  };
+  FRunThread = std::thread([this, run = std::move(run), context = std::move(context)] {
+    QString failure;
+    try {
+      run(context);
+    } catch (const std::exception& e) {
+      LogException(e);
+      failure = QString::fromUtf8(e.what());
+    } catch (...) {
+      failure = QStringLiteral("Unknown error");
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+          OnRunEnded();
+          if (!failure.isEmpty()) ErrorMsg(failure.toStdString());
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TfMain::OnRunEnded() {
+  if (FRunThread.joinable()) FRunThread.join();
+  SetRunning(false);
+  PlayWindowsSound("SystemAsterisk");
+  emit RunFinished();
+}
+
+void TfMain::SetRunning(bool running) {
+  FRunning = running;
+  if (running)
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  else
+    QApplication::restoreOverrideCursor();
+  ProgressLabel->setText(running ? Tr("Starting") : QString());
+  ProgressBar->setValue(0);
+  ButtonStop->setEnabled(true);
+  for (QWidget* w : {static_cast<QWidget*>(ProgressLabel), static_cast<QWidget*>(ProgressBar),
+                     static_cast<QWidget*>(ButtonStop)})
+    w->setVisible(running);
+  // The paths a run reads stay as they are until it ends.
+  for (QAction* a : File1->actions())
+    if (a != Exit1) a->setEnabled(!running);
+  for (QLineEdit* e :
+       {EditSourceDBF, EditSourceXML, EditTargetXML, EditSourceTXT, EditTargetTXT, EditContactList})
+    e->setReadOnly(running);
+  UpdateCommands();
+}
+
+void TfMain::RequestStop() {
+  if (!RunRunning()) return;
+  FStopRequested = true;
+  ButtonStop->setEnabled(false);
+  ProgressLabel->setText(Tr("Stopping..."));
+}
+
+void TfMain::WaitForRun() {
+  if (!RunRunning()) return;
+  QEventLoop loop;
+  connect(this, &TfMain::RunFinished, &loop, &QEventLoop::quit);
+  if (RunRunning()) loop.exec();
+}
+
+void TfMain::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    LogException(e);
+    ErrorMsg(e.what());
+  }
+}
+
+void TfMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && RunRunning()) {
+    RequestStop();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TfMain::closeEvent(QCloseEvent* event) {
+  if (RunRunning()) {
+    const TDlgButton answer =
+        Confirmation("A run is still going. Stop it and close the window?", {mbYes, mbNo});
+    if (answer != mbYes) {
+      event->ignore();
+      return;
+    }
+    RequestStop();
+    WaitForRun();
+  }
+  RWPaths(true);
+  event->accept();
+}
+
+void TfMain::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(0, 0, 0, height());
+  const QColor base = palette().color(QPalette::Window);
+  gradient.setColorAt(0, base.lighter(112));
+  gradient.setColorAt(1, base.darker(108));
+  painter.fillRect(rect(), gradient);
+}
+
+}  // namespace parlovex

@@ -1,0 +1,110 @@
+// The main window: six path fields, the message list and the menus that start the four runs.
+// A run executes on a worker thread; the window shows its progress and can stop it.
+#pragma once
+
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "history/runs/uRuns.h"
+
+class QAction;
+class QLineEdit;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace parlovex {
+
+class TfMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TfMain(QWidget* parent = nullptr);
+  ~TfMain() override;
+
+  // The path settings (keys of the section "Options"), as typed or chosen.
+  std::string DBFSource, XMLSource, TargetDir, SourceDirTXT, TargetDirTXT, ContactList, UserName;
+  // The defaults, built when the window is created.
+  std::string DefaultDBFSource, DefaultTargetDir, DefaultSourceDirTXT, DefaultTargetDirTXT;
+
+  void RWPaths(bool save);
+  void ShowPaths();
+  void UpdateCommands();
+  void RefreshPaths();
+
+  // Appends a run message line (time TAB level TAB text); Error lines are coloured.
+  void AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line);
+  bool RunRunning() const { return FRunning; }
+  // Asks a running run to stop (the Stop button and Esc).
+  void RequestStop();
+  // Waits until the running run has ended, keeping the window's events going.
+  void WaitForRun();
+
+  QPlainTextEdit* Memo = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit *EditSourceDBF = nullptr, *EditSourceXML = nullptr, *EditTargetXML = nullptr,
+            *EditSourceTXT = nullptr, *EditTargetTXT = nullptr, *EditContactList = nullptr;
+  QMenu *File1 = nullptr, *Run1 = nullptr, *Options1 = nullptr, *Help1 = nullptr;
+  QAction *DefaultSourceDBF1 = nullptr, *SourceDBF1 = nullptr, *SourceXML1 = nullptr,
+          *DefaultTargetXML1 = nullptr, *TargetXML1 = nullptr, *DefaultSourceTXT1 = nullptr,
+          *SourceTXTQIP1 = nullptr, *DefaultTargetTXT1 = nullptr, *argetTXTQIP1 = nullptr,
+          *DefaultContactList1 = nullptr, *ContactList1 = nullptr, *Exit1 = nullptr;
+  QAction *StartDBFXML1 = nullptr, *StartDBFTXT1 = nullptr, *MergeXMLXML1 = nullptr,
+          *MergeSourceQIPTXTtoTargetQIPTXT1 = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QLabel* ProgressLabel = nullptr;
+  QPushButton* ButtonStop = nullptr;
+
+  // Handlers.
+  void StartDBFXML1Click(QAction* sender);
+  void MergeSourceQIPTXTtoTargetQIPTXT1Click();
+  void SourceDBF1Click();
+  void ContactList1Click();
+  void SourceXML1Click();
+  void TargetXML1Click();
+  void SourceTXTQIP1Click();
+  void argetTXTQIP1Click();
+  void DefaultSourceDBF1Click();
+  void DefaultTargetXML1Click();
+  void DefaultSourceTXT1Click();
+  void DefaultTargetTXT1Click();
+  void DefaultContactList1Click();
+
+ signals:
+  // A run has ended (also when it ended by an exception).
+  void RunFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void SetPathLook(QLineEdit* edit, bool exists);
+  void ChooseFile(std::string& setting, const QList<struct TFileFilter>& filters, int index);
+  void ChooseFolder(std::string& setting, const char* prompt);
+  // Runs the function on the worker thread; the window stays responsive meanwhile.
+  void StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths);
+  void OnRunEnded();
+  void SetRunning(bool running);
+  // Runs a menu handler, showing and logging an exception that leaves it.
+  void Guarded(const std::function<void()>& handler);
+
+  std::thread FRunThread;
+  std::atomic<bool> FStopRequested{false};
+  bool FRunning = false;
+};
+
+// The window of the program; empty before it is created and after it is destroyed.
+extern TfMain* fMain;
+
+// "Your User Name" before the table is converted to QIP text; false when cancelled.
+bool AskUserName(std::string& userName);
+
+}  // namespace parlovex

@@ -1,0 +1,90 @@
+// Renders the README's pictures of the window program: the main window after two runs on the
+// samples, the message dialog and the user-name question. Usage: parlovex-screenshots SAMPLES OUT
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "app/uMain.h"
+#include "framework/core/uDIniFile.h"
+#include "framework/core/uFiles.h"
+#include "framework/core/uLog.h"
+#include "framework/core/uMsg.h"
+#include "framework/dialogs/uGetStr.h"
+#include "framework/dialogs/uMsgDlg.h"
+
+namespace {
+
+using namespace parlovex;
+
+void Wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void RunAndWait(TfMain& w, QAction* action) {
+  QEventLoop loop;
+  QObject::connect(&w, &TfMain::RunFinished, &loop, &QEventLoop::quit);
+  action->trigger();
+  if (w.RunRunning()) loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: parlovex-screenshots SAMPLES_FOLDER OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QString samples = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/");
+  const QString out = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/");
+  QTemporaryDir temp;
+  const QString target = temp.path() + QStringLiteral("/History/");
+  QDir().mkpath(target);
+  SetFileReport(&MessageFileReport());
+  StartMainIni((temp.path() + QStringLiteral("/Parlovex.ini")).toStdString());
+  InstallMessageDialog();
+  int status = 0;
+  {
+    TfMain w;
+    w.resize(760, 460);
+    w.show();
+    w.EditSourceDBF->setText(samples + QStringLiteral("ICQ/12345678/Messages12345678.dbf"));
+    w.EditSourceXML->setText(samples + QStringLiteral("xml/source/"));
+    w.EditTargetXML->setText(target);
+    w.EditSourceTXT->setText(samples + QStringLiteral("qip/source/"));
+    w.EditContactList->setText(samples + QStringLiteral("Contact List/12345678.clb"));
+    Wait(300);
+    RunAndWait(w, w.StartDBFXML1);
+    RunAndWait(w, w.MergeXMLXML1);
+    Wait(500);
+    if (!w.grab().save(out + QStringLiteral("main-window.png"))) status = 1;
+
+    QTimer::singleShot(600, [&] {
+      if (TfMsgDlg* d = VisibleMessageDialog()) {
+        if (!d->grab().save(out + QStringLiteral("message-dialog.png"))) status = 1;
+        d->AnswerButtons()[1]->click();
+      }
+    });
+    AskIORetry("/home/jana/.local/share/Parlovex/History/12345678.txt", ENOSPC);
+    QTimer::singleShot(600, [&] {
+      TfGetStr* d = GetStrDialog();
+      if (!d->grab().save(out + QStringLiteral("input-dialog.png"))) status = 1;
+      d->ButtonCancel->click();
+    });
+    std::string name = "Me";
+    GetStr("Your User Name", name, "jana");
+    w.close();
+  }
+  SetMessageDialogHandler({});
+  StopMainIni();
+  return status;
+}
