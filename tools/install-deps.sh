@@ -2,16 +2,19 @@
 # Installs the Debian packages a set needs; a no-op when all are present.
 #   tools/install-deps.sh run    what building and running parlovex-cli needs
 #   tools/install-deps.sh test   that, and what the tests need (the default)
+#   tools/install-deps.sh fuzz   clang with its libFuzzer and sanitizer runtimes, and the build tools
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ tzdata qt6-base-dev fonts-dejavu-core libcanberra0)
+fuzz_packages=(clang libclang-rt-14-dev cmake ninja-build)
 test_packages=(libgtest-dev libgmock-dev python3-dbf python3-dbfread libxml2-utils time groff-base xvfb x11-utils)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  fuzz) packages=("${fuzz_packages[@]}") ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|fuzz]" >&2
     exit 2
     ;;
 esac
