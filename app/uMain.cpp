@@ -216,10 +216,6 @@ void TfMain::CreateMenus() {
   DefaultContactList1 =
       item(File1, "DefaultContactList1", "Default Contact List", &TfMain::DefaultContactList1Click);
   ContactList1 = item(File1, "ContactList1", "Contact List...", &TfMain::ContactList1Click);
-  File1->addSeparator();
-  Exit1 = File1->addAction(QStringLiteral("Exit"));
-  Exit1->setObjectName(QStringLiteral("Exit1"));
-  connect(Exit1, &QAction::triggered, this, &QWidget::close);
 
   Run1 = menuBar()->addMenu(QStringLiteral("&Run"));
   Run1->setObjectName(QStringLiteral("Run1"));
@@ -529,9 +525,10 @@ void TfMain::SetRunning(bool running) {
   for (QWidget* w : {static_cast<QWidget*>(ProgressLabel), static_cast<QWidget*>(ProgressBar),
                      static_cast<QWidget*>(ButtonStop)})
     w->setVisible(running);
-  // The paths a run reads stay as they are until it ends.
+  // The paths a run reads stay as they are until it ends; "Exit" (added by the common menu)
+  // stays, since closing asks whether to stop the run.
   for (QAction* a : File1->actions())
-    if (a != Exit1) a->setEnabled(!running);
+    if (a->objectName() != u"Exit1") a->setEnabled(!running);
   for (QLineEdit* e :
        {EditSourceDBF, EditSourceXML, EditTargetXML, EditSourceTXT, EditTargetTXT, EditContactList})
     e->setReadOnly(running);

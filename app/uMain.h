@@ -52,7 +52,7 @@ class TfMain : public QMainWindow {
   QAction *DefaultSourceDBF1 = nullptr, *SourceDBF1 = nullptr, *SourceXML1 = nullptr,
           *DefaultTargetXML1 = nullptr, *TargetXML1 = nullptr, *DefaultSourceTXT1 = nullptr,
           *SourceTXTQIP1 = nullptr, *DefaultTargetTXT1 = nullptr, *argetTXTQIP1 = nullptr,
-          *DefaultContactList1 = nullptr, *ContactList1 = nullptr, *Exit1 = nullptr;
+          *DefaultContactList1 = nullptr, *ContactList1 = nullptr;
   QAction *StartDBFXML1 = nullptr, *StartDBFTXT1 = nullptr, *MergeXMLXML1 = nullptr,
           *MergeSourceQIPTXTtoTargetQIPTXT1 = nullptr;
   QProgressBar* ProgressBar = nullptr;
