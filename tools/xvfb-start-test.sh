@@ -24,7 +24,7 @@ expect_window() {
     kill "$pid"; echo "no window \"$1\" within 30 seconds"; exit 1' "$program" "$1"
 }
 
-# A first start offers the global options (the update check has nowhere to go: keep it local).
+# A first start offers the global options.
 expect_window "Global Options"
 
 # A later start: the settings folder exists; no splash, no update check.
