@@ -11,6 +11,7 @@
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uParamTable.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uFileSystem.h"
 
@@ -256,6 +257,19 @@ std::string ConvertOldLogText(std::string_view oldText) {
   return result;
 }
 
+namespace {
+
+// "Log" is the first parameter of the table: the log starts before anything else registers.
+// Registered once per table, however often the log is started.
+void RegisterLogParam() {
+  if (ParamRegistered("Log")) return;
+  RegisterParam("Log", LogLevelParamDescription(), [](std::string_view value, std::size_t) {
+    if (MainLog) MainLog->SetLoggingLevel(LogLevelFromParam(value));
+  });
+}
+
+}  // namespace
+
 void StartMainLog(std::string_view logFileName, std::string_view oldLogFileName) {
   try {
     const std::string logName = ResolvePath(logFileName);
@@ -284,6 +298,7 @@ void StartMainLog(std::string_view logFileName, std::string_view oldLogFileName)
   } catch (...) {
     // The program runs on without a log.
   }
+  RegisterLogParam();
 }
 
 void StartMainLog() {

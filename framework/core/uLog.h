@@ -72,7 +72,8 @@ void MainLogAdd(std::string_view line, TMessageLevel messageLevel);
 bool MainLogAdmits(TMessageLevel messageLevel);
 
 // Creates the folder of MainLogFileName, migrates an old log beside the program and creates
-// MainLog (mlInformation, direct writing).
+// MainLog (mlInformation, direct writing). Registers the command-line parameter "Log" (which
+// sets MainLog's level) when the parameter table has no row of that name yet.
 void StartMainLog();
 // The same for explicit names (tests, the command-line program); an empty old name skips the
 // migration.
