@@ -12,6 +12,7 @@
 #include "framework/core/uGlobalOptions.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
+#include "framework/core/uParamTable.h"
 #include "framework/core/uParams.h"
 #include "framework/core/uStartup.h"
 #include "framework/dialogs/uDictionaryQt.h"
