@@ -167,10 +167,10 @@ TfOptions::TfOptions(std::string_view caption, std::span<const TOption> options,
   setWindowTitle(Q(caption));
   FHintPrefix = Q(TranslateLine("Default:")) + QLatin1Char(' ');
 
-  LabelTemplate = new QLabel(QStringLiteral("&Template"), this);
-  LabelTemplate->setObjectName(QStringLiteral("LabelTemplate"));
   ComboBoxTemplate = new QComboBox(this);
   ComboBoxTemplate->setObjectName(QStringLiteral("ComboBoxTemplate"));
+  LabelTemplate = new TRowLabel(QStringLiteral("&Template"), ComboBoxTemplate, this);
+  LabelTemplate->setObjectName(QStringLiteral("LabelTemplate"));
   LabelTemplate->setBuddy(ComboBoxTemplate);
   ComboBoxTemplate->addItem(QStringLiteral("Previous"));
   ComboBoxTemplate->addItem(QStringLiteral("Default"));

@@ -159,6 +159,18 @@ TEST(OptionsLayoutTest, RowsFillTheFirstColumnThenTheNext) {
             10 * TfOptions::kRowHeight + d.ButtonOk->height() + d.Rows()[0].Label->y() + 24);
 }
 
+TEST(OptionsLayoutTest, ClickingALabelFocusesItsEditor) {
+  Table t;
+  TfOptions d("Global Options", t.options, {}, {}, t.values);
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  QTest::mouseClick(d.Rows()[kDays].Label, Qt::LeftButton);
+  EXPECT_TRUE(d.Rows()[kDays].Editor->hasFocus());
+  QTest::mouseClick(d.LabelTemplate, Qt::LeftButton);
+  EXPECT_TRUE(d.ComboBoxTemplate->hasFocus());
+}
+
 TEST(OptionsHintTest, DaysPeriodLabelAndHint) {
   Table t;
   TfOptions d("Global Options", t.options, {}, {}, t.values);
