@@ -224,6 +224,8 @@ TfOptions::TfOptions(std::string_view caption, std::span<const TOption> options,
 }
 
 TfOptions::~TfOptions() {
+  // The editors outlive this body; nothing they signal while they go may reach the rows.
+  FDoOnChange = false;
   if (FIni != nullptr && FPlacement != 0 && MainIni.get() == FIni) FIni->UnregisterRW(FPlacement);
 }
 
