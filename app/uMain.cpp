@@ -239,6 +239,10 @@ void TfMain::CreateMenus() {
 
   Options1 = menuBar()->addMenu(QStringLiteral("&Options"));
   Options1->setObjectName(QStringLiteral("Options1"));
+  ProgramOptions1 = Options1->addAction(QStringLiteral("Program Options..."));
+  ProgramOptions1->setObjectName(QStringLiteral("ProgramOptions1"));
+  connect(ProgramOptions1, &QAction::triggered, this,
+          [this] { Guarded([this] { ProgramOptions1Click(); }); });
   Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
   Help1->setObjectName(QStringLiteral("Help1"));
 }
@@ -262,6 +266,7 @@ void TfMain::RWPaths(bool save) {
   ini.RWFileName(kOptions, "ContactList", ContactList, save);
   if (!save) UserName = DefaultUserName();
   ini.RWString(kOptions, "UserName", UserName, save);
+  RWProgramSettings(ini, ProgramSettings, save);
 }
 
 void TfMain::ShowPaths() {
@@ -422,6 +427,12 @@ void TfMain::DefaultContactList1Click() {
   RefreshPaths();
 }
 
+void TfMain::ProgramOptions1Click() {
+  ShowProgramOptions(ProgramSettings, this);
+  // Stored at once, so that the periodic save keeps what was applied.
+  if (MainIni) RWProgramSettings(*MainIni, ProgramSettings, true);
+}
+
 // ---- Runs ----------------------------------------------------------------------------------
 
 void TfMain::StartDBFXML1Click(QAction* sender) {
@@ -454,6 +465,8 @@ void TfMain::StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPat
   TRunContext context;
   context.Paths = std::move(paths);
   context.StopRequested = &FStopRequested;
+  context.Charset = ProgramSettings.Charset;
+  context.QIPEncoding = ProgramSettings.QIPEncoding;
   // Everything the run reports reaches the window through its event queue, in order.
   context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {
     QMetaObject::invokeMethod(

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/uProgramOptions.h"
 #include "history/runs/uRuns.h"
 
 class QAction;
@@ -28,6 +29,8 @@ class TfMain : public QMainWindow {
 
   // The path settings (keys of the section "Options"), as typed or chosen.
   std::string DBFSource, XMLSource, TargetDir, SourceDirTXT, TargetDirTXT, ContactList, UserName;
+  // The code page of ANSI text and the QIP encoding the next run uses (also in "Options").
+  TProgramSettings ProgramSettings;
   // The defaults, built when the window is created.
   std::string DefaultDBFSource, DefaultTargetDir, DefaultSourceDirTXT, DefaultTargetDirTXT;
 
@@ -53,6 +56,7 @@ class TfMain : public QMainWindow {
           *DefaultTargetXML1 = nullptr, *TargetXML1 = nullptr, *DefaultSourceTXT1 = nullptr,
           *SourceTXTQIP1 = nullptr, *DefaultTargetTXT1 = nullptr, *argetTXTQIP1 = nullptr,
           *DefaultContactList1 = nullptr, *ContactList1 = nullptr;
+  QAction* ProgramOptions1 = nullptr;
   QAction *StartDBFXML1 = nullptr, *StartDBFTXT1 = nullptr, *MergeXMLXML1 = nullptr,
           *MergeSourceQIPTXTtoTargetQIPTXT1 = nullptr;
   QProgressBar* ProgressBar = nullptr;
@@ -73,6 +77,7 @@ class TfMain : public QMainWindow {
   void DefaultSourceTXT1Click();
   void DefaultTargetTXT1Click();
   void DefaultContactList1Click();
+  void ProgramOptions1Click();
 
  signals:
   // A run has ended (also when it ended by an exception).

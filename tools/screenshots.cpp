@@ -1,5 +1,6 @@
 // Renders the README's pictures of the window program: the main window after two runs on the
-// samples, the message dialog and the user-name question. Usage: parlovex-screenshots SAMPLES OUT
+// samples, the message dialog, the user-name question and the options dialog. Usage:
+// parlovex-screenshots SAMPLES OUT
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -18,6 +19,7 @@
 #include "framework/core/uMsg.h"
 #include "framework/dialogs/uGetStr.h"
 #include "framework/dialogs/uMsgDlg.h"
+#include "framework/dialogs/ufOptions.h"
 
 namespace {
 
@@ -82,6 +84,13 @@ int main(int argc, char** argv) {
     });
     std::string name = "Me";
     GetStr("Your User Name", name, "jana");
+    QTimer::singleShot(600, [&] {
+      if (TfOptions* d = ActiveOptionsDialog()) {
+        if (!d->grab().save(out + QStringLiteral("options-dialog.png"))) status = 1;
+        d->ButtonCancel->click();
+      }
+    });
+    w.ProgramOptions1->trigger();
     w.close();
   }
   SetMessageDialogHandler({});

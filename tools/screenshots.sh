@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders docs/main-window.png, docs/message-dialog.png and docs/input-dialog.png under a real X
-# server (xvfb-run) from a Debug build in build/.
+# Renders docs/main-window.png, docs/message-dialog.png, docs/input-dialog.png and
+# docs/options-dialog.png under a real X server (xvfb-run) from a Debug build in build/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD:-$root/build}"

@@ -1,0 +1,220 @@
+// The program's own options: their settings keys, the "Program Options..." command of the main
+// window, and a run taking what was applied.
+#include "app/uProgramOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/uMain.h"
+#include "framework/core/uDIniFile.h"
+#include "framework/core/uMsg.h"
+#include "framework/dialogs/uGetStr.h"
+#include "framework/dialogs/ufOptions.h"
+#include "support/TempDir.h"
+
+namespace parlovex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+const std::string kSamples = std::string(PARLOVEX_SOURCE_DIR) + "/samples/";
+const std::string kTable = kSamples + "ICQ/12345678/Messages12345678.dbf";
+
+TEST(ProgramSettingsTest, ReadsTheNamesTheCommandLineTakes) {
+  struct Case {
+    const char* lines;
+    TProgramSettings expected;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"AnsiCharset=windows-1251\r\nQIPEncoding=utf-8\r\n",
+       {TCharset::Windows1251, TQIPEncoding::Utf8}},
+      {"AnsiCharset=cp866\r\nQIPEncoding=UTF8\r\n", {TCharset::IBM866, TQIPEncoding::Utf8}},
+      {"AnsiCharset=KOI8-U\r\nQIPEncoding=ANSI\r\n", {TCharset::KOI8U, TQIPEncoding::Ansi}},
+      {"AnsiCharset=klingon\r\nQIPEncoding=7\r\n", {}},  // unknown: the defaults
+      {"AnsiCharset=\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TDIniFile ini(dir.write("a.ini", std::string(kBom) + "[Options]\r\n" + c.lines));
+    TProgramSettings settings{TCharset::ISO88592, TQIPEncoding::Utf8};  // must not survive
+    RWProgramSettings(ini, settings, false);
+    EXPECT_EQ(settings, c.expected) << c.lines;
+  }
+}
+
+TEST(ProgramSettingsTest, WritesTheNamesAndReadsThemBack) {
+  TempDir dir;
+  const std::string path = dir.dir() + "a.ini";
+  {
+    TDIniFile ini(path);
+    TProgramSettings settings{TCharset::Windows1257, TQIPEncoding::Utf8};
+    RWProgramSettings(ini, settings, true);
+  }
+  EXPECT_EQ(
+      dir.read(path),
+      std::string(kBom) + "\r\n[Options]\r\nAnsiCharset=windows-1257\r\nQIPEncoding=utf-8\r\n");
+  for (std::size_t i = 0; i < kCharsetCount; ++i) {
+    TDIniFile ini(path);
+    TProgramSettings settings{static_cast<TCharset>(i), TQIPEncoding::Ansi};
+    RWProgramSettings(ini, settings, true);
+    TProgramSettings read{TCharset::KOI8R, TQIPEncoding::Utf8};
+    RWProgramSettings(ini, read, false);
+    EXPECT_EQ(read, settings) << kCharsetNames[i];
+  }
+}
+
+TEST(ProgramSettingsTest, TableRowsAreDropDownListsOfTheNames) {
+  const std::span<const TOption> table = ProgramOptionTable();
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].Name, "AnsiCharset");
+  EXPECT_EQ(table[1].Name, "QIPEncoding");
+  EXPECT_EQ(ComboItems(table[0]).size(), kCharsetCount);
+  EXPECT_EQ(ComboItems(table[0]).front(), "windows-1250");
+  EXPECT_EQ(ComboItems(table[1]), (std::vector<std::string>{"ansi", "utf-8"}));
+  // Out-of-range numbers never index past the names.
+  std::array<TParam, 2> values;
+  values[0].Num = 99;
+  values[1].Num = -1;
+  EXPECT_EQ(ProgramSettingsFromValues(values), TProgramSettings{});
+}
+
+// ---- The window ----------------------------------------------------------------------------
+
+class ProgramOptionsWindowTest : public ::testing::Test {
+ protected:
+  ProgramOptionsWindowTest() {
+    dir.write("Parlovex.ini", std::string(kBom) + "[Options]\r\nAnsiCharset=KOI8-R\r\n");
+    StartMainIni(dir.dir() + "Parlovex.ini");
+    ResetMessageList();
+    window = std::make_unique<TfMain>();
+    window->show();
+  }
+  ~ProgramOptionsWindowTest() override {
+    window.reset();
+    StopMainIni();
+    ResetMessageList();
+  }
+  TempDir dir;
+  std::unique_ptr<TfMain> window;
+};
+
+// Runs action on the options dialog as soon as it is shown.
+void OnDialog(std::function<void(TfOptions&)> action) {
+  QTimer::singleShot(0, [action] {
+    TfOptions* d = ActiveOptionsDialog();
+    ASSERT_NE(d, nullptr);
+    action(*d);
+  });
+}
+
+QComboBox* Combo(TfOptions& d, std::size_t index) {
+  return qobject_cast<QComboBox*>(d.Rows()[index].Editor);
+}
+
+TEST_F(ProgramOptionsWindowTest, MenuItemOpensTheDialogAndAppliedValuesAreKept) {
+  EXPECT_EQ(window->ProgramSettings.Charset, TCharset::KOI8R);
+  EXPECT_EQ(window->ProgramSettings.QIPEncoding, TQIPEncoding::Ansi);
+  ASSERT_FALSE(window->Options1->actions().isEmpty());
+  QAction* item = window->Options1->actions().front();
+  EXPECT_EQ(item, window->ProgramOptions1);
+  EXPECT_EQ(item->objectName(), QStringLiteral("ProgramOptions1"));
+  EXPECT_EQ(item->text(), QStringLiteral("Program Options..."));
+
+  QString title, charsetShown, label0, label1;
+  OnDialog([&](TfOptions& d) {
+    title = d.windowTitle();
+    label0 = d.Rows()[0].Label->text();
+    label1 = d.Rows()[1].Label->text();
+    charsetShown = Combo(d, 0)->currentText();
+    Combo(d, 1)->setCurrentIndex(1);  // utf-8
+    d.ButtonApply->click();
+    Combo(d, 0)->setCurrentIndex(0);  // never applied
+    d.ButtonCancel->click();
+  });
+  item->trigger();
+  EXPECT_EQ(title, QStringLiteral("Program Options"));
+  EXPECT_EQ(label0, QStringLiteral("Ansi Charset"));
+  EXPECT_EQ(label1, QStringLiteral("QIPEncoding"));
+  EXPECT_EQ(charsetShown, QStringLiteral("KOI8-R"));
+  EXPECT_EQ(window->ProgramSettings.QIPEncoding, TQIPEncoding::Utf8);
+  EXPECT_EQ(window->ProgramSettings.Charset, TCharset::KOI8R);
+  EXPECT_EQ(MainIni->ReadString("Options", "QIPEncoding", ""), "utf-8");
+
+  window->close();
+  MainIni->RW(true);
+  std::ifstream in(dir.dir() + "Parlovex.ini");
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_NE(content.str().find("AnsiCharset=KOI8-R\r\n"), std::string::npos) << content.str();
+  EXPECT_NE(content.str().find("QIPEncoding=utf-8\r\n"), std::string::npos) << content.str();
+}
+
+// Every file below dir with its content, by relative name.
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    files[fs::relative(entry.path(), dir).string()] = content.str();
+  }
+  return files;
+}
+
+TEST_F(ProgramOptionsWindowTest, TheNextRunWritesWhatWasApplied) {
+  OnDialog([](TfOptions& d) {
+    Combo(d, 0)->setCurrentIndex(1);  // windows-1251
+    Combo(d, 1)->setCurrentIndex(1);  // utf-8
+    d.ButtonOk->click();
+  });
+  window->ProgramOptions1->trigger();
+  ASSERT_EQ(window->ProgramSettings, (TProgramSettings{TCharset::Windows1251, TQIPEncoding::Utf8}));
+
+  const std::string target = dir.dir() + "target/";
+  fs::create_directories(target);
+  window->EditSourceDBF->setText(QString::fromStdString(kTable));
+  window->EditTargetTXT->setText(QString::fromStdString(target));
+  window->UserName = "Me";
+  QTimer::singleShot(0, [] { GetStrDialog()->ButtonOK->click(); });
+  QSignalSpy finished(window.get(), &TfMain::RunFinished);
+  ASSERT_TRUE(window->StartDBFTXT1->isEnabled());
+  window->StartDBFTXT1->trigger();
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(120000));
+  const auto windowFiles = Files(target);
+  ASSERT_FALSE(windowFiles.empty());
+  for (const auto& [name, bytes] : windowFiles) {
+    EXPECT_EQ(bytes.substr(0, 3), kBom) << name;  // written as UTF-8
+  }
+
+  // The command line with the same two settings writes the same files.
+  fs::remove_all(target);
+  fs::create_directories(target);
+  const std::string command = std::string(PARLOVEX_BINARY_DIR) +
+                              "/cli/parlovex-cli --no-progress convert-dbf-qip --dbf '" + kTable +
+                              "' --target '" + target +
+                              "' --user-name Me --charset windows-1251 --qip-encoding utf-8 "
+                              ">/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Files(target), windowFiles);
+}
+
+}  // namespace
+}  // namespace parlovex
