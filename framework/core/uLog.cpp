@@ -325,13 +325,18 @@ TMessageLevel LogLevelFromParam(std::string_view value) {
   if (value.empty()) return mlInformation;
   if (value.front() == '0') return mlNone;
   if (value.size() < 2) return mlInformation;
-  std::string name(value);
-  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-  }
+  // Letter case and blanks do not count, so that "Fatal Error", which the help text offers,
+  // is reachable ("Fatal Error" capitalised as one word would be "Fatal error").
+  const auto folded = [](std::string_view text) {
+    std::string result;
+    for (const char c : text) {
+      if (c != ' ') result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return result;
+  };
+  const std::string name = folded(value);
   for (int i = 0; i < kMessageLevelCount; ++i) {
-    if (MessageLevelNames[static_cast<std::size_t>(i)] == name) {
+    if (folded(MessageLevelNames[static_cast<std::size_t>(i)]) == name) {
       return static_cast<TMessageLevel>(i);
     }
   }

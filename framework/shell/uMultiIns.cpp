@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include <array>
+#include <filesystem>
 #include <memory>
 
 #include "framework/core/uFiles.h"
@@ -130,7 +130,8 @@ std::string InstanceNameFor(std::string_view exePath, std::string_view user,
 
 std::string InstanceFolder() {
   std::string folder = EnvironmentValue("XDG_RUNTIME_DIR");
-  if (folder.empty()) folder = AppTempDir();
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) folder = AppTempDir();
   if (folder.empty()) folder = "/tmp/";
   if (!folder.ends_with('/')) folder += '/';
   return folder;

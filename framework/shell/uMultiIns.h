@@ -33,8 +33,8 @@ void FinalizeInstance();
 std::string InstanceName();
 // Overrides the instance name in this process (tests); empty restores the default.
 void SetInstanceName(std::string_view name);
-// The folder of the socket and its lock: XDG_RUNTIME_DIR when set (private to the user), else
-// the program's private temporary folder. Ends with "/".
+// The folder of the socket and its lock: XDG_RUNTIME_DIR when it is a folder (private to the user),
+// else the program's private temporary folder. Ends with "/".
 std::string InstanceFolder();
 // The full path of the socket: InstanceFolder() + InstanceName().
 std::string InstanceSocketPath();

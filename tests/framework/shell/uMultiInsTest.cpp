@@ -116,7 +116,7 @@ TEST(MultiInsProcess, AKilledInstanceDoesNotBlockTheNextStart) {
 
 TEST(MultiInsProcess, StartsAtTheSameMomentGiveOneFirstInstance) {
   const QString instance = UniqueInstance("race");
-  constexpr int kStarts = 4;
+  constexpr int kStarts = 6;
   std::vector<std::unique_ptr<Probe>> probes;
   for (int i = 0; i < kStarts; ++i) {
     probes.push_back(
