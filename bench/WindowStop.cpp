@@ -1,6 +1,7 @@
 // Benchmark of the main window at a large table: how responsive its event loop stays while a run
 // goes on, and what Stop leaves behind. It drives the real window (offscreen) through three runs
 // of "Convert Source DBF to Target XML":
+//   idle    no run, the timer alone (the machine's own delays);
 //   full    table A into an empty target, not stopped;
 //   read    table B into that target, Stop pressed half way through reading the table;
 //   write   table B again, Stop pressed half way through writing the files.
@@ -68,6 +69,8 @@ struct TRunFigures {
   double Seconds = 0;
   qint64 WorstGapMs = 0;
   qint64 Ticks = 0;
+  qint64 GapsOver100Ms = 0;
+  qint64 GapsOver250Ms = 0;
   double StopToEndSeconds = -1;
   int ProgressUpdates = 0;
 };
@@ -85,7 +88,10 @@ TRunFigures Run(TfMain& window, const std::string& table, const std::string& tar
   QTimer ticker;
   ticker.setInterval(50);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    figures.WorstGapMs = std::max(figures.WorstGapMs, sinceTick.restart());
+    const qint64 gap = sinceTick.restart();
+    figures.WorstGapMs = std::max(figures.WorstGapMs, gap);
+    figures.GapsOver100Ms += gap > 100 ? 1 : 0;
+    figures.GapsOver250Ms += gap > 250 ? 1 : 0;
     ++figures.Ticks;
     const QString label = window.ProgressLabel->text();
     if (label != lastLabel) {
@@ -116,9 +122,12 @@ TRunFigures Run(TfMain& window, const std::string& table, const std::string& tar
 }
 
 void Print(const char* name, const TRunFigures& f) {
-  std::printf("%-6s %8.1f s  worst gap %5lld ms  ticks %6lld  progress labels seen %5d", name,
-              f.Seconds, static_cast<long long>(f.WorstGapMs), static_cast<long long>(f.Ticks),
-              f.ProgressUpdates);
+  std::printf(
+      "%-6s %8.1f s  worst gap %5lld ms  ticks %6lld (%lld over 100 ms, %lld over 250 ms)"
+      "  progress labels seen %5d",
+      name, f.Seconds, static_cast<long long>(f.WorstGapMs), static_cast<long long>(f.Ticks),
+      static_cast<long long>(f.GapsOver100Ms), static_cast<long long>(f.GapsOver250Ms),
+      f.ProgressUpdates);
   if (f.StopToEndSeconds >= 0) std::printf("  stop to end %.2f s", f.StopToEndSeconds);
   std::printf("\n");
   std::fflush(stdout);
@@ -182,6 +191,27 @@ int main(int argc, char** argv) {
     window.show();
     const std::string targetDir = target.string() + "/";
 
+    {
+      // The same timer with no run going: what the machine itself allows.
+      TRunFigures idle;
+      QElapsedTimer clock, sinceTick;
+      QTimer ticker;
+      ticker.setInterval(50);
+      QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        idle.WorstGapMs = std::max(idle.WorstGapMs, gap);
+        idle.GapsOver100Ms += gap > 100 ? 1 : 0;
+        idle.GapsOver250Ms += gap > 250 ? 1 : 0;
+        ++idle.Ticks;
+      });
+      clock.start();
+      sinceTick.start();
+      ticker.start();
+      while (clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+      idle.Seconds = static_cast<double>(clock.elapsed()) / 1000;
+      Print("idle", idle);
+    }
     Print("full", Run(window, tableA, targetDir, {}));
     const auto old = Files(target);
     std::printf("full   %zu files written\n", old.size());
