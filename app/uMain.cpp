@@ -11,9 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,7 +20,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "framework/controls/uRWControls.h"
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
@@ -99,7 +96,7 @@ bool AskUserName(std::string& userName) {
   return GetStr("Your User Name", userName, DefaultUserName());
 }
 
-TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
+TfMain::TfMain(QWidget* parent) : TDFormOf<QMainWindow>(parent) {
   setObjectName(QStringLiteral("fMain"));
   setWindowTitle(QStringLiteral("Parlovex"));
   setMinimumSize(192, 192);
@@ -111,6 +108,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   DefaultTargetDir = ShellAppDataFolder() + "ICQLite/HistoryDB/";
   DefaultTargetDirTXT = ProgramFilesDir() + "QIP/Users/*/History";
   DefaultSourceDirTXT.clear();
+  StorePlacement();
   RWPaths(false);
   RefreshPaths();
   fMain = this;
@@ -250,7 +248,9 @@ void TfMain::CreateMenus() {
 void TfMain::RWPaths(bool save) {
   if (!MainIni) return;
   TDIniFile& ini = *MainIni;
-  RWFormPos(ini, this, save);
+  // The placement is read when the window registers it at creation; closing writes it with the
+  // paths.
+  if (save) RWPlacement(true);
   if (!save) DBFSource = DefaultDBFSource;
   ini.RWFileName(kOptions, "DBFSource", DBFSource, save);
   if (!save) XMLSource.clear();
@@ -576,7 +576,7 @@ void TfMain::keyPressEvent(QKeyEvent* event) {
     RequestStop();
     return;
   }
-  QMainWindow::keyPressEvent(event);
+  TDFormOf<QMainWindow>::keyPressEvent(event);
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
@@ -592,15 +592,6 @@ void TfMain::closeEvent(QCloseEvent* event) {
   }
   RWPaths(true);
   event->accept();
-}
-
-void TfMain::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QLinearGradient gradient(0, 0, 0, height());
-  const QColor base = palette().color(QPalette::Window);
-  gradient.setColorAt(0, base.lighter(112));
-  gradient.setColorAt(1, base.darker(108));
-  painter.fillRect(rect(), gradient);
 }
 
 }  // namespace parlovex

@@ -2,13 +2,13 @@
 // A run executes on a worker thread; the window shows its progress and can stop it.
 #pragma once
 
-#include <QMainWindow>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/uProgramOptions.h"
+#include "framework/controls/uDForm.h"
 #include "history/runs/uRuns.h"
 
 class QAction;
@@ -21,7 +21,7 @@ class QPushButton;
 
 namespace parlovex {
 
-class TfMain : public QMainWindow {
+class TfMain : public TDFormOf<QMainWindow> {
   Q_OBJECT
  public:
   explicit TfMain(QWidget* parent = nullptr);
@@ -86,7 +86,6 @@ class TfMain : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void CreateControls();

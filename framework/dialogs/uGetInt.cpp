@@ -23,7 +23,7 @@
 
 namespace parlovex {
 
-TfGetInt::TfGetInt(QWidget* parent) : QDialog(parent) {
+TfGetInt::TfGetInt(QWidget* parent) : TDForm(parent) {
   setObjectName(QStringLiteral("fGetInt"));
   auto* layout = new QVBoxLayout(this);
   auto* valueRow = new QHBoxLayout;

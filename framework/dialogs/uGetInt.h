@@ -2,10 +2,11 @@
 // buttons for the minimum, the caller's value, the default and the maximum.
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "framework/controls/uDForm.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,7 @@ class QToolButton;
 
 namespace parlovex {
 
-class TfGetInt : public QDialog {
+class TfGetInt : public TDForm {
   Q_OBJECT
  public:
   explicit TfGetInt(QWidget* parent = nullptr);

@@ -14,7 +14,7 @@
 
 namespace parlovex {
 
-TfGetStr::TfGetStr(QWidget* parent) : QDialog(parent) {
+TfGetStr::TfGetStr(QWidget* parent) : TDForm(parent) {
   setObjectName(QStringLiteral("fGetStr"));
   EditInput = new QLineEdit(this);
   EditInput->setObjectName(QStringLiteral("EditInput"));

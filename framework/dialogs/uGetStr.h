@@ -2,15 +2,16 @@
 // default ("&Def") as one-click buttons.
 #pragma once
 
-#include <QDialog>
 #include <string>
+
+#include "framework/controls/uDForm.h"
 
 class QLineEdit;
 class QPushButton;
 
 namespace parlovex {
 
-class TfGetStr : public QDialog {
+class TfGetStr : public TDForm {
   Q_OBJECT
  public:
   explicit TfGetStr(QWidget* parent = nullptr);

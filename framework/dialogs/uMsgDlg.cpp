@@ -114,7 +114,7 @@ QColor HueColor(int step) {
 
 }  // namespace
 
-TfMsgDlg::TfMsgDlg(QWidget* parent) : QDialog(parent) {
+TfMsgDlg::TfMsgDlg(QWidget* parent) : TDForm(parent) {
   setObjectName(QStringLiteral("fMsgDlg"));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   auto* layout = new QVBoxLayout(this);
@@ -242,7 +242,7 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   const TIgnore m = MessageAt(FActItem);
   PanelCount->setText(QString::number(count));
   EditIndex->setText(QString::number(FActItem + 1));
-  PanelCreated->setText(Q(DateTimeToText(m.DateTime, 0, nkLocale)));
+  PanelCreated->setText(Q(DateTimeToText(m.DateTime, 3, nkFixed)));
   setWindowTitle(Tr(MessageLevelNames[static_cast<std::size_t>(m.MsgType)]));
   if (const char* icon = LevelIconName(m.MsgType)) {
     const QIcon i = QIcon::fromTheme(QString::fromLatin1(icon),
@@ -433,15 +433,6 @@ void TfMsgDlg::keyReleaseEvent(QKeyEvent* event) {
 void TfMsgDlg::hideEvent(QHideEvent* event) {
   Timer1.stop();
   QDialog::hideEvent(event);
-}
-
-void TfMsgDlg::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QLinearGradient gradient(0, 0, 0, height());
-  const QColor base = palette().color(QPalette::Window);
-  gradient.setColorAt(0, base.lighter(112));
-  gradient.setColorAt(1, base.darker(108));
-  painter.fillRect(rect(), gradient);
 }
 
 TfMsgDlg* VisibleMessageDialog() {

@@ -3,11 +3,12 @@
 // Show") and closes by itself after a countdown that mouse activity restarts.
 #pragma once
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstddef>
 #include <vector>
+
+#include "framework/controls/uDForm.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,7 @@ class QToolButton;
 
 namespace parlovex {
 
-class TfMsgDlg : public QDialog {
+class TfMsgDlg : public TDForm {
   Q_OBJECT
  public:
   explicit TfMsgDlg(QWidget* parent = nullptr);
@@ -54,7 +55,6 @@ class TfMsgDlg : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void Answer(int res);

@@ -6,6 +6,9 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -45,26 +48,88 @@ std::mutex& SoundMutex() {
   return mutex;
 }
 
-}  // namespace
+constexpr std::array<TEventSound, 4> kEventSounds{{
+    {"SystemAsterisk", "dialog-information", "End of a run"},
+    {"SystemExclamation", "dialog-warning", "Information and warning"},
+    {"SystemHand", "dialog-error", "Error"},
+    {"SystemQuestion", "dialog-question", "Question"},
+}};
 
-std::string_view FreedesktopSoundName(std::string_view windowsEventName) {
-  if (windowsEventName == "SystemAsterisk") return "dialog-information";
-  if (windowsEventName == "SystemHand") return "dialog-error";
-  if (windowsEventName == "SystemExclamation") return "dialog-warning";
-  if (windowsEventName == "SystemQuestion") return "dialog-question";
-  return {};
+std::array<std::atomic<bool>, kEventSounds.size()>& Enabled() {
+  static std::array<std::atomic<bool>, kEventSounds.size()> enabled{true, true, true, true};
+  return enabled;
 }
 
-void PlayWindowsSound(std::string_view windowsEventName) {
-  if (MainLog) MainLog->Add("Play windows sound " + std::string(windowsEventName) + ".", mlDebug);
-  const std::string_view id = FreedesktopSoundName(windowsEventName);
+// The index of the event in kEventSounds, or the size when it is none of them.
+std::size_t EventIndex(std::string_view windowsEventName) {
+  std::size_t i = 0;
+  while (i < kEventSounds.size() && kEventSounds[i].WindowsName != windowsEventName) ++i;
+  return i;
+}
+
+TSoundPlayer& Player() {
+  static TSoundPlayer player;
+  return player;
+}
+
+void PlayWithCanberra(std::string_view id) {
   // A window program without a screen (tests, offscreen rendering) plays nothing.
-  if (id.empty() || QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
-  const std::lock_guard<std::mutex> lock(SoundMutex());
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
   TCanberra& canberra = Canberra();
   if (canberra.Context == nullptr) return;
   const std::string name(id);
   canberra.Play(canberra.Context, 0, "event.id", name.c_str(), static_cast<const char*>(nullptr));
+}
+
+}  // namespace
+
+std::span<const TEventSound> EventSounds() {
+  return kEventSounds;
+}
+
+std::string_view FreedesktopSoundName(std::string_view windowsEventName) {
+  const std::size_t i = EventIndex(windowsEventName);
+  return i < kEventSounds.size() ? kEventSounds[i].FreedesktopName : std::string_view();
+}
+
+bool SoundEnabled(std::string_view windowsEventName) {
+  const std::size_t i = EventIndex(windowsEventName);
+  return i >= kEventSounds.size() || Enabled()[i].load(std::memory_order_relaxed);
+}
+
+void SetSoundEnabled(std::string_view windowsEventName, bool enabled) {
+  const std::size_t i = EventIndex(windowsEventName);
+  if (i < kEventSounds.size()) Enabled()[i].store(enabled, std::memory_order_relaxed);
+}
+
+void RWSounds(TDIniFile& ini, bool save) {
+  for (std::size_t i = 0; i < kEventSounds.size(); ++i) {
+    bool enabled = Enabled()[i].load(std::memory_order_relaxed);
+    ini.RWBool("Sounds", kEventSounds[i].WindowsName, enabled, save);
+    if (!save) Enabled()[i].store(enabled, std::memory_order_relaxed);
+  }
+}
+
+void PlayWindowsSound(std::string_view windowsEventName) {
+  if (MainLog) MainLog->Add("Play windows sound " + std::string(windowsEventName) + ".", mlDebug);
+  if (!SoundEnabled(windowsEventName)) return;
+  PlayWindowsSoundAlways(windowsEventName);
+}
+
+void PlayWindowsSoundAlways(std::string_view windowsEventName) {
+  const std::string_view id = FreedesktopSoundName(windowsEventName);
+  if (id.empty()) return;
+  const std::lock_guard<std::mutex> lock(SoundMutex());
+  if (Player())
+    Player()(id);
+  else
+    PlayWithCanberra(id);
+}
+
+TSoundPlayer SetSoundPlayer(TSoundPlayer player) {
+  const std::lock_guard<std::mutex> lock(SoundMutex());
+  std::swap(Player(), player);
+  return player;
 }
 
 }  // namespace parlovex

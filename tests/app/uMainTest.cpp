@@ -197,6 +197,20 @@ TEST_F(MainWindowTest, ClosingWritesEveryOptionsKey) {
     EXPECT_NE(content.str().find(key), std::string::npos) << key;
 }
 
+TEST_F(MainWindowTest, PlacementIsStoredUnderFMainAndReadByTheNextWindow) {
+  TfMain& w = Window();
+  w.resize(500, 400);
+  w.move(30, 20);
+  w.close();
+  EXPECT_EQ(MainIni->ReadString("fMain", "WindowState", ""), "wsNormal");
+  EXPECT_EQ(MainIni->ReadNum("fMain", "Width", 0), 500);
+  EXPECT_EQ(MainIni->ReadNum("fMain", "Left", 0), 30);
+  window.reset();
+  TfMain& again = Window();
+  EXPECT_EQ(again.size(), QSize(500, 400));
+  EXPECT_EQ(again.pos(), QPoint(30, 20));
+}
+
 // Each run from the menu writes the same files and the same messages as parlovex-cli.
 struct RunCase {
   const char* Name;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QTextEdit>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "framework/core/uMsg.h"
+#include "framework/core/uOutputFormat.h"
 #include "framework/dialogs/uGetInt.h"
 #include "framework/dialogs/uGetStr.h"
 
@@ -128,6 +130,20 @@ TEST_F(MsgDlgTest, ParametersAreQuotedAndAMissingOneShowsAsPercent) {
     ButtonCaptioned(d, "OK")->click();
   });
   ErrorMsg("File %1 and %2 and %3.", std::vector<std::string>{"a.txt", "b"});
+}
+
+TEST_F(MsgDlgTest, CreatedShowsTheFixedDateAndTimeTheLogUses) {
+  QString created;
+  OnDialog([&created](TfMsgDlg& d) {
+    created = d.PanelCreated->text();
+    ButtonCaptioned(d, "OK")->click();
+  });
+  Information("Timed.");
+  // The same text as the log line of the message: YYYY-MM-DD hh:mm:ss.zzz, whatever the locale.
+  const QRegularExpression fixed(
+      QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}$"));
+  EXPECT_TRUE(fixed.match(created).hasMatch()) << created.toStdString();
+  EXPECT_EQ(created.toStdString(), DateTimeToText(MessageAt(0).DateTime, 3, nkFixed));
 }
 
 TEST(GetStrTest, CurAndDefFollowTheTextAndCancelKeepsTheValue) {
