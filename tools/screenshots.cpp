@@ -1,10 +1,12 @@
 // Renders the README's pictures of the window program: the main window after two runs on the
-// samples, the message dialog, the user-name question and the options dialog. Usage:
-// parlovex-screenshots SAMPLES OUT
+// samples, its Options menu, the message dialog, the user-name question, the program's and the
+// global options and the About window. Usage: parlovex-screenshots SAMPLES OUT
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +22,9 @@
 #include "framework/dialogs/uGetStr.h"
 #include "framework/dialogs/uMsgDlg.h"
 #include "framework/dialogs/ufOptions.h"
+#include "framework/shell/uAbout.h"
+#include "framework/shell/uCommon.h"
+#include "framework/shell/uMenus.h"
 
 namespace {
 
@@ -57,6 +62,9 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     TfMain w;
+    CommonMenu().Owner = &w;
+    CommonMenu().AddCommonMenuItems(w.menuBar());
+    OwnerDrawMenu(w.menuBar());
     w.resize(760, 460);
     w.show();
     w.EditSourceDBF->setText(samples + QStringLiteral("ICQ/12345678/Messages12345678.dbf"));
@@ -91,6 +99,24 @@ int main(int argc, char** argv) {
       }
     });
     w.ProgramOptions1->trigger();
+    QTimer::singleShot(600, [&] {
+      if (TfOptions* d = ActiveOptionsDialog()) {
+        if (!d->grab().save(out + QStringLiteral("global-options.png"))) status = 1;
+        d->ButtonCancel->click();
+      }
+    });
+    CommonMenu().ShowGlobalOptions();
+    QTimer::singleShot(600, [&] {
+      if (auto* d = qobject_cast<TfAbout*>(QApplication::activeModalWidget())) {
+        if (!d->grab().save(out + QStringLiteral("about.png"))) status = 1;
+        d->accept();
+      }
+    });
+    ShowAbout(&w);
+    w.Options1->popup(w.mapToGlobal(QPoint(60, 20)));
+    Wait(400);
+    if (!w.Options1->grab().save(out + QStringLiteral("options-menu.png"))) status = 1;
+    w.Options1->hide();
     w.close();
   }
   SetMessageDialogHandler({});

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders docs/main-window.png, docs/message-dialog.png, docs/input-dialog.png and
-# docs/options-dialog.png under a real X server (xvfb-run) from a Debug build in build/.
+# Renders the README's pictures (docs/*.png: the main window, its Options menu, the message
+# dialog, the input dialog, the program's and the global options, About) under a real X server
+# (xvfb-run) from a Debug build in build/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD:-$root/build}"
