@@ -247,7 +247,16 @@ void TfOptions::BuildRows() {
   const int frameHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight) + frameWidth;
   const int availableHeight = work.height() - frameHeight - buttonHeight - rowsTop - 24;
   const int rowsFit = std::max(1, availableHeight / kRowHeight);
-  const int maxColumns = std::max(1, (work.width() - frameWidth - kSpace) / kColumnWidth);
+  // A long name (or its translation) widens every column instead of being cut.
+  FColumnWidth = kColumnWidth;
+  for (const TOption& option : FOptions) {
+    if (option.Typ == vsButton) continue;
+    const int label = fontMetrics().horizontalAdvance(Q(TranslateLine(OptionLabel(option)))) + 4;
+    const int minEditor = option.Typ == vsCheck ? kSmallButton : 3 * kSmallButton;
+    const int room = 274 - (HasBrowse(option.Typ) ? kSmallButton : 0) - kSpace - minEditor;
+    FColumnWidth = std::max(FColumnWidth, kColumnWidth + label - room);
+  }
+  const int maxColumns = std::max(1, (work.width() - frameWidth - kSpace) / FColumnWidth);
 
   const TOptionColumns grid = OptionColumns(count, rowsFit, maxColumns);
   FColumnCount = grid.Columns;
@@ -257,11 +266,11 @@ void TfOptions::BuildRows() {
   for (int i = 0; i < count; ++i) {
     const int column = FRowsPerColumn > 0 ? i / FRowsPerColumn : 0;
     const int row = FRowsPerColumn > 0 ? i % FRowsPerColumn : 0;
-    CreateRow(static_cast<std::size_t>(i), kSpace + column * kColumnWidth,
+    CreateRow(static_cast<std::size_t>(i), kSpace + column * FColumnWidth,
               rowsTop + row * kRowHeight);
   }
   const int usedColumns = count == 0 ? 1 : (count - 1) / std::max(1, FRowsPerColumn) + 1;
-  PlaceFrame(rowsTop, kSpace + usedColumns * kColumnWidth);
+  PlaceFrame(rowsTop, kSpace + usedColumns * FColumnWidth);
 }
 
 void TfOptions::CreateRow(std::size_t index, int x, int y) {
@@ -269,7 +278,7 @@ void TfOptions::CreateRow(std::size_t index, int x, int y) {
   TRow& row = FRows[index];
   const QString spaced = Q(OptionLabel(option));
   const bool browse = HasBrowse(option.Typ);
-  const int editorRight = x + 274 - (browse ? kSmallButton : 0);
+  const int editorRight = x + 274 + (FColumnWidth - kColumnWidth) - (browse ? kSmallButton : 0);
 
   QWidget* editor = nullptr;
   switch (option.Typ) {

@@ -49,6 +49,8 @@ class TfOptions : public TfOptionsBase {
   };
   const std::vector<TRow>& Rows() const { return FRows; }
   int ColumnCount() const { return FColumnCount; }
+  // kColumnWidth, or wider when a (translated) name needs it.
+  int ColumnWidth() const { return FColumnWidth; }
   int RowsPerColumn() const { return FRowsPerColumn; }
   // "Default:" translated and a space.
   const QString& HintPrefix() const { return FHintPrefix; }
@@ -92,6 +94,7 @@ class TfOptions : public TfOptionsBase {
   std::vector<TRow> FRows;
   QString FHintPrefix;
   int FColumnCount = 1;
+  int FColumnWidth = kColumnWidth;  // wider when a name would not fit
   int FRowsPerColumn = 0;
   bool FDoOnChange = false;
   TDIniFile* FIni = nullptr;  // the settings object the placement is registered with

@@ -102,8 +102,11 @@ TEST(OptionsLayoutTest, NineOptionsFitOneColumnOfNamedRows) {
       EXPECT_EQ(row.Label->y() - d.Rows()[i - 1].Label->y(), TfOptions::kRowHeight);
       EXPECT_EQ(row.Label->x(), TfOptions::kSpace);
     }
-    EXPECT_LE(row.Default->geometry().right(), TfOptions::kSpace + TfOptions::kColumnWidth);
+    EXPECT_LE(row.Default->geometry().right(), TfOptions::kSpace + d.ColumnWidth());
+    // No name is cut: the column grows for the longest one.
+    EXPECT_GE(row.Label->width(), row.Label->sizeHint().width()) << t.options[i].Name;
   }
+  EXPECT_GT(d.ColumnWidth(), TfOptions::kColumnWidth);
   EXPECT_EQ(d.Rows()[4].Label->text(), Q("Show Splash Screen When Application Starts"));
   EXPECT_GT(d.Rows()[0].Label->y(), d.Bevel1->y());
   // Only the colour and the number have "...".
