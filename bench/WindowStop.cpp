@@ -93,6 +93,12 @@ TRunFigures Run(TfMain& window, const std::string& table, const std::string& tar
     figures.GapsOver100Ms += gap > 100 ? 1 : 0;
     figures.GapsOver250Ms += gap > 250 ? 1 : 0;
     ++figures.Ticks;
+    // Where the long waits fall tells the window's own work (start, end, a burst of messages)
+    // from the machine's load.
+    if (gap > 250)
+      std::printf("       gap of %lld ms at %.1f s, progress \"%s\"\n", static_cast<long long>(gap),
+                  static_cast<double>(clock.elapsed()) / 1000,
+                  window.ProgressLabel->text().toUtf8().constData());
     const QString label = window.ProgressLabel->text();
     if (label != lastLabel) {
       lastLabel = label;
