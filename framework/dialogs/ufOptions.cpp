@@ -216,17 +216,13 @@ TfOptions::TfOptions(std::string_view caption, std::span<const TOption> options,
   FDoOnChange = true;
   RefreshState();
 
-  if (MainIni) {
-    FIni = MainIni.get();
-    FPlacement = FIni->RegisterRW("fOptions", [this](bool save) { RWFormPos(*FIni, this, save); });
-  }
+  StorePlacement();  // section "fOptions"
   TranslateForm(this);
 }
 
 TfOptions::~TfOptions() {
   // The editors outlive this body; nothing they signal while they go may reach the rows.
   FDoOnChange = false;
-  if (FIni != nullptr && FPlacement != 0 && MainIni.get() == FIni) FIni->UnregisterRW(FPlacement);
 }
 
 void TfOptions::BuildRows() {

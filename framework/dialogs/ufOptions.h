@@ -2,6 +2,8 @@
 // template list ("Previous", "Default", named value sets) and OK / Cancel / Apply.
 #pragma once
 
+#include "framework/controls/uDForm.h"
+
 #include <QDialog>
 #include <cstddef>
 #include <span>
@@ -21,7 +23,7 @@ class QToolButton;
 namespace parlovex {
 
 // The dialog's base window class, in one place so that it can change without touching the rest.
-using TfOptionsBase = QDialog;
+using TfOptionsBase = TDForm;
 
 class TfOptions : public TfOptionsBase {
   Q_OBJECT
@@ -97,8 +99,6 @@ class TfOptions : public TfOptionsBase {
   int FColumnWidth = kColumnWidth;  // wider when a name would not fit
   int FRowsPerColumn = 0;
   bool FDoOnChange = false;
-  TDIniFile* FIni = nullptr;  // the settings object the placement is registered with
-  TRWHandle FPlacement = 0;
 };
 
 // Shows the options dialog modally with the caller's values; Apply and OK store into values and

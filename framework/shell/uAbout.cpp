@@ -33,7 +33,7 @@ QString Labelled(std::string_view caption, const std::string& value) {
 
 }  // namespace
 
-TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
+TfAbout::TfAbout(QWidget* parent) : TDForm(parent) {
   setObjectName(QStringLiteral("fAbout"));
   const std::string& product = ProjectInfo(piProductName);
   setWindowTitle(Translated("About") + QStringLiteral(" ") + Text(product));

@@ -2,13 +2,13 @@
 // project information, with the logo.
 #pragma once
 
-#include <QDialog>
+#include "framework/controls/uDForm.h"
 
 class QLabel;
 
 namespace parlovex {
 
-class TfAbout : public QDialog {
+class TfAbout : public TDForm {
   Q_OBJECT
 
  public:

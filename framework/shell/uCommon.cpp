@@ -73,7 +73,8 @@ std::string LevelItemName(TMessageLevel level) {
 }
 
 // A colour as the settings file holds it: system colours are 0xFF000000 plus the index of the
-// desktop's colour, others 0x00BBGGRR.
+// desktop's colour, others 0x00BBGGRR. The button face (the default) is the invalid colour,
+// which the framework's windows draw in the palette's button colour.
 QColor ColorOfOption(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
   if ((bits & 0xFF000000u) == 0xFF000000u) {
@@ -86,7 +87,7 @@ QColor ColorOfOption(std::int32_t value) {
       case 13:  // highlight
         return palette.color(QPalette::Highlight);
       default:  // button face and everything else a window may be painted with
-        return palette.color(QPalette::Button);
+        return QColor();
     }
   }
   return QColor(static_cast<int>(bits & 0xFFu), static_cast<int>((bits >> 8) & 0xFFu),

@@ -17,6 +17,7 @@
 #include "framework/core/uStartup.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uMsgDlg.h"
+#include "framework/dialogs/uSound.h"
 #include "framework/shell/uCommon.h"
 #include "framework/shell/uMenus.h"
 #include "framework/shell/uMultiIns.h"
@@ -30,6 +31,7 @@ namespace {
 struct TCommonState {
   std::string CommandLine;
   TRWHandle CommonHandle = 0;
+  TRWHandle SoundsHandle = 0;
   bool FirstRun = false;
 };
 
@@ -55,6 +57,7 @@ bool InitializeCommon(int argc, char** argv) {
   StartMainIni();
   state.CommonHandle =
       MainIni->RegisterRW("RWCommon", [](bool save) { CommonMenu().RWCommon(save); });
+  state.SoundsHandle = MainIni->RegisterRW("RWSounds", [](bool save) { RWSounds(*MainIni, save); });
   Dictionary = std::make_unique<TDictionary>();
   InstallMessageDialog();
   ApplyGlobalWindowLook();
@@ -114,6 +117,8 @@ void FinalizeCommon(std::unique_ptr<QMainWindow> form) {
   if (MainIni) {
     MainIni->UnregisterRW(state.CommonHandle);
     state.CommonHandle = 0;
+    MainIni->UnregisterRW(state.SoundsHandle);
+    state.SoundsHandle = 0;
     if (Dictionary) Dictionary->UnregisterLanguage();
   }
   HideSplashScreen(true);
