@@ -13,13 +13,12 @@
 
 namespace parlovex {
 
-enum class TFileMode : std::uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
-using enum TFileMode;
+enum TFileMode : std::uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
 
 // "Read Only", "Rewrite", "Append", "Read And Write".
 std::string_view FileModeName(TFileMode mode);
 
-enum class TFileCharset : std::uint8_t {
+enum TFileCharset : std::uint8_t {
   fcAnsi,
   fcUTF8,
   fcUTF16BE,
@@ -37,7 +36,6 @@ enum class TFileCharset : std::uint8_t {
   fcBOCU1b,
   fcGB18030
 };
-using enum TFileCharset;
 inline constexpr int kFileCharsetCount = 16;
 
 // The byte-order mark of each charset, indexed by its ordinal (empty for fcAnsi).

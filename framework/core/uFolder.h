@@ -12,10 +12,8 @@
 
 namespace parlovex {
 
-enum class TSortBy : std::uint8_t { fsNone, fsFileName, fsDateTime, fsFileSize };
-using enum TSortBy;
-enum class TSortOrder : std::uint8_t { soAscending, soDescending };
-using enum TSortOrder;
+enum TSortBy : std::uint8_t { fsNone, fsFileName, fsDateTime, fsFileSize };
+enum TSortOrder : std::uint8_t { soAscending, soDescending };
 
 // Attribute bits of the listing's AttributeMask. On this platform hidden means a name that
 // begins with "." and read-only means no write permission for the owner; there are no system

@@ -29,8 +29,7 @@ std::string ReplaceParams(std::string_view text, std::span<const std::string> ar
 
 // ---- Message list --------------------------------------------------------------------------
 
-enum class TIgnoreAll : std::uint8_t { iaNone, iaSame, iaAll };
-using enum TIgnoreAll;
+enum TIgnoreAll : std::uint8_t { iaNone, iaSame, iaAll };
 
 // One message of the run.
 struct TIgnore {
@@ -47,7 +46,7 @@ struct TIgnore {
 };
 
 // The standard buttons, numbered by bit.
-enum class TDlgButton : std::uint8_t {
+enum TDlgButton : std::uint8_t {
   mbOK,
   mbYes,
   mbYesToAll,
@@ -60,7 +59,6 @@ enum class TDlgButton : std::uint8_t {
   mbNoToAll,
   mbCancel
 };
-using enum TDlgButton;
 inline constexpr int kDlgButtonCount = 11;
 
 // "OK", "&Yes", "Yes to &All", "&Retry", "&Ignore", "&Abort", "&Delete", "Delete All", "&No",

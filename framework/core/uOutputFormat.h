@@ -12,8 +12,7 @@ namespace parlovex {
 
 // How a number is written: fixed and locale-independent, fixed with "," digit grouping, or in
 // the form of the user's locale.
-enum class TNumericKind : std::uint8_t { nkFixed, nkGrouped, nkLocale };
-using enum TNumericKind;
+enum TNumericKind : std::uint8_t { nkFixed, nkGrouped, nkLocale };
 using TNumberKind = TNumericKind;
 
 // The number, date and time settings of the user's locale. Read once from the process locale;

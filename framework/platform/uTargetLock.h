@@ -13,12 +13,11 @@ namespace parlovex {
 // The lock file's name inside the target folder.
 inline constexpr std::string_view kTargetLockName = ".parlovex.lock";
 
-enum class TTargetLockState {
+enum TTargetLockState {
   tlHeld,        // this object holds the lock
   tlBusy,        // another holder has it; try again later
   tlUnavailable  // no lock can be taken here (see Error); the caller goes on without one
 };
-using enum TTargetLockState;
 
 class TTargetLock {
  public:

@@ -17,7 +17,7 @@
 namespace parlovex {
 
 // Kind of a column's values, as a variant type code.
-enum class TVarType : std::uint16_t {
+enum TVarType : std::uint16_t {
   vtEmpty = 0,
   vtNull = 1,          // a column of an unknown kind: its items stay empty
   vtInteger = 3,       // N without a decimal point
@@ -27,7 +27,6 @@ enum class TVarType : std::uint16_t {
   vtMemo = 13,         // M: byte strings (raw memo bytes)
   vtByteString = 256,  // C and D: ANSI bytes of the table's charset
 };
-using enum TVarType;
 
 // A wide-character (UTF-16) cell, held as UTF-8.
 struct TWideText {
