@@ -33,7 +33,9 @@ TEST(ReplaceParams, Table) {
       {"none", {"a"}, "none"},                           // surplus argument ignored
       {"%1%1", {""}, "''''"},                            // empty argument
       {"%1 then %2", {"50%2", "b"}, "'50%2' then 'b'"},  // inserted text not searched
-      {"%10", {"a", "b"}, "'a'0"},                       // "%1" wins at that place
+      {"%10", {"a", "b"}, "%10"},                        // the whole number, not "%1" + "0"
+      {"%10 %1", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, "'10' '1'"},
+      {"%01", {"a"}, "'a'"},
       {"%", {"a"}, "%"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReplaceParams(c.text, c.args), c.expected) << c.text;
