@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/core/uEscape.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uParserMsg.h"
@@ -55,35 +56,6 @@ class TCleanup {
  private:
   F FAction;
 };
-
-// The reverse of the one-pass XML escaping of row texts: QIP files hold plain text.
-std::string UnescapeXMLText(std::string_view Text) {
-  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
-      {{"&gt;", '>'}, {"&lt;", '<'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&#039;", '\''}}};
-  std::string out;
-  out.reserve(Text.size());
-  for (std::size_t i = 0; i < Text.size();) {
-    // Everything up to the next "&" goes out as it is.
-    const std::size_t amp = Text.find('&', i);
-    if (amp == std::string_view::npos) {
-      out.append(Text.substr(i));
-      break;
-    }
-    out.append(Text.substr(i, amp - i));
-    i = amp;
-    bool replaced = false;
-    for (const auto& [entity, c] : kEntities) {
-      if (Text.substr(i, entity.size()) == entity) {
-        out += c;
-        i += entity.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += Text[i++];
-  }
-  return out;
-}
 
 // The table's file name without folder and extension, less a leading "Messages", as ICQ names
 // it, or "MESSAGES", as a copy from an old FAT disk names it.
