@@ -228,7 +228,8 @@ void ResetMessageList() {
 }
 
 TFilledMessage FillMessageParams(std::string_view text, std::span<const std::string> params) {
-  return FillPlaceholders(text, params, {.Quote = true, .BlanksAndSign = true, .KeepUnknown = false});
+  return FillPlaceholders(text, params,
+                          {.Quote = true, .BlanksAndSign = true, .KeepUnknown = false});
 }
 
 // ---- Message functions ---------------------------------------------------------------------
