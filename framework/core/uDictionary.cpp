@@ -179,7 +179,7 @@ void TDictionary::FindLanguageFiles() {
   if (!FolderExists(FLanguagesDir)) return;
   std::vector<std::string> names;
   const std::string extensions[] = {"csv"};
-  ListFolderFiles(names, FLanguagesDir, true, false, false, true, extensions);
+  ListFolderFiles(names, FLanguagesDir, {.Sorted = true, .Extensions = extensions});
   for (const std::string& name : names) FAvailableLanguages.push_back(RemoveFileExt(name));
 }
 

@@ -431,12 +431,12 @@ bool CreateFolderPath(std::string_view dir) {
   return CreateFolder(path);
 }
 
-bool ListFolderFiles(TFileNames& names, std::string_view path, bool sorted, bool recursive,
-                     bool withFolders, bool withFiles, std::span<const std::string> extensions) {
+bool ListFolderFiles(TFileNames& names, std::string_view path, const TListOptions& options) {
   std::string root(path);
   AddTrailingBackslash(root);
-  TListing listing{names, root, recursive, withFolders, withFiles, extensions};
-  if (sorted)
+  TListing listing{
+      names, root, options.Recursive, options.WithFolders, options.WithFiles, options.Extensions};
+  if (options.Sorted)
     ListSorted(listing);
   else
     ListUnsorted(listing, std::string());

@@ -177,7 +177,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
-  ListFolderFiles(names, Paths.XMLSource, false, true, false, true, extensions);
+  ListFolderFiles(names, Paths.XMLSource, {.Recursive = true, .Extensions = extensions});
   // A target inside the source would be read as source too: its files would be copied into
   // itself one level deeper on every run.
   const std::string realSource = RealFolder(Paths.XMLSource);

@@ -134,7 +134,7 @@ TEST(ListFolderFiles, RecursiveFilesWithExtension) {
   dir.write("a/noext", "");
   TFileNames names = {"kept"};
   const std::vector<std::string> ext = {"xml"};
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "a", false, true, false, true, ext));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "a", {.Recursive = true, .Extensions = ext}));
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names[0], "kept");  // appended to
   EXPECT_EQ(std::set<std::string>(names.begin() + 1, names.end()),
@@ -150,13 +150,15 @@ TEST(ListFolderFiles, SortedFoldersAndFiles) {
   dir.write("sub/z.lng", "");
   TFileNames names;
   const std::vector<std::string> ext = {"LNG"};
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), true, false, false, true, ext));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), {.Sorted = true, .Extensions = ext}));
   EXPECT_EQ(names, (TFileNames{"B.lng", "a.lng", "c.lng"}));  // C.UTF-8 collation
   names.clear();
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), true, true, true, true, ext));
+  EXPECT_TRUE(
+      ListFolderFiles(names, dir.dir(),
+                      {.Sorted = true, .Recursive = true, .WithFolders = true, .Extensions = ext}));
   EXPECT_EQ(names, (TFileNames{"B.lng", "a.lng", "c.lng", "sub/", "sub/z.lng"}));
   names.clear();
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), false, false, true, false));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), {.WithFolders = true, .WithFiles = false}));
   EXPECT_EQ(names, TFileNames{"sub/"});
 }
 
@@ -165,7 +167,7 @@ TEST(ListFolderFiles, LinkLoopDoesNotHang) {
   dir.write("t/1.xml", "");
   fs::create_directory_symlink(dir.path() / "t", dir.path() / "t/loop");
   TFileNames names;
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "t/", false, true, true, true));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "t/", {.Recursive = true, .WithFolders = true}));
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
             (std::set<std::string>{"1.xml", "loop/"}));
 }
@@ -174,13 +176,13 @@ TEST(ListFolderFiles, MissingFolderIsReported) {
   TempDir dir;
   ScriptedDialog dialog;
   TFileNames names;
-  EXPECT_FALSE(ListFolderFiles(names, dir.dir() + "none", false, true, false, true));
+  EXPECT_FALSE(ListFolderFiles(names, dir.dir() + "none", {.Recursive = true}));
   EXPECT_TRUE(names.empty());
   ASSERT_EQ(dialog.Shown().size(), 1u);
   EXPECT_EQ(dialog.Shown()[0],
             "Error Code 2 - No such file or directory\n'" + dir.dir() + "none/'");
   const std::string file = dir.write("file.xml", "");
-  EXPECT_FALSE(ListFolderFiles(names, file, false, false, false, true));
+  EXPECT_FALSE(ListFolderFiles(names, file, {}));
   ASSERT_EQ(dialog.Shown().size(), 2u);
   EXPECT_EQ(dialog.Shown()[1], "Error Code 20 - Not a directory\n'" + file + "/'");
 }
@@ -364,7 +366,7 @@ TEST(FileOperations, ErrorsAndDebugLinesReachTheLog) {
     CopyOneFile(source, dir.dir() + "d", false);
     DeleteOneFile(dir.dir() + "missing");
     TFileNames names;
-    ListFolderFiles(names, dir.dir(), false, false, false, true);
+    ListFolderFiles(names, dir.dir(), {});
   }
   StopMainLog();
   const std::string log = dir.read("test.log");
