@@ -19,6 +19,7 @@
 #include "framework/core/uFileReport.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/platform/uFd.h"
 #include "framework/platform/uSystem.h"
 #include "framework/platform/uWineFolders.h"
 
@@ -53,39 +54,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-class TFd {
- public:
-  explicit TFd(int fd = -1) : FFd(fd) {}
-  ~TFd() { Close(); }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  // Closes the descriptor; returns 0 or errno.
-  int Close() {
-    if (FFd < 0) return 0;
-    const int result = ::close(FFd);
-    FFd = -1;
-    return result == 0 || errno == EINTR ? 0 : errno;
-  }
-
- private:
-  int FFd;
-};
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Places the finished temporary file at dest; returns 0 or errno.
@@ -129,7 +97,8 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
   bool copied = false;
   off_t total = 0;
   for (;;) {
-    const ssize_t n = ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, 1 << 30, 0);
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, 1 << 30, 0); });
     if (n > 0) {
       total += n;
       continue;
@@ -140,7 +109,6 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
       copied = total >= info.st_size && total > 0;
       break;
     }
-    if (errno == EINTR) continue;
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF)
       break;
@@ -148,13 +116,11 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
   }
   const auto buffer = copied ? nullptr : std::make_unique_for_overwrite<char[]>(kCopyBufferSize);
   while (!copied) {
-    const ssize_t n = ::read(in.Get(), buffer.get(), kCopyBufferSize);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
+    const ssize_t n =
+        RetryOnInterrupt([&] { return ::read(in.Get(), buffer.get(), kCopyBufferSize); });
+    if (n < 0) return fail(errno);
     if (n == 0) break;
-    if (const int error = WriteAll(out.Get(), buffer.get(), static_cast<std::size_t>(n)))
+    if (const int error = WriteAll(out.Get(), {buffer.get(), static_cast<std::size_t>(n)}))
       return fail(error);
   }
   if (::fchmod(out.Get(), info.st_mode & 07777) != 0) return fail(errno);

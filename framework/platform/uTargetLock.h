@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/platform/uFd.h"
+
 namespace parlovex {
 
 // The lock file's name inside the target folder.
@@ -42,7 +44,7 @@ class TTargetLock {
  private:
   TTargetLockState TryOnce(std::string_view Folder);
 
-  int FHandle = -1;
+  TFd FHandle;
   bool FHeld = false;
   int FError = 0;
   std::string FFileName;

@@ -21,6 +21,7 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/platform/uFd.h"
 #include "history/models/uRunMessage.h"
 
 namespace parlovex {
@@ -172,15 +173,12 @@ struct TDBF::TBlock {
   // read; Failed: it did not open or a read failed (errorCode holds the error).
   static TStatus Load(const std::string& name, std::unique_ptr<TBlock>& block, int& errorCode) {
     errorCode = 0;
-    const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0) {
+    const TFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
       errorCode = errno;
       return errno == ENOENT ? TStatus::Missing : TStatus::Failed;
     }
-    struct THandle {
-      int Fd;
-      ~THandle() { ::close(Fd); }
-    } guard{handle};
+    const int handle = file.Get();
     struct stat st {};
     if (::fstat(handle, &st) != 0) {
       errorCode = errno;
@@ -197,8 +195,9 @@ struct TDBF::TBlock {
     std::size_t done = 0;
     while (done < size) {
       const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
-      const ssize_t n = ::pread(handle, block->Writable() + done, chunk, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = RetryOnInterrupt([&] {
+        return ::pread(handle, block->Writable() + done, chunk, static_cast<off_t>(done));
+      });
       if (n < 0) {
         errorCode = errno;
         block.reset();
