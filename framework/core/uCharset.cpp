@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/platform/uAscii.h"
+
 namespace parlovex {
 
 namespace {
@@ -809,7 +811,7 @@ std::optional<TCharset> CharsetByName(std::string_view name) {
   std::string key;
   for (const char ch : name) {
     if (ch == '-' || ch == '_') continue;
-    key += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+    key += AsciiUpper(ch);
   }
   struct TAlias {
     std::string_view Key;

@@ -8,6 +8,7 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uStrings.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -22,11 +23,11 @@ constexpr int kMaxExponent = 4932;
 // Fraction digits beyond what an 80-bit mantissa holds change nothing.
 constexpr Extended kFractionDigitsCap = 1e18L;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+constexpr bool IsDigit(char c) {
+  return IsAsciiDigit(c);
 }
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+constexpr bool IsLetter(char c) {
+  return IsAsciiLetter(c) || c == '_';
 }
 
 int HexDigit(char c) {
@@ -37,10 +38,7 @@ int HexDigit(char c) {
 }
 
 std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return AsciiUpper(text);
 }
 
 // A token text cut for a message, never inside a UTF-8 sequence.

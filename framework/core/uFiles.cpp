@@ -19,6 +19,7 @@
 #include "framework/core/uFileReport.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uFd.h"
 #include "framework/platform/uSystem.h"
 #include "framework/platform/uWineFolders.h"
@@ -136,13 +137,8 @@ bool ExtensionQualifies(std::string_view name, std::span<const std::string> exte
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view ext = name.substr(dot + 1);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  for (const std::string& wanted : extensions) {
-    if (wanted.size() != ext.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < ext.size() && same; ++i) same = lower(ext[i]) == lower(wanted[i]);
-    if (same) return true;
-  }
+  for (const std::string& wanted : extensions)
+    if (SameAsciiNoCase(ext, wanted)) return true;
   return false;
 }
 
@@ -312,10 +308,8 @@ std::string BackupFile(std::string_view fileName) {
 bool IsOwnTemporaryName(std::string_view name) {
   // ".~" + the name of the file it replaces + "." + six letters or digits.
   if (name.size() < 10 || !name.starts_with(".~") || name[name.size() - 7] != '.') return false;
-  for (const char c : name.substr(name.size() - 6)) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
+  for (const char c : name.substr(name.size() - 6))
+    if (!IsAsciiAlnum(c)) return false;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/core/uFileReport.h"
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uMask.h"
 
@@ -30,14 +31,6 @@ struct TEntry {
   std::int64_t Size = 0;
 };
 
-std::string LowerAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
-
 // The extension including its dot ("" without one), as a file-name extension is taken.
 std::string_view FileExt(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -46,11 +39,11 @@ std::string_view FileExt(std::string_view name) {
 
 bool AcceptExtension(std::string_view name, const std::vector<std::string>& extensions) {
   if (extensions.empty()) return true;
-  const std::string ext = LowerAscii(FileExt(name));
+  const std::string ext = AsciiLower(FileExt(name));
   if (ext.empty() || ext.front() != '.') return false;
   const std::string_view bare = std::string_view(ext).substr(1);
   return std::any_of(extensions.begin(), extensions.end(),
-                     [&](const std::string& e) { return bare == LowerAscii(e); });
+                     [&](const std::string& e) { return bare == AsciiLower(e); });
 }
 
 // Local last-write time at two-second resolution, as the listing keeps it.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -12,18 +11,14 @@
 #include "framework/core/uLogger.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uStrings.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
 namespace {
 
 bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return SameAsciiNoCase(a, b);
 }
 
 // Round(denominator * TextToExtended(text, bounds / denominator)), halves to even, kept inside
@@ -148,7 +143,7 @@ TDateParts LocaleDateParts(std::string_view text) {
   for (std::size_t i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != '%') continue;
     std::size_t k = i + 1;
-    while (k < format.size() && !std::isalpha(static_cast<unsigned char>(format[k]))) ++k;
+    while (k < format.size() && !IsAsciiLetter(format[k])) ++k;
     if (k >= format.size()) break;
     const char c = format[k];
     TField* field = c == 'd' || c == 'e'   ? &fields[0]

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 
@@ -12,6 +11,7 @@
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uFd.h"
 #include "framework/platform/uFileSystem.h"
 
@@ -296,11 +296,8 @@ TMessageLevel LogLevelFromParam(std::string_view value) {
   if (value.empty()) return mlInformation;
   if (value.front() == '0') return mlNone;
   if (value.size() < 2) return mlInformation;
-  std::string name(value);
-  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-  }
+  std::string name = AsciiLower(value);
+  name[0] = AsciiUpper(name[0]);
   for (int i = 0; i < kMessageLevelCount; ++i) {
     if (MessageLevelNames[static_cast<std::size_t>(i)] == name) {
       return static_cast<TMessageLevel>(i);

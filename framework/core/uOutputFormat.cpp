@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -14,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -67,8 +68,7 @@ std::string FirstSeparator(std::string_view format, std::string_view fallback) {
   if (first == std::string_view::npos || first + 2 > format.size()) return std::string(fallback);
   std::size_t start = first + 2;
   // Skip strftime flags and modifiers such as "%-d" or "%Ey" by taking the first letter.
-  while (start - 1 < format.size() && !std::isalpha(static_cast<unsigned char>(format[start - 1])))
-    ++start;
+  while (start - 1 < format.size() && !IsAsciiLetter(format[start - 1])) ++start;
   const std::size_t next = format.find('%', start);
   if (next == std::string_view::npos || next == start) return std::string(fallback);
   return std::string(format.substr(start, next - start));

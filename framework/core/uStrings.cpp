@@ -4,6 +4,7 @@
 #include <array>
 
 #include "framework/core/uCharset.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -17,14 +18,14 @@ bool IsBlank(char ch) {
   return BlankChars.find(ch) != std::string_view::npos;
 }
 
-bool IsLower(char ch) {
-  return ch >= 'a' && ch <= 'z';
+constexpr bool IsLower(char ch) {
+  return IsAsciiLower(ch);
 }
-bool IsUpper(char ch) {
-  return ch >= 'A' && ch <= 'Z';
+constexpr bool IsUpper(char ch) {
+  return IsAsciiUpper(ch);
 }
-bool IsDigit(char ch) {
-  return ch >= '0' && ch <= '9';
+constexpr bool IsDigit(char ch) {
+  return IsAsciiDigit(ch);
 }
 
 // Reads an optionally signed decimal number with wrap-around in the unsigned type U.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uSystem.h"
 
 namespace parlovex {
@@ -21,8 +22,7 @@ bool IsZoneName(std::string_view Name) {
       componentStart = true;
       continue;
     }
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '_' || c == '-' || c == '+';
+    const bool plain = IsAsciiAlnum(c) || c == '_' || c == '-' || c == '+';
     if (!plain) return false;
     componentStart = false;
   }
@@ -88,9 +88,7 @@ class TRuleText {
       return Take('>');
     }
     const std::size_t start = FPos;
-    while (!AtEnd() && ((FText[FPos] >= 'A' && FText[FPos] <= 'Z') ||
-                        (FText[FPos] >= 'a' && FText[FPos] <= 'z')))
-      ++FPos;
+    while (!AtEnd() && IsAsciiLetter(FText[FPos])) ++FPos;
     return FPos - start >= 3;
   }
   bool Number(int& Value) {

@@ -21,6 +21,7 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uFd.h"
 #include "history/models/uRunMessage.h"
 
@@ -133,12 +134,7 @@ std::string MemoFileName(std::string_view tableName) {
   const std::filesystem::path path(name);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::string wanted = path.filename().string();
-  auto lower = [](std::string text) {
-    for (char& ch : text) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-  };
+  auto lower = [](const std::string& text) { return AsciiLower(text); };
   const std::string wantedLower = lower(wanted);
   std::filesystem::directory_iterator it(folder, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -348,10 +344,7 @@ bool TDBF::SaveToFile(std::string_view /*fileName*/) const {
 }
 
 PColumn TDBF::FindColumn(std::string_view name) const {
-  std::string upper(name);
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  const std::string upper = AsciiUpper(name);
   for (const TColumn& column : Columns()) {
     if (column.Name == upper) return &column;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/core/uInputFormat.h"
+#include "framework/platform/uAscii.h"
 #include "history/models/uRunMessage.h"
 #include "history/readers/uXML.h"
 
@@ -35,14 +36,7 @@ std::uint32_t ReadTime(std::string_view Text) {
 }
 
 bool IsYes(std::string_view Value) {
-  if (Value.size() != 3) return false;
-  static constexpr std::string_view kYes = "YES";
-  for (std::size_t I = 0; I < 3; ++I) {
-    char C = Value[I];
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    if (C != kYes[I]) return false;
-  }
-  return true;
+  return SameAsciiNoCase(Value, "YES");
 }
 
 // True when the file read as a history file: it has its root tag and nothing in it was
