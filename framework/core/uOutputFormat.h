@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/platform/uCalendar.h"
+
 #include "framework/core/uTypes.h"
 
 namespace parlovex {
@@ -78,12 +80,6 @@ std::string ExtendedToText(Extended value, TNumericKind kind);
 std::string DateToText(TDateTime value, TNumericKind kind);
 
 // The proleptic Gregorian calendar date of a whole day number (0 = 1899-12-30).
-struct TCivilDate {
-  std::int64_t Year;
-  int Month;
-  int Day;
-};
-TCivilDate CivilFromDayNumber(std::int64_t dayNumber);
 // Fixed forms: "hh:mm:ss" plus, for decimals 1..3, "." and that many digits of the milliseconds
 // (decimals -1..-3: only when not zero, trailing zeros dropped). nkLocale: the locale's long
 // time format.

@@ -10,6 +10,7 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
+#include "framework/platform/uCalendar.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uUser.h"
 
@@ -289,7 +290,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       } else {
         result.DateValue = *date;
         result.TimeValue = *time;
-        const std::int64_t days = static_cast<std::int64_t>(*date) - 25569;
+        const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
         const std::int64_t seconds =
             days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
         result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
