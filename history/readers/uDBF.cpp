@@ -24,6 +24,7 @@
 #include "framework/platform/uAscii.h"
 #include "framework/platform/uFd.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 
 namespace parlovex {
 
@@ -414,7 +415,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   if (file.FileSize() < static_cast<std::int64_t>(kHeaderSize) ||
       !file.BlockRead(header, sizeof header)) {
     file.Close(false, false);
-    ReportFileError(FFileName, "File truncated.");
+    ReportFileError(FFileName, kMsgFileTruncated);
     return false;
   }
   const int yearBase = header[0] == 3 ? 1900 : 2000;
@@ -438,7 +439,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     if (take < kDescriptorSize || file.Eof() || FColumnCount >= kMaxDescriptors) {
       // No end mark before the end of the file: the columns read so far stay, no records.
       file.Close(false, false);
-      ReportFileError(FFileName, "File truncated.");
+      ReportFileError(FFileName, kMsgFileTruncated);
       return false;
     }
     TColumn column;
@@ -458,7 +459,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   }
 
   const std::int64_t recordSize = widthSum + 1;
-  if (recordSize != headerRecordSize) ReportFileError(FFileName, "Row size mishmash.");
+  if (recordSize != headerRecordSize) ReportFileError(FFileName, kMsgRowSizeMishmash);
   if (!file.Seek(headerSize)) {
     file.Close(false, false);
     return false;
@@ -466,10 +467,10 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   const std::int64_t remaining = std::max<std::int64_t>(file.FileSize() - file.FilePos(), 0);
   std::int64_t records = headerCount;
   if (remaining < records * recordSize) {
-    ReportFileError(FFileName, "File truncated.");
+    ReportFileError(FFileName, kMsgFileTruncated);
     records = remaining / recordSize;
   } else if (remaining > records * recordSize + 1) {
-    ReportFileError(FFileName, "File too large.");
+    ReportFileError(FFileName, kMsgFileTooLarge);
   }
   const auto dataSize = static_cast<std::size_t>(records * recordSize);
   file.Close(false, false);
@@ -485,7 +486,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     }
     if (status == TBlock::TStatus::Truncated || FTableBytes->Size < headerSize ||
         FTableBytes->Size - headerSize < dataSize) {
-      ReportFileError(FFileName, "File truncated.");
+      ReportFileError(FFileName, kMsgFileTruncated);
       FTableBytes.reset();
       return false;
     }
@@ -498,9 +499,9 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     const TBlock::TStatus status = TBlock::Load(memoName, FMemoBytes, errorCode);
     if (status != TBlock::TStatus::Read) {
       if (status == TBlock::TStatus::Missing)
-        AddRunMessage("Memo file %1 not found.", {memoName}, mlError);
+        AddRunMessage(kMsgMemoFileNotFound, {memoName}, mlError);
       else if (status == TBlock::TStatus::Truncated)
-        ReportFileError(memoName, "File truncated.");
+        ReportFileError(memoName, kMsgFileTruncated);
       else
         ReportIOError(memoName, errorCode);
       FTableBytes.reset();
@@ -531,8 +532,8 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   }
 
   if (const std::optional<int> firstBadMemoRow = CheckMemos()) {
-    AddRunMessage("Bad memo in row %1 of file %2.",
-                  {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName}, mlError);
+    AddRunMessage(kMsgBadMemo, {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName},
+                  mlError);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/platform/uAscii.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 #include "history/readers/uXML.h"
 
 namespace parlovex {
@@ -87,13 +88,12 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     } else if (Name == "data") {
       if (ReadValue()) Pending.Data.assign(Xml.Element());
     } else {
-      AddRunMessage("Unknown tag %1 if file %2.", {std::string(Name), std::string(FileName)},
-                    mlError);
+      AddRunMessage(kMsgUnknownTag, {std::string(Name), std::string(FileName)}, mlError);
       Clean = false;
     }
   }
   if (!IsTimeOrdered(Section)) {
-    AddRunMessage("XML time not organised in file %1.", {std::string(FileName)}, mlError);
+    AddRunMessage(kMsgXMLTimeNotOrganised, {std::string(FileName)}, mlError);
     Clean = false;
   }
   return SawRoot && Clean;

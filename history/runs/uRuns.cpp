@@ -18,6 +18,7 @@
 #include "framework/platform/uFileSystem.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunState.h"
+#include "history/models/uRunTexts.h"
 #include "history/models/uSection.h"
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
@@ -70,7 +71,7 @@ bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource) {
   bool complete = true;
   for (const std::string_view name : kNeededColumns) {
     if (Table.FindColumn(name)) continue;
-    AddRunMessage("Column %1 not found in table %2.", {std::string(name), DBFSource}, mlError);
+    AddRunMessage(kMsgColumnNotFound, {std::string(name), DBFSource}, mlError);
     complete = false;
   }
   return complete;
@@ -92,11 +93,11 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
   TTablePathResult result;
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
-  AddRunMessage("Reading %1.", {Paths.DBFSource}, mlInformation);
+  AddRunMessage(kMsgReading, {Paths.DBFSource}, mlInformation);
   TDBF table;
   table.SetCharset(Charset);
   const bool loaded = table.LoadFromFile(Paths.DBFSource);
-  AddRunMessage("Readed %1 messages.", {Count(static_cast<std::uint64_t>(table.Count()))},
+  AddRunMessage(kMsgReadedMessages, {Count(static_cast<std::uint64_t>(table.Count()))},
                 mlInformation);
   // A table that did not load whole (reported) must not be written from: what is missing
   // would look like messages without text, or like no messages at all.
@@ -185,8 +186,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
   std::string inside;
   if (realTarget.size() > realSource.size() && realTarget.starts_with(realSource)) {
     inside = realTarget.substr(realSource.size());
-    AddRunMessage("The target folder %1 lies inside the source folder; its files are skipped.",
-                  {Paths.TargetDir}, mlWarning);
+    AddRunMessage(kMsgTargetInsideSource, {Paths.TargetDir}, mlWarning);
   }
   Meter.Begin(rpMerging, names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -221,7 +221,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     }
   }
   Meter.End();
-  if (!Preview) AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
+  if (!Preview) AddRunMessage(kMsgFilesCopied, {Count(State.CopiedFileCount)}, mlInformation);
 }
 
 }  // namespace
@@ -306,12 +306,12 @@ class TPlanCounter {
 
 // Reports the files a run could not write, so that its last lines do not read as success.
 void ReportFailedWrites(std::uint32_t Failed) {
-  if (Failed > 0) AddRunMessage("%1 files could not be written.", {Count(Failed)}, mlError);
+  if (Failed > 0) AddRunMessage(kMsgFilesNotWritten, {Count(Failed)}, mlError);
 }
 
 // The end of a run that was asked to stop: what was written stays, the rest was left as it was.
 TRunResult StoppedRun(TRunResult Result, const TRunScope& Scope) {
-  AddRunMessage("Run stopped by the user.", mlWarning);
+  AddRunMessage(kMsgRunStopped, mlWarning);
   Result.Stopped = true;
   Result.WorstLevel = Scope.WorstLevel();
   return Result;
@@ -391,10 +391,9 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
     duplicates = counters.DuplicateCount + path.DuplicatesInTable;
     readFiles = counters.ReadFileCount;
   }
-  AddRunMessage("%1 files readed from %2.", {Count(readFiles), path.BaseFolder}, mlInformation);
-  if (duplicates > 0)
-    AddRunMessage("%1 duplicate messages skipped", {Count(duplicates)}, mlWarning);
-  AddRunMessage("Added %1 messages", {Count(added)}, mlInformation);
+  AddRunMessage(kMsgFilesReaded, {Count(readFiles), path.BaseFolder}, mlInformation);
+  if (duplicates > 0) AddRunMessage(kMsgDuplicatesSkipped, {Count(duplicates)}, mlWarning);
+  AddRunMessage(kMsgAddedMessages, {Count(added)}, mlInformation);
 
   TWriteTally tally;
   if (path.Convertible) {
@@ -415,7 +414,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   result.FailedWriteCount = failed;
   result.BadMemoRowCount = path.BadMemoRows;
   if (meter.Stopped()) return StoppedRun(std::move(result), scope);
-  AddRunMessage("Done\r\n", mlInformation);
+  AddRunMessage(kMsgDone, mlInformation);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }
