@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/uFolder.h"
 #include "framework/core/uLog.h"
 #include "framework/platform/uSystem.h"
 #include "support/ScriptedDialog.h"
@@ -170,6 +171,43 @@ TEST(ListFolderFiles, LinkLoopDoesNotHang) {
   EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "t/", {.Recursive = true, .WithFolders = true}));
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
             (std::set<std::string>{"1.xml", "loop/"}));
+}
+
+// The file layer's listing is TFolder's: the same entries for every caller. Links to folders
+// outside are listed but not entered, pipes, dangling links and hidden names are left out.
+TEST(ListFolderFiles, ListsWhatTFolderListsUnderTheSameRules) {
+  TempDir dir;
+  TempDir outside;
+  outside.write("e.xml", "");
+  dir.write("t/a.xml", "");
+  dir.write("t/sub/b.XML", "");
+  dir.write("t/sub/.d.xml", "");
+  dir.write("t/.h/c.xml", "");
+  dir.write("t/sub/deeper/f.xml", "");
+  ASSERT_EQ(::mkfifo((dir.dir() + "t/p.xml").c_str(), 0600), 0);
+  fs::create_directory_symlink(outside.path(), dir.path() / "t/out");
+  fs::create_symlink(dir.path() / "none.xml", dir.path() / "t/gone.xml");
+  const std::vector<std::string> ext = {"xml"};
+  TFileNames names;
+  EXPECT_TRUE(
+      ListFolderFiles(names, dir.dir() + "t",
+                      {.Sorted = true, .Recursive = true, .WithFolders = true, .Extensions = ext}));
+  const TFileNames expected = {"a.xml",     "out/",        "sub/",
+                               "sub/b.XML", "sub/deeper/", "sub/deeper/f.xml"};
+  EXPECT_EQ(names, expected);
+  TFolder folder;
+  folder.Path = dir.dir() + "t/";
+  folder.Extensions = ext;
+  folder.SortBy = fsFileName;
+  TFileNames listed;
+  folder.OnAddFile = [&listed](const std::string& name) { listed.push_back(name); };
+  EXPECT_TRUE(folder.Read());
+  EXPECT_EQ(listed, expected);
+  // Unsorted, files only: the same names in the file system's order.
+  names.clear();
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "t", {.Recursive = true, .Extensions = ext}));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"a.xml", "sub/b.XML", "sub/deeper/f.xml"}));
 }
 
 TEST(ListFolderFiles, MissingFolderIsReported) {
