@@ -41,12 +41,11 @@ TEST(ReplaceParams, Table) {
   for (const Case& c : cases) EXPECT_EQ(ReplaceParams(c.text, c.args), c.expected) << c.text;
 }
 
-TEST(MessageLevelNames, AllLevels) {
-  const std::vector<std::string> expected = {
-      "Confirmation", "Debug", "Information", "Warning", "Error", "Fatal Error", "None"};
-  ASSERT_EQ(MessageLevelNames.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(MessageLevelNames[i], expected[i]);
-  EXPECT_EQ(MessageLevelName(mlFatalError), "Fatal Error");
+// The names themselves reach every log and run message line (the golden test holds them); what
+// is left to check is that a level out of range never reads past the table.
+TEST(MessageLevelNames, OutOfRangeLevelIsNone) {
+  EXPECT_EQ(MessageLevelName(static_cast<TMessageLevel>(kMessageLevelCount)), "None");
+  EXPECT_EQ(MessageLevelName(static_cast<TMessageLevel>(200)), "None");
 }
 
 TEST(FillMessageParams, DialogRules) {
