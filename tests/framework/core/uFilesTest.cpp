@@ -1,18 +1,13 @@
 #include "framework/core/uFiles.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +15,8 @@
 #include "framework/core/uFolder.h"
 #include "framework/core/uLog.h"
 #include "framework/platform/uSystem.h"
+#include "support/Limits.h"
+#include "support/Privileges.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
@@ -27,8 +24,10 @@ namespace parlovex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RunUnprivileged;
 using test::ScriptedDialog;
 using test::TempDir;
+using test::TFileSizeLimit;
 
 // Names in the folder other than the ones given (a left-over temporary file shows here).
 std::set<std::string> FolderNames(const fs::path& folder) {
@@ -36,22 +35,6 @@ std::set<std::string> FolderNames(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-// Runs body as an unprivileged user when the tests run as root (root passes every permission
-// check). 1: body returned true, 0: false, -1: the privileges could not be dropped.
-int RunUnprivileged(const std::function<bool()>& body) {
-  if (::geteuid() != 0) return body() ? 1 : 0;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0)
-      std::_Exit(2);
-    std::_Exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 0;
-  return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 2 ? -1 : 0;
 }
 
 // ---- Path helpers --------------------------------------------------------------------------
@@ -296,35 +279,13 @@ TEST(CopyOneFile, WithoutAnAnswerItNeverLoops) {
   SetMessageDialogHandler(previous);
 }
 
-// A disk that fills up: writes past a file-size limit fail with EFBIG instead of a signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOld;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &FOld);
-    ::signal(SIGXFSZ, FOldHandler);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit FOld{};
-  sighandler_t FOldHandler;
-};
-
 TEST(CopyOneFile, FullDiskLeavesTheOldTarget) {
   TempDir dir;
   const std::string source = dir.write("big.bin", std::string(1 << 20, 'b'));
   const std::string dest = dir.write("dest.bin", "old content");
   ScriptedDialog dialog({"&Retry"}, "&Ignore");
   {
-    FileSizeLimit limit(65536);
+    const TFileSizeLimit limit(65536);
     EXPECT_FALSE(CopyOneFile(source, dest, false));
   }
   ASSERT_EQ(dialog.Shown().size(), 2u);
