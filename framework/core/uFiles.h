@@ -54,7 +54,7 @@ struct TListOptions {
   bool Recursive = false;    // the subfolders' contents too, names relative to path
   bool WithFolders = false;  // the folders themselves
   bool WithFiles = true;
-  std::span<const std::string> Extensions;  // without the dot, ignoring case; empty: every file
+  std::span<const std::string> Extensions{};  // without the dot, ignoring case; empty: every file
 };
 
 // Appends the names of a folder to names through TFolder, under its rules; returns false when
