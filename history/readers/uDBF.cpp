@@ -1,4 +1,4 @@
-// Loading of the ICQ 2003b table and its memo file, and decoding of its cells on demand.
+// Loading of the ICQ 2003b table and its memo file; the cells are decoded on demand (uDBFCell).
 #include "history/readers/uDBF.h"
 
 #include <algorithm>
@@ -66,63 +66,6 @@ TVarType KindOfLetter(unsigned char letter) {
     default:
       return vtNull;
   }
-}
-
-// The leading number of a field text: leading blanks, a sign, then digits; 0 when there are
-// none. A value beyond the 32-bit range is kept as a double so that no digits are lost.
-TVariant NumericInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint64_t value = 0;
-  bool wide = false;
-  double big = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    if (!wide && value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-      wide = true;
-      big = static_cast<double>(value);
-    }
-    if (wide) {
-      big = big * 10 + digit;
-    } else {
-      value = value * 10 + static_cast<std::uint64_t>(digit);
-    }
-  }
-  if (!wide) {
-    const std::int64_t signedValue =
-        negative ? -static_cast<std::int64_t>(std::min<std::uint64_t>(value, 1ULL << 63))
-                 : static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX));
-    if (signedValue >= INT32_MIN && signedValue <= INT32_MAX) {
-      return static_cast<std::int32_t>(signedValue);
-    }
-    big = static_cast<double>(value);
-  }
-  return negative ? -big : big;
-}
-
-// The leading decimal number of a field text with "." as decimal point; 0 when there is none.
-double NumericDouble(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // Only digits or a point may start the number (from_chars would also take "inf" and "nan").
-  if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0;
-  double value = 0;
-  const char* first = text.data() + i;
-  const char* last = text.data() + text.size();
-  if (*first == '.') {
-    // from_chars needs a digit in front of the point.
-    std::string withZero(1, '0');
-    withZero.append(first, last);
-    std::from_chars(withZero.data(), withZero.data() + withZero.size(), value,
-                    std::chars_format::general);
-  } else {
-    std::from_chars(first, last, value, std::chars_format::general);
-  }
-  return negative ? -value : value;
 }
 
 // The memo file beside a table: the same name with the extension ".fpt". When no file of
@@ -213,49 +156,6 @@ struct TDBF::TBlock {
   std::unique_ptr<unsigned char[]> FBytes;
 };
 
-TVarType VarType(const TVariant& value) {
-  switch (value.index()) {
-    case 1:
-      return vtInteger;
-    case 2:
-      return vtDouble;
-    case 3:
-      return vtBoolean;
-    case 4:
-      return vtByteString;
-    case 5:
-      return vtWideString;
-    default:
-      return vtEmpty;
-  }
-}
-
-std::string VarToText(const TVariant& value) {
-  return VarToText(value, kDefaultCharset);
-}
-
-std::string VarToText(const TVariant& value, TCharset charset) {
-  switch (value.index()) {
-    case 1:
-      return std::to_string(std::get<std::int32_t>(value));
-    case 2: {
-      const double number = std::get<double>(value);
-      char buffer[64];
-      const auto result =
-          std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
-      return std::string(buffer, result.ptr);
-    }
-    case 3:
-      return std::get<bool>(value) ? "True" : "False";
-    case 4:
-      return AnsiToUtf8(std::get<std::string>(value), charset);
-    case 5:
-      return std::get<TWideText>(value).Utf8;
-    default:
-      return {};
-  }
-}
-
 std::string_view TColumn::Field(int row) const {
   const unsigned char* record = FTable ? FTable->Record(row) : nullptr;
   if (!record) return {};
@@ -282,20 +182,12 @@ TVariant TColumn::Item(int row) const {
   const std::string_view field = Field(row);
   if (field.empty()) return {};
   switch (Typ) {
-    case vtByteString: {
-      static const auto& toAnsi = CodePageTable[cpWindows1250][cpIBM852];
-      std::string text(field);
-      if (FTable->FCharset != TCharset::Windows1250) return text;
-      for (char& ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 128) ch = static_cast<char>(toAnsi[byte - 128]);
-      }
-      return text;
-    }
+    case vtByteString:
+      return FieldByteText(field, FTable->FCharset);
     case vtInteger:
     case vtDouble: {
-      if (field.find('.') != std::string_view::npos) return NumericDouble(field);
-      TVariant number = NumericInteger(field);
+      if (field.find('.') != std::string_view::npos) return FieldDouble(field);
+      TVariant number = FieldInteger(field);
       // Records behind the first one with a decimal point hold doubles.
       if (FFirstDoubleRow >= 0 && row > FFirstDoubleRow && number.index() == 1) {
         return static_cast<double>(std::get<std::int32_t>(number));
@@ -303,14 +195,9 @@ TVariant TColumn::Item(int row) const {
       return number;
     }
     case vtBoolean:
-      return !(field.size() == 1 && field[0] == 'F');
-    case vtWideString: {
-      std::size_t units = 0;
-      while (units < field.size() / 2 && (field[2 * units] != 0 || field[2 * units + 1] != 0)) {
-        ++units;
-      }
-      return TWideText{Utf16LEToUtf8(field.substr(0, 2 * units))};
-    }
+      return FieldBoolean(field);
+    case vtWideString:
+      return FieldWideText(field);
     case vtMemo:
       return std::string(Memo(row));
     default:
