@@ -22,5 +22,4 @@ enum TMessageLevel : std::uint8_t {
 };
 inline constexpr int kMessageLevelCount = 7;
 
-
 }  // namespace parlovex
