@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <utility>
+
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -64,7 +65,7 @@ std::optional<TMessageLevel> CliLevelFromName(std::string_view Name) {
   std::string key;
   for (char c : Name) {
     if (c == ' ' || c == '-' || c == '_') continue;
-    key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    key += AsciiLower(c);
   }
   for (std::size_t i = 0; i < kLevelKeys.size(); ++i)
     if (key == kLevelKeys[i]) return static_cast<TMessageLevel>(i);

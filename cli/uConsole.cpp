@@ -1,6 +1,5 @@
 #include "cli/uConsole.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "framework/core/uEscape.h"
 #include "framework/core/uMsg.h"
+#include "framework/platform/uAscii.h"
 #include "history/models/uRunMessage.h"
 
 namespace parlovex {
@@ -96,8 +96,7 @@ std::size_t TConsole::Question(std::size_t Index) {
 
 void TConsole::Note(TMessageLevel Level, const std::string& Text) {
   if (Level != mlConfirmation) Count(Level);
-  std::string level = MessageLevelName(Level);
-  for (char& c : level) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string level = AsciiLower(MessageLevelName(Level));
   std::fflush(stdout);
   Print(stderr, "parlovex-cli: " + level + ": " + OneLine(Text));
 }

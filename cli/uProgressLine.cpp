@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/core/uOutputFormat.h"
+#include "framework/platform/uFd.h"
 
 namespace parlovex {
 
@@ -34,16 +35,6 @@ std::string Duration(double Seconds) {
   if (hours > 0) text = std::to_string(hours) + ":" + (minutes < 10 ? "0" : "");
   text += std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
   return text;
-}
-
-void WriteAll(int Handle, std::string_view Bytes) {
-  while (!Bytes.empty()) {
-    const ssize_t written = ::write(Handle, Bytes.data(), Bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    // A terminal that went away takes no progress line; the run goes on.
-    if (written <= 0) return;
-    Bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 }  // namespace
@@ -99,6 +90,7 @@ void TProgressLine::Clear() {
 void TProgressLine::Draw(const std::string& Text) {
   std::string bytes(kErase);
   bytes += Text;
+  // A terminal that went away takes no progress line; the run goes on.
   WriteAll(FHandle, bytes);
   FShown = true;
 }

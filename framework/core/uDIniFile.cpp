@@ -13,6 +13,7 @@
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
 
 namespace parlovex {
@@ -98,18 +99,6 @@ std::string NumberedKey(std::string_view ident, std::size_t n) {
   std::string key(ident);
   key += std::to_string(n);
   return key;
-}
-
-bool SameAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 template <class T>

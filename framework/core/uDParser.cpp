@@ -1,11 +1,14 @@
 #include "framework/core/uDParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <functional>
 
 #include "framework/core/uCharset.h"
+#include "framework/core/uStrings.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -20,11 +23,11 @@ constexpr int kMaxExponent = 4932;
 // Fraction digits beyond what an 80-bit mantissa holds change nothing.
 constexpr Extended kFractionDigitsCap = 1e18L;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+constexpr bool IsDigit(char c) {
+  return IsAsciiDigit(c);
 }
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+constexpr bool IsLetter(char c) {
+  return IsAsciiLetter(c) || c == '_';
 }
 
 int HexDigit(char c) {
@@ -35,10 +38,7 @@ int HexDigit(char c) {
 }
 
 std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return AsciiUpper(text);
 }
 
 // A token text cut for a message, never inside a UTF-8 sequence.
@@ -50,20 +50,11 @@ std::string_view Shortened(std::string_view text, bool& cut) {
   return text.substr(0, end);
 }
 
-// Replaces "%1" and "%2" by the arguments as they are; inserted text is not searched again.
-std::string FillPlaceholders(std::string_view text, std::string_view arg1, std::string_view arg2) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-      const std::string_view arg = text[i + 1] == '1' ? arg1 : arg2;
-      bool cut = false;
-      out += Shortened(arg, cut);
-      if (cut) out += "...";
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
+// An argument as a message shows it: cut after kMaxQuotedLength bytes, marked by "...".
+std::string ShortenedArgument(std::string_view arg) {
+  bool cut = false;
+  std::string out(Shortened(arg, cut));
+  if (cut) out += "...";
   return out;
 }
 
@@ -110,7 +101,8 @@ void TDParser::Advance(std::size_t byteCount) {
 void TDParser::AddMessage(std::string_view text, std::string_view arg1, std::string_view arg2,
                           TMessageLevel level) {
   if (Messages == nullptr || Messages->Full()) return;
-  Messages->Add(0, Line, X0, X1, FillPlaceholders(text, arg1, arg2), level);
+  const std::array<std::string, 2> args = {ShortenedArgument(arg1), ShortenedArgument(arg2)};
+  Messages->Add(0, Line, X0, X1, FillPlaceholders(text, args, {.Quote = false}).Text, level);
 }
 
 void TDParser::ReadInput() {

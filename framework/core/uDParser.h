@@ -12,7 +12,7 @@
 
 namespace parlovex {
 
-enum class TInput : std::uint8_t {
+enum TInput : std::uint8_t {
   itUnknown,
   itEmpty,
   itEOI,
@@ -49,7 +49,6 @@ enum class TInput : std::uint8_t {
   itNotSign,
   itAssign
 };
-using enum TInput;
 
 // The value of an expression: a vector of extended numbers (a plain number has one element,
 // "nothing" has none).

@@ -7,6 +7,7 @@
 #include "framework/core/uCSVFile.h"
 #include "framework/core/uCharset.h"
 #include "framework/core/uFiles.h"
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
 
@@ -19,20 +20,6 @@ namespace {
 constexpr std::string_view kSection = "Options";
 constexpr std::string_view kKey = "Language";
 constexpr std::string_view kEnglish = "English";
-
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-std::string AsciiUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = AsciiUpper(c);
-  return upper;
-}
-
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // A neighbour of a match that lets it stand as a word: outside the line, or an ASCII character
 // that is no letter and no "_" (and, before the match, no "/": "/file" is a path or a switch).
@@ -129,10 +116,7 @@ std::string RemoveAccelerators(std::string_view line) {
 
 std::string LanguageNameFromLocale(std::string_view localeName) {
   const std::string_view code = localeName.substr(0, localeName.find_first_of("_.@"));
-  std::string lower(code);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  const std::string lower = AsciiLower(code);
   for (const TLanguageCode& language : kLanguages) {
     if (language.Code == lower) return std::string(language.Name);
   }
@@ -179,7 +163,7 @@ void TDictionary::FindLanguageFiles() {
   if (!FolderExists(FLanguagesDir)) return;
   std::vector<std::string> names;
   const std::string extensions[] = {"csv"};
-  ListFolderFiles(names, FLanguagesDir, true, false, false, true, extensions);
+  ListFolderFiles(names, FLanguagesDir, {.Sorted = true, .Extensions = extensions});
   for (const std::string& name : names) FAvailableLanguages.push_back(RemoveFileExt(name));
 }
 
@@ -296,7 +280,7 @@ std::string TDictionary::Translate(std::string_view line) {
       std::string replacement = other;
       if (found == 0 &&
           FirstCodePoint(other) != FirstCodePoint(std::string_view(text).substr(found)) &&
-          !(text[0] >= 'a' && text[0] <= 'z')) {
+          !IsAsciiLower(text[0])) {
         replacement = UpperFirst(other);
       }
       text.replace(found, upperEn.size(), replacement);

@@ -20,8 +20,7 @@ struct TDictEntry {
   std::string Other;  // the same text in the chosen language
 };
 
-enum class TLoadState : std::uint8_t { loNo, loProcess, loYes };
-using enum TLoadState;
+enum TLoadState : std::uint8_t { loNo, loProcess, loYes };
 
 // Removes accelerator marks: a single "&" is dropped (the character behind it stays), "&&"
 // becomes "&".

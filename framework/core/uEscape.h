@@ -1,4 +1,5 @@
-// Escaping of control characters with backslash sequences, and the reverse.
+// Escaping of control characters with backslash sequences and of markup with entities, and the
+// reverse.
 #pragma once
 
 #include <string>
@@ -22,5 +23,9 @@ std::string UnescapeText(std::string_view text);
 // (below 32, 127, and U+0080..U+009F) becomes \x and two capital hexadecimal digits ("\x1B");
 // everything else stays as it is, a backslash too.
 std::string EscapeControlCharacters(std::string_view text);
+
+// The reverse of EscapeMarkup: &gt; &lt; &amp; &quot; &#039; become > < & " ' in one pass (an
+// inserted "&" never starts another entity); any other "&" stays as it is.
+std::string UnescapeXMLText(std::string_view text);
 
 }  // namespace parlovex

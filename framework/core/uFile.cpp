@@ -19,6 +19,7 @@
 #include "framework/core/uFileReport.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/platform/uFd.h"
 #include "framework/platform/uFileSystem.h"
 
 namespace parlovex {
@@ -128,14 +129,13 @@ TTransferEnd TransferAll(std::size_t count, std::size_t& done, TCall call, TAskR
   done = 0;
   while (done < count) {
     const std::size_t piece = std::min<std::size_t>(count - done, 0x40000000);
-    const ssize_t moved = call(done, piece);
+    const ssize_t moved = RetryOnInterrupt([&] { return call(done, piece); });
     if (moved > 0) {
       done += static_cast<std::size_t>(moved);
       continue;
     }
     if (moved == 0) break;
     const int code = errno;
-    if (code == EINTR) continue;
     if (code == 0) break;
     if (!askRetry(code)) return TTransferEnd::teIgnored;
     if (!reseek()) return TTransferEnd::teSeekFailed;
@@ -173,8 +173,7 @@ TFile::~TFile() {
     Close(true, true);
   } catch (...) {
     // Nothing may leave a destructor; make sure the handle and the temporary file go.
-    if (FHandle >= 0) ::close(FHandle);
-    FHandle = -1;
+    FHandle.Close();
     if (FProtected) ::unlink(FTempFileName.c_str());
   }
 }
@@ -217,8 +216,7 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
   // The temporary file of a protected rewrite was created empty by this opening.
   const bool freshTemp = FProtected && mode == fmRewrite;
   if (!freshTemp && !FSizeKnown && !QuerySize()) {
-    ::close(FHandle);
-    FHandle = -1;
+    FHandle.Close();
     if (FProtected) ::unlink(FTempFileName.c_str());
     return false;
   }
@@ -269,8 +267,9 @@ bool TFile::OpenHandle(std::uint32_t flags) {
           break;
       }
       if (FProtected) openFlags |= O_EXCL;
-      FHandle = ::open(FTempFileName.c_str(), openFlags, 0666);
-      if (FHandle < 0) {
+      FHandle.Reset(
+          RetryOnInterrupt([&] { return ::open(FTempFileName.c_str(), openFlags, 0666); }));
+      if (!FHandle.Valid()) {
         code = errno;
         if (code == EEXIST && FProtected) {
           FTempFileName = TempNameFor(FTargetName);
@@ -279,10 +278,9 @@ bool TFile::OpenHandle(std::uint32_t flags) {
       } else if (!FProtected) {
         // (A protected opening creates its file: it cannot be a folder.)
         struct stat st {};
-        if (::fstat(FHandle, &st) == 0) {
+        if (::fstat(FHandle.Get(), &st) == 0) {
           if (S_ISDIR(st.st_mode)) {
-            ::close(FHandle);
-            FHandle = -1;
+            FHandle.Close();
             code = EISDIR;
           } else {
             FFileSize = static_cast<std::int64_t>(st.st_size);
@@ -291,8 +289,7 @@ bool TFile::OpenHandle(std::uint32_t flags) {
         }
       }
     }
-    if (FHandle >= 0) break;
-    if (code == EINTR) continue;
+    if (FHandle.Valid()) break;
     if (code == 0 || !FileReport().AskIORetry(shownName, code)) return false;
     if (FProtected) FTempFileName = TempNameFor(FTargetName);
   }
@@ -304,13 +301,12 @@ bool TFile::OpenHandle(std::uint32_t flags) {
       // Owner first (a change of owner clears set-id bits), then the permissions; both are
       // best effort: a user who may not give the file away keeps it as their own.
       if (FTargetOwner != ::geteuid() || FTargetGroup != ::getegid()) {
-        [[maybe_unused]] const int owned = ::fchown(FHandle, FTargetOwner, FTargetGroup);
+        [[maybe_unused]] const int owned = ::fchown(FHandle.Get(), FTargetOwner, FTargetGroup);
       }
-      ::fchmod(FHandle, FTargetMode & 07777);
+      ::fchmod(FHandle.Get(), FTargetMode & 07777);
     }
     if (targetExists && FMode == fmReadAndWrite && !CopyTargetIntoTemp()) {
-      ::close(FHandle);
-      FHandle = -1;
+      FHandle.Close();
       ::unlink(FTempFileName.c_str());
       return false;
     }
@@ -319,31 +315,33 @@ bool TFile::OpenHandle(std::uint32_t flags) {
   constexpr std::int64_t kReadAheadSize = 1 << 20;
   const bool small = FSizeKnown && FFileSize < kReadAheadSize;
   if ((flags & kFileFlagSequentialScan) && FMode != fmRewrite && !small)
-    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(FHandle.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 
 bool TFile::CopyTargetIntoTemp() {
   for (;;) {
-    const int source = ::open(FTargetName.c_str(), O_RDONLY | O_CLOEXEC);
+    const TFd sourceFile(::open(FTargetName.c_str(), O_RDONLY | O_CLOEXEC));
+    const int source = sourceFile.Get();
     int code = source < 0 ? errno : 0;
     if (source >= 0) {
       std::vector<char> block(static_cast<std::size_t>(kFileBufferSize));
       off_t offset = 0;
       for (;;) {
-        const ssize_t got = ::pread(source, block.data(), block.size(), offset);
+        const ssize_t got =
+            RetryOnInterrupt([&] { return ::pread(source, block.data(), block.size(), offset); });
         if (got < 0) {
-          if (errno == EINTR) continue;
           code = errno;
           break;
         }
         if (got == 0) break;
         ssize_t done = 0;
         while (done < got) {
-          const ssize_t put = ::pwrite(FHandle, block.data() + done,
-                                       static_cast<std::size_t>(got - done), offset + done);
+          const ssize_t put = RetryOnInterrupt([&] {
+            return ::pwrite(FHandle.Get(), block.data() + done,
+                            static_cast<std::size_t>(got - done), offset + done);
+          });
           if (put < 0) {
-            if (errno == EINTR) continue;
             code = errno;
             break;
           }
@@ -352,18 +350,17 @@ bool TFile::CopyTargetIntoTemp() {
         if (code != 0) break;
         offset += got;
       }
-      ::close(source);
     }
     if (code == 0) return true;
     if (!FileReport().AskIORetry(FTargetName, code)) return false;
-    if (::ftruncate(FHandle, 0) != 0) return false;
+    if (::ftruncate(FHandle.Get(), 0) != 0) return false;
   }
 }
 
 bool TFile::QuerySize() {
   for (;;) {
     struct stat st {};
-    if (::fstat(FHandle, &st) == 0) {
+    if (::fstat(FHandle.Get(), &st) == 0) {
       FFileSize = static_cast<std::int64_t>(st.st_size);
       return true;
     }
@@ -435,7 +432,7 @@ bool TFile::ContentIsUtf8() {
 
 bool TFile::SysSeek(std::int64_t absolutePos) {
   for (;;) {
-    if (::lseek(FHandle, static_cast<off_t>(absolutePos), SEEK_SET) >= 0) return true;
+    if (::lseek(FHandle.Get(), static_cast<off_t>(absolutePos), SEEK_SET) >= 0) return true;
     const int code = errno;
     if (code == 0) return true;
     if (!FileReport().AskIORetry(ShownName(), code)) return false;
@@ -474,7 +471,8 @@ bool TFile::DoBlockRead(void* buffer, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   const TTransferEnd end = TransferAll(
-      count, done, [&](std::size_t at, std::size_t n) { return ::read(FHandle, bytes + at, n); },
+      count, done,
+      [&](std::size_t at, std::size_t n) { return ::read(FHandle.Get(), bytes + at, n); },
       [&](int code) { return FileReport().AskIORetry(ShownName(), code); },
       [&] { return SysSeek(FFileBegin + FFilePos); });
   if (end == TTransferEnd::teSeekFailed) return false;
@@ -502,7 +500,8 @@ bool TFile::DoBlockWrite(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   std::size_t done = 0;
   const TTransferEnd end = TransferAll(
-      count, done, [&](std::size_t at, std::size_t n) { return ::write(FHandle, bytes + at, n); },
+      count, done,
+      [&](std::size_t at, std::size_t n) { return ::write(FHandle.Get(), bytes + at, n); },
       [&](int code) { return FileReport().AskIORetry(ShownName(), code); },
       [&] { return SysSeek(FFileBegin + FFilePos); });
   if (end == TTransferEnd::teSeekFailed) {
@@ -769,9 +768,11 @@ bool TFile::WritelnAnsi(std::string_view ansi) {
 bool TFile::Truncate() {
   if (!SyncBuffer()) return false;
   for (;;) {
-    if (::ftruncate(FHandle, static_cast<off_t>(FFileBegin + FFilePos)) == 0) break;
+    if (RetryOnInterrupt([&] {
+          return ::ftruncate(FHandle.Get(), static_cast<off_t>(FFileBegin + FFilePos));
+        }) == 0)
+      break;
     const int code = errno;
-    if (code == EINTR) continue;
     if (code == 0) break;
     if (!FileReport().AskIORetry(ShownName(), code)) {
       FWriteFailed = true;
@@ -786,9 +787,8 @@ bool TFile::FlushFileBuffers() {
   if (!Opened()) return false;
   if (FNeedSaveBuffer && !SaveBuffer()) return false;
   for (;;) {
-    if (::fsync(FHandle) == 0) return true;
+    if (RetryOnInterrupt([&] { return ::fsync(FHandle.Get()); }) == 0) return true;
     const int code = errno;
-    if (code == EINTR) continue;
     // Files that cannot be synchronised (pipes, some special files) have nothing to flush.
     if (code == 0 || code == EINVAL || code == EROFS) return true;
     if (!FileReport().AskIORetry(ShownName(), code)) {
@@ -806,9 +806,8 @@ bool TFile::Lock(std::int64_t from, std::int64_t count) {
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(from);
     lock.l_len = static_cast<off_t>(count);
-    if (::fcntl(FHandle, F_SETLK, &lock) == 0) return true;
+    if (RetryOnInterrupt([&] { return ::fcntl(FHandle.Get(), F_SETLK, &lock); }) == 0) return true;
     const int code = errno;
-    if (code == EINTR) continue;
     if (code == 0) return true;
     if (!FileReport().AskIORetry(ShownName(), code)) return false;
   }
@@ -822,9 +821,8 @@ bool TFile::UnLock(std::int64_t from, std::int64_t count) {
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(from);
     lock.l_len = static_cast<off_t>(count);
-    if (::fcntl(FHandle, F_SETLK, &lock) == 0) return true;
+    if (RetryOnInterrupt([&] { return ::fcntl(FHandle.Get(), F_SETLK, &lock); }) == 0) return true;
     const int code = errno;
-    if (code == EINTR) continue;
     if (code == 0) return true;
     if (!FileReport().AskIORetry(ShownName(), code)) return false;
   }
@@ -851,15 +849,14 @@ bool TFile::Close(bool changeDate, bool forced) {
   const bool freshTemp = FProtected && FMode == fmRewrite;
   if (changeDate && FMode != fmReadOnly && !freshTemp) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    ::futimens(FHandle, times);
+    ::futimens(FHandle.Get(), times);
   }
   // A descriptor is gone after close() even when it reports an error, so it is never retried;
   // the error still counts (the data may not have been written).
-  if (::close(FHandle) != 0 && errno != EINTR) {
-    FileReport().ReportIOError(ShownName(), errno);
+  if (const int error = FHandle.Close()) {
+    FileReport().ReportIOError(ShownName(), error);
     result = false;
   }
-  FHandle = -1;
 
   if (FProtected) {
     bool replaced = false;
@@ -889,24 +886,23 @@ void TFile::StatTarget() {
 
 // Writes the temporary file's data through to the disk (with the handle if still open).
 bool TFile::SyncTempFile() {
-  const bool own = FHandle < 0;
-  const int handle = own ? ::open(FTempFileName.c_str(), O_RDONLY | O_CLOEXEC) : FHandle;
+  const bool own = !FHandle.Valid();
+  const TFd ownHandle(own ? ::open(FTempFileName.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+  const int handle = own ? ownHandle.Get() : FHandle.Get();
   bool result = true;
   for (;;) {
     if (handle < 0) {
       // The temporary file is gone; the rename reports it.
       break;
     }
-    if (::fdatasync(handle) == 0) break;
+    if (RetryOnInterrupt([&] { return ::fdatasync(handle); }) == 0) break;
     const int code = errno;
-    if (code == EINTR) continue;
     if (code == 0 || code == EINVAL) break;
     if (!FileReport().AskIORetry(FTargetName, code)) {
       result = false;
       break;
     }
   }
-  if (own && handle >= 0) ::close(handle);
   return result;
 }
 
@@ -916,12 +912,13 @@ bool TFile::ReplaceTarget() {
   // refuses to replace a file that appeared since; that one gets the synced replacement.
   if (!FTargetExists) {
     for (;;) {
-      if (::renameat2(AT_FDCWD, FTempFileName.c_str(), AT_FDCWD, FTargetName.c_str(),
-                      RENAME_NOREPLACE) == 0) {
+      if (RetryOnInterrupt([&] {
+            return ::renameat2(AT_FDCWD, FTempFileName.c_str(), AT_FDCWD, FTargetName.c_str(),
+                               RENAME_NOREPLACE);
+          }) == 0) {
         return true;
       }
       const int code = errno;
-      if (code == EINTR) continue;
       if (code == EEXIST || code == EINVAL || code == ENOSYS || code == ENOTSUP) {
         // Replacing after all (or a file system without the no-replace rename): sync first.
         if (!SyncTempFile()) return false;
@@ -930,9 +927,9 @@ bool TFile::ReplaceTarget() {
     }
   }
   for (;;) {
-    if (::rename(FTempFileName.c_str(), FTargetName.c_str()) == 0) return true;
+    if (RetryOnInterrupt([&] { return ::rename(FTempFileName.c_str(), FTargetName.c_str()); }) == 0)
+      return true;
     const int code = errno;
-    if (code == EINTR) continue;
     if (code == 0) return true;
     if (code == ENOENT && !FolderExists(FolderOf(FTargetName))) {
       FileReport().ReportIOError(FFileName, ENOENT);

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "framework/core/uCharset.h"
+#include "framework/platform/uFd.h"
 
 namespace parlovex {
 
-enum class TFileMode : std::uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
-using enum TFileMode;
+enum TFileMode : std::uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
 
 // "Read Only", "Rewrite", "Append", "Read And Write".
 std::string_view FileModeName(TFileMode mode);
 
-enum class TFileCharset : std::uint8_t {
+enum TFileCharset : std::uint8_t {
   fcAnsi,
   fcUTF8,
   fcUTF16BE,
@@ -37,7 +37,6 @@ enum class TFileCharset : std::uint8_t {
   fcBOCU1b,
   fcGB18030
 };
-using enum TFileCharset;
 inline constexpr int kFileCharsetCount = 16;
 
 // The byte-order mark of each charset, indexed by its ordinal (empty for fcAnsi).
@@ -129,13 +128,13 @@ class TFile {
   void SetProtection(bool protection) { FProtection = protection; }
   bool DeleteAfterClose() const { return FDeleteAfterClose; }
   void SetDeleteAfterClose(bool value) { FDeleteAfterClose = value; }
-  int Handle() const { return FHandle; }
+  int Handle() const { return FHandle.Get(); }
   const std::string& FileName() const { return FFileName; }
   // The file actually opened: the resolved name, or the temporary file of a protected rewrite.
   const std::string& TempFileName() const { return FTempFileName; }
   std::int64_t FilePos() const { return FFilePos; }
   std::int64_t FileSize() const { return FFileSize; }
-  bool Opened() const { return FHandle >= 0; }
+  bool Opened() const { return FHandle.Valid(); }
 
  private:
   // The name the user sees in error messages: the target, also while its temporary file is
@@ -165,7 +164,7 @@ class TFile {
   bool FDetectUtf8 = false;
   bool FUtf8Detected = false;
   bool FDeleteAfterClose = false;
-  int FHandle = -1;
+  TFd FHandle;
   std::string FFileName;
   std::string FTempFileName;
   std::string FTargetName;  // resolved target of a protected rewrite

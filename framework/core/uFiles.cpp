@@ -12,13 +12,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <locale>
 #include <memory>
 #include <mutex>
 
 #include "framework/core/uFileReport.h"
+#include "framework/core/uFolder.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/platform/uAscii.h"
+#include "framework/platform/uFd.h"
 #include "framework/platform/uSystem.h"
 #include "framework/platform/uWineFolders.h"
 
@@ -53,39 +55,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-class TFd {
- public:
-  explicit TFd(int fd = -1) : FFd(fd) {}
-  ~TFd() { Close(); }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  // Closes the descriptor; returns 0 or errno.
-  int Close() {
-    if (FFd < 0) return 0;
-    const int result = ::close(FFd);
-    FFd = -1;
-    return result == 0 || errno == EINTR ? 0 : errno;
-  }
-
- private:
-  int FFd;
-};
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Places the finished temporary file at dest; returns 0 or errno.
@@ -129,7 +98,8 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
   bool copied = false;
   off_t total = 0;
   for (;;) {
-    const ssize_t n = ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, 1 << 30, 0);
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return ::copy_file_range(in.Get(), nullptr, out.Get(), nullptr, 1 << 30, 0); });
     if (n > 0) {
       total += n;
       continue;
@@ -140,7 +110,6 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
       copied = total >= info.st_size && total > 0;
       break;
     }
-    if (errno == EINTR) continue;
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF)
       break;
@@ -148,13 +117,11 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
   }
   const auto buffer = copied ? nullptr : std::make_unique_for_overwrite<char[]>(kCopyBufferSize);
   while (!copied) {
-    const ssize_t n = ::read(in.Get(), buffer.get(), kCopyBufferSize);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
+    const ssize_t n =
+        RetryOnInterrupt([&] { return ::read(in.Get(), buffer.get(), kCopyBufferSize); });
+    if (n < 0) return fail(errno);
     if (n == 0) break;
-    if (const int error = WriteAll(out.Get(), buffer.get(), static_cast<std::size_t>(n)))
+    if (const int error = WriteAll(out.Get(), {buffer.get(), static_cast<std::size_t>(n)}))
       return fail(error);
   }
   if (::fchmod(out.Get(), info.st_mode & 07777) != 0) return fail(errno);
@@ -163,123 +130,6 @@ int CopyOnce(const std::string& source, const std::string& dest, bool failIfExis
   if (const int error = out.Close()) return fail(error);
   if (const int error = PlaceFile(temp, dest, failIfExists)) return fail(error);
   return 0;
-}
-
-bool ExtensionQualifies(std::string_view name, std::span<const std::string> extensions) {
-  if (extensions.empty()) return true;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view ext = name.substr(dot + 1);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  for (const std::string& wanted : extensions) {
-    if (wanted.size() != ext.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < ext.size() && same; ++i) same = lower(ext[i]) == lower(wanted[i]);
-    if (same) return true;
-  }
-  return false;
-}
-
-struct TEntry {
-  std::string Name;
-  bool Folder = false;
-  bool Link = false;  // a symbolic link to a folder: listed, never descended into
-};
-
-// Reads the visible entries of folder (ending with "/"); returns 0 or errno.
-int ReadEntries(const std::string& folder, std::vector<TEntry>& entries) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return errno;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (!entry) return errno;
-    const std::string_view name(entry->d_name);
-    if (IsHiddenName(name)) continue;  // also "." and ".."
-    TEntry item;
-    item.Name = std::string(name);
-    if (entry->d_type == DT_DIR) {
-      item.Folder = true;
-    } else if (entry->d_type == DT_REG) {
-      item.Folder = false;
-    } else {
-      struct stat info {};
-      const std::string full = folder + item.Name;
-      if (::stat(full.c_str(), &info) != 0) continue;  // a dangling link or a vanished entry
-      if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
-      item.Folder = S_ISDIR(info.st_mode);
-      item.Link = item.Folder && entry->d_type == DT_LNK;
-      if (entry->d_type == DT_UNKNOWN && item.Folder) {
-        struct stat own {};
-        item.Link = ::lstat(full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-      }
-    }
-    entries.push_back(std::move(item));
-  }
-}
-
-struct TListing {
-  TFileNames& Names;
-  std::string Root;  // ends with "/"
-  bool Recursive, WithFolders, WithFiles;
-  std::span<const std::string> Extensions;
-  bool Ok = true;
-};
-
-// The string sort of the user's locale (from the environment), without changing the process's
-// own locale; the classic order when the environment names no usable locale.
-const std::collate<char>& UserCollate() {
-  static const std::locale locale = [] {
-    try {
-      return std::locale("");
-    } catch (const std::exception&) {
-      return std::locale::classic();
-    }
-  }();
-  return std::use_facet<std::collate<char>>(locale);
-}
-
-void ListUnsorted(TListing& listing, const std::string& subpath) {
-  std::vector<TEntry> entries;
-  const std::string folder = listing.Root + subpath;
-  if (const int error = ReadEntries(folder, entries)) {
-    FileReport().ReportIOError(folder, error);
-    listing.Ok = false;
-  }
-  for (const TEntry& entry : entries) {
-    std::string name = entry.Name;
-    if (entry.Folder && (listing.Recursive || listing.WithFolders)) name += PathDelim;
-    const bool listed =
-        entry.Folder ? listing.WithFolders
-                     : listing.WithFiles && ExtensionQualifies(entry.Name, listing.Extensions);
-    if (listed) listing.Names.push_back(listing.Recursive ? subpath + name : name);
-    if (entry.Folder && listing.Recursive && !entry.Link) ListUnsorted(listing, subpath + name);
-  }
-}
-
-void ListSorted(TListing& listing) {
-  std::vector<TEntry> entries;
-  if (const int error = ReadEntries(listing.Root, entries)) {
-    FileReport().ReportIOError(listing.Root, error);
-    listing.Ok = false;
-  }
-  std::erase_if(entries, [&listing](const TEntry& entry) {
-    return !entry.Folder &&
-           !(listing.WithFiles && ExtensionQualifies(entry.Name, listing.Extensions));
-  });
-  const std::collate<char>& collate = UserCollate();
-  std::sort(entries.begin(), entries.end(), [&collate](const TEntry& a, const TEntry& b) {
-    return collate.compare(a.Name.data(), a.Name.data() + a.Name.size(), b.Name.data(),
-                           b.Name.data() + b.Name.size()) < 0;
-  });
-  for (const TEntry& entry : entries) {
-    if (!entry.Folder) {
-      listing.Names.push_back(entry.Name);
-      continue;
-    }
-    if (listing.WithFolders) listing.Names.push_back(entry.Name + PathDelim);
-    if (listing.Recursive && !entry.Link) ListUnsorted(listing, entry.Name + PathDelim);
-  }
 }
 
 std::string ExpandEnvironment(std::string_view path) {
@@ -346,10 +196,8 @@ std::string BackupFile(std::string_view fileName) {
 bool IsOwnTemporaryName(std::string_view name) {
   // ".~" + the name of the file it replaces + "." + six letters or digits.
   if (name.size() < 10 || !name.starts_with(".~") || name[name.size() - 7] != '.') return false;
-  for (const char c : name.substr(name.size() - 6)) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
+  for (const char c : name.substr(name.size() - 6))
+    if (!IsAsciiAlnum(c)) return false;
   return true;
 }
 
@@ -431,19 +279,22 @@ bool CreateFolderPath(std::string_view dir) {
   return CreateFolder(path);
 }
 
-bool ListFolderFiles(TFileNames& names, std::string_view path, bool sorted, bool recursive,
-                     bool withFolders, bool withFiles, std::span<const std::string> extensions) {
-  std::string root(path);
-  AddTrailingBackslash(root);
-  TListing listing{names, root, recursive, withFolders, withFiles, extensions};
-  if (sorted)
-    ListSorted(listing);
-  else
-    ListUnsorted(listing, std::string());
+bool ListFolderFiles(TFileNames& names, std::string_view path, const TListOptions& options) {
+  TFolder listing;
+  listing.Path = std::string(path);
+  AddTrailingBackslash(listing.Path);
+  listing.Mask = "*";
+  listing.Extensions.assign(options.Extensions.begin(), options.Extensions.end());
+  listing.AcceptFiles = options.WithFiles;
+  listing.AcceptDirs = options.WithFolders;
+  listing.SubDirs = options.Recursive;
+  listing.SortBy = options.Sorted ? fsFileName : fsNone;
+  listing.OnAddFile = [&names](const std::string& fileName) { names.push_back(fileName); };
+  const bool complete = listing.Read();
   if (FileReport().DebugEnabled())
     FileReport().Debug(Int64ToText(static_cast<std::int64_t>(names.size()), 0, nkLocale) +
                        " files found in folder " + std::string(path) + ".");
-  return listing.Ok;
+  return complete;
 }
 
 // ---- Path helpers --------------------------------------------------------------------------

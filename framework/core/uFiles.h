@@ -48,16 +48,22 @@ bool CreateFolder(std::string_view dir);
 // Creates every missing level.
 bool CreateFolderPath(std::string_view dir);
 
-// Appends the names of a folder to names (see the options); returns false when the folder could
-// not be listed (reported). Hidden entries (names beginning with ".") are not listed. Names are
-// relative to path: "1.xml", "b/2.xml"; subfolders end with "/" when recursive or withFolders.
-// extensions: without the dot, compared ignoring case; empty = every file. Sorted listings sort
-// the entries of path itself by the user's locale; a recursive listing lists each subfolder's
-// contents unsorted right behind it. Unsorted listings keep the file system's order.
-// Symbolic links to folders are listed but not descended into.
-bool ListFolderFiles(TFileNames& names, std::string_view path, bool sorted, bool recursive,
-                     bool withFolders, bool withFiles,
-                     std::span<const std::string> extensions = {});
+// What ListFolderFiles lists.
+struct TListOptions {
+  bool Sorted = false;       // each folder's entries in the user's locale order
+  bool Recursive = false;    // the subfolders' contents too, names relative to path
+  bool WithFolders = false;  // the folders themselves
+  bool WithFiles = true;
+  std::span<const std::string> Extensions{};  // without the dot, ignoring case; empty: every file
+};
+
+// Appends the names of a folder to names through TFolder, under its rules; returns false when
+// a folder could not be listed (reported). Hidden entries (names beginning with ".") are not
+// listed. Names are relative to path: "1.xml", "b/2.xml"; folders end with "/". A recursive
+// listing gives a folder's own entries first, then each subfolder's, depth first; sorted
+// listings sort each folder's entries by the user's locale, unsorted ones keep the file
+// system's order. Symbolic links to folders are listed but not entered.
+bool ListFolderFiles(TFileNames& names, std::string_view path, const TListOptions& options = {});
 
 // ---- Path helpers --------------------------------------------------------------------------
 

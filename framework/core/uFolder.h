@@ -1,5 +1,5 @@
-// Folder listing with a Windows-style mask, attribute and extension filters, sub-folders and
-// sorting by name, date or size.
+// The one folder lister: a Windows-style mask, attribute and extension filters, sub-folders
+// and sorting by name, date or size (ListFolderFiles is a front end of it).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,8 @@
 
 namespace parlovex {
 
-enum class TSortBy : std::uint8_t { fsNone, fsFileName, fsDateTime, fsFileSize };
-using enum TSortBy;
-enum class TSortOrder : std::uint8_t { soAscending, soDescending };
-using enum TSortOrder;
+enum TSortBy : std::uint8_t { fsNone, fsFileName, fsDateTime, fsFileSize };
+enum TSortOrder : std::uint8_t { soAscending, soDescending };
 
 // Attribute bits of the listing's AttributeMask. On this platform hidden means a name that
 // begins with "." and read-only means no write permission for the owner; there are no system
@@ -52,14 +50,17 @@ class TFolder {
 
   std::size_t Count() const { return Files.size(); }
   // Lists Path (and with SubDirs its sub-folders, depth first) into Files or through
-  // OnAddFile. Does not clear Files. A failed search is reported and the listing goes on.
-  void Read();
+  // OnAddFile. Does not clear Files. A failed search is reported and the listing goes on;
+  // the result is false then. Only regular files and folders are listed; hidden means a name
+  // that begins with "."; names sort by the user's locale; a symbolic link to a folder is
+  // listed but never entered, so the listing stays inside Path and cannot loop.
+  bool Read();
   // Path + the name of the first item; empty when Files is empty.
   std::string FirstFileName() const;
 
  private:
   struct TVisited;
-  void ReadFolder(const std::string& sub, TVisited& visited);
+  void ReadFolder(const std::string& sub, TVisited& visited, bool& complete);
 };
 
 }  // namespace parlovex

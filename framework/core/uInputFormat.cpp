@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -12,18 +11,15 @@
 #include "framework/core/uLogger.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uStrings.h"
+#include "framework/platform/uAscii.h"
+#include "framework/platform/uCalendar.h"
 
 namespace parlovex {
 
 namespace {
 
 bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return SameAsciiNoCase(a, b);
 }
 
 // Round(denominator * TextToExtended(text, bounds / denominator)), halves to even, kept inside
@@ -64,22 +60,6 @@ T TextToWhole(std::string_view text, bool useLocale, T minVal, T defVal, T maxVa
   // Inside the bounds: llrint rounds halves to the even neighbour (the default rounding mode).
   return static_cast<T>(std::clamp<long long>(std::llrint(value), static_cast<long long>(minVal),
                                               static_cast<long long>(maxVal)));
-}
-
-constexpr std::array<int, 13> kDaysInMonth = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-bool IsLeapYear(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Day number (0 = 1899-12-30) of a valid date.
-std::int64_t DayNumber(std::int64_t year, int month, int day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yoe = year - era * 400;
-  const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + 25569;
 }
 
 void ReportInvalidDate(std::string_view text, TLogger* logger) {
@@ -148,7 +128,7 @@ TDateParts LocaleDateParts(std::string_view text) {
   for (std::size_t i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != '%') continue;
     std::size_t k = i + 1;
-    while (k < format.size() && !std::isalpha(static_cast<unsigned char>(format[k]))) ++k;
+    while (k < format.size() && !IsAsciiLetter(format[k])) ++k;
     if (k >= format.size()) break;
     const char c = format[k];
     TField* field = c == 'd' || c == 'e'   ? &fields[0]
@@ -264,10 +244,9 @@ std::uint8_t TextToByte(std::string_view text, bool useLocale, std::uint8_t defV
 
 std::optional<TDateTime> TryEncodeDate(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day >
-          kDaysInMonth[static_cast<std::size_t>(month)] + (month == 2 && IsLeapYear(year) ? 1 : 0))
+      day > DaysInMonth(year, month))
     return {};
-  return static_cast<TDateTime>(DayNumber(year, month, day));
+  return static_cast<TDateTime>(DayNumberFromCivil(year, month, day));
 }
 
 std::optional<TDateTime> TryEncodeTime(int hour, int minute, int second, int millisecond) {
@@ -291,13 +270,12 @@ TDateTime TextToDate(std::string_view text, TNumericKind kind, TLogger* logger) 
     if (parts.Month >= 51 && parts.Month <= 62) parts.Month -= 50;
   }
   if (parts.Year < 1 || parts.Year > 9999 || parts.Month < 1 || parts.Month > 12 || parts.Day < 1 ||
-      parts.Day > kDaysInMonth[static_cast<std::size_t>(parts.Month)] +
-                      (parts.Month == 2 && IsLeapYear(parts.Year) ? 1 : 0)) {
+      parts.Day > DaysInMonth(parts.Year, static_cast<int>(parts.Month))) {
     ReportInvalidDate(text, logger);
     return 0;
   }
   return static_cast<TDateTime>(
-      DayNumber(parts.Year, static_cast<int>(parts.Month), static_cast<int>(parts.Day)));
+      DayNumberFromCivil(parts.Year, static_cast<int>(parts.Month), static_cast<int>(parts.Day)));
 }
 
 std::int32_t TextToMilliseconds(std::string_view text, TNumericKind kind) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 
@@ -13,6 +12,8 @@
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uParamTable.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/platform/uAscii.h"
+#include "framework/platform/uFd.h"
 #include "framework/platform/uFileSystem.h"
 
 namespace parlovex {
@@ -30,26 +31,13 @@ std::string ExtensionOf(const std::string& fileName) {
 // Opens a log file for appending; -1 when it cannot be opened. No question is asked: a log that
 // cannot be written must not stop the program or other threads.
 int OpenLogFile(const std::string& name) {
-  for (;;) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
+  return RetryOnInterrupt(
+      [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666); });
 }
 
 std::int64_t LogFileSize(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-}
-
-// Writes all bytes, repeating after interruptions and short writes; a failing write drops the
-// rest of the line.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 }  // namespace
@@ -125,10 +113,10 @@ TLog::TLog(std::string_view fileName, TMessageLevel logLevel, bool directWrite)
     : FFileName(fileName), FDirectWrite(directWrite), FLoggingLevel(logLevel) {
   try {
     if (OpenFile()) {
-      const std::int64_t size = LogFileSize(FHandle);
+      const std::int64_t size = LogFileSize(FHandle.Get());
       const std::string_view bom = FileCharsetMarks[static_cast<std::size_t>(fcUTF8)];
-      if (size == 0) WriteAll(FHandle, bom);
-      if (size <= static_cast<std::int64_t>(bom.size())) WriteAll(FHandle, kLogHeader);
+      if (size == 0) WriteAll(FHandle.Get(), bom);
+      if (size <= static_cast<std::int64_t>(bom.size())) WriteAll(FHandle.Get(), kLogHeader);
     }
     Add("Started Version " + ProjectInfo(piFileVersion), mlInformation);
   } catch (...) {
@@ -139,18 +127,17 @@ TLog::TLog(std::string_view fileName, TMessageLevel logLevel, bool directWrite)
 bool TLog::OpenFile() {
   std::string name = FFileName;
   for (std::size_t attempt = 1; attempt <= kMaxOpenAttempts; ++attempt) {
-    FHandle = OpenLogFile(name);
-    if (FHandle >= 0) break;
+    FHandle.Reset(OpenLogFile(name));
+    if (FHandle.Valid()) break;
     if (attempt < kMaxOpenAttempts) {
       name = RemoveFileExt(name) + std::to_string(attempt) + ExtensionOf(name);
     }
   }
-  if (FHandle < 0) return false;
+  if (!FHandle.Valid()) return false;
   FFileName = name;
 
-  if (LogFileSize(FHandle) > kLogArchiveSize) {
-    ::close(FHandle);
-    FHandle = -1;
+  if (LogFileSize(FHandle.Get()) > kLogArchiveSize) {
+    FHandle.Close();
     const std::string resolved = ResolvePath(name);
     TDateTime modified = 0;
     GetFileModified(resolved, modified);
@@ -158,8 +145,8 @@ bool TLog::OpenFile() {
         RemoveFileExt(resolved) + "_" + DateToText(modified, nkFixed) + ExtensionOf(resolved);
     // When an archive of that day exists already, the log keeps growing.
     if (FileStatus(archive).Kind == fkNone) ::rename(resolved.c_str(), archive.c_str());
-    FHandle = OpenLogFile(name);
-    if (FHandle < 0) return false;
+    FHandle.Reset(OpenLogFile(name));
+    if (!FHandle.Valid()) return false;
   }
   return true;
 }
@@ -170,13 +157,12 @@ TLog::~TLog() {
     Flush();
   } catch (...) {
   }
-  if (FHandle >= 0) ::close(FHandle);
-  FHandle = -1;
+  FHandle.Close();
   FFileName.clear();
 }
 
 bool TLog::FileOpened() const {
-  return FHandle >= 0;
+  return FHandle.Valid();
 }
 
 void TLog::Add(std::string_view line, TMessageLevel messageLevel) {
@@ -200,18 +186,18 @@ void TLog::Add(TDateTime logTime, std::string_view line, TMessageLevel messageLe
 }
 
 void TLog::WriteText(const std::string& text) {
-  if (FHandle >= 0) WriteAll(FHandle, text);
+  if (FHandle.Valid()) WriteAll(FHandle.Get(), text);
 }
 
 void TLog::Flush() {
   try {
     const std::lock_guard lock(FMutex);
-    if (FHandle < 0) return;
+    if (!FHandle.Valid()) return;
     if (!FDirectWrite && !FData.empty()) {
-      WriteAll(FHandle, FData);
+      WriteAll(FHandle.Get(), FData);
       FData.clear();
     }
-    ::fdatasync(FHandle);
+    ::fdatasync(FHandle.Get());
   } catch (...) {
   }
 }
@@ -330,7 +316,7 @@ TMessageLevel LogLevelFromParam(std::string_view value) {
   const auto folded = [](std::string_view text) {
     std::string result;
     for (const char c : text) {
-      if (c != ' ') result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (c != ' ') result += AsciiLower(c);
     }
     return result;
   };

@@ -10,6 +10,7 @@
 
 #include "framework/core/uLogger.h"
 #include "framework/core/uTypes.h"
+#include "framework/platform/uFd.h"
 
 namespace parlovex {
 
@@ -56,7 +57,7 @@ class TLog final : public TLogger {
 
   std::string FData;
   std::string FFileName;
-  int FHandle = -1;  // written directly: the log never asks a question
+  TFd FHandle;  // written directly: the log never asks a question
   bool FDirectWrite;
   std::atomic<TMessageLevel> FLoggingLevel;
   std::mutex FMutex;

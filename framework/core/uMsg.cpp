@@ -10,36 +10,7 @@
 namespace parlovex {
 
 std::string ReplaceParams(std::string_view text, std::span<const std::string> args) {
-  // One pass from left to right. At each "%" the smallest argument number whose placeholder
-  // stands there wins (so "%12" with twelve arguments reads as "%1" followed by "2", as a
-  // replacement placeholder by placeholder would give), and inserted arguments are not searched.
-  std::string result;
-  result.reserve(text.size() + 16 * args.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t percent = text.find('%', i);
-    if (percent == std::string_view::npos) break;
-    result.append(text, i, percent - i);
-    std::size_t used = 0;
-    const std::string_view rest = text.substr(percent + 1);
-    for (std::size_t n = 1; n <= args.size(); ++n) {
-      const std::string number = std::to_string(n);
-      if (rest.starts_with(number)) {
-        result += '\'';
-        result += args[n - 1];
-        result += '\'';
-        used = 1 + number.size();
-        break;
-      }
-    }
-    if (used == 0) {
-      result += '%';
-      used = 1;
-    }
-    i = percent + used;
-  }
-  if (i < text.size()) result.append(text, i);
-  return result;
+  return FillPlaceholders(text, args).Text;
 }
 
 std::string_view DlgButtonCaption(TDlgButton button) {
@@ -257,45 +228,8 @@ void ResetMessageList() {
 }
 
 TFilledMessage FillMessageParams(std::string_view text, std::span<const std::string> params) {
-  TFilledMessage result;
-  result.Text.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t percent = text.find('%', i);
-    if (percent == std::string_view::npos) break;
-    result.Text.append(text, i, percent - i);
-    // Optional blanks and sign, then at least one digit.
-    std::size_t k = percent + 1;
-    while (k < text.size() && text[k] == ' ') ++k;
-    bool negative = false;
-    if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
-    const std::size_t digits = k;
-    std::uint64_t number = 0;
-    while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
-      if (number < 1000000000ULL) number = number * 10 + static_cast<unsigned>(text[k] - '0');
-      ++k;
-    }
-    if (k == digits) {  // no number: the "%" is plain text
-      result.Text += '%';
-      i = percent + 1;
-      continue;
-    }
-    if (!negative && number >= 1 && number <= params.size()) {
-      TFilledMessage::TParamRange range;
-      range.Offset = result.Text.size();
-      range.ParamIndex = static_cast<std::size_t>(number - 1);
-      result.Text += '\'';
-      result.Text += params[range.ParamIndex];
-      result.Text += '\'';
-      range.Length = result.Text.size() - range.Offset;
-      result.Ranges.push_back(range);
-    } else {
-      result.Text += '%';
-    }
-    i = k;
-  }
-  if (i < text.size()) result.Text.append(text, i);
-  return result;
+  return FillPlaceholders(text, params,
+                          {.Quote = true, .BlanksAndSign = true, .KeepUnknown = false});
 }
 
 // ---- Message functions ---------------------------------------------------------------------

@@ -18,19 +18,19 @@
 
 #include "framework/core/uFileReport.h"  // SystemErrorText
 #include "framework/core/uLogger.h"      // MessageLevelNames
+#include "framework/core/uStrings.h"     // FillPlaceholders
 #include "framework/core/uTypes.h"
 
 namespace parlovex {
 
-// Replaces "%1", "%2", ... up to the number of arguments with the arguments in apostrophes.
-// Placeholders without an argument stay; arguments without a placeholder are ignored. Inserted
-// arguments are never searched again, so an argument holding "%2" stays as it is.
+// Replaces "%1", "%2", ... up to the number of arguments with the arguments in apostrophes
+// (FillPlaceholders). Placeholders without an argument stay; arguments without a placeholder
+// are ignored. Inserted arguments are never searched again, so an argument holding "%2" stays.
 std::string ReplaceParams(std::string_view text, std::span<const std::string> args);
 
 // ---- Message list --------------------------------------------------------------------------
 
-enum class TIgnoreAll : std::uint8_t { iaNone, iaSame, iaAll };
-using enum TIgnoreAll;
+enum TIgnoreAll : std::uint8_t { iaNone, iaSame, iaAll };
 
 // One message of the run.
 struct TIgnore {
@@ -47,7 +47,7 @@ struct TIgnore {
 };
 
 // The standard buttons, numbered by bit.
-enum class TDlgButton : std::uint8_t {
+enum TDlgButton : std::uint8_t {
   mbOK,
   mbYes,
   mbYesToAll,
@@ -60,7 +60,6 @@ enum class TDlgButton : std::uint8_t {
   mbNoToAll,
   mbCancel
 };
-using enum TDlgButton;
 inline constexpr int kDlgButtonCount = 11;
 
 // "OK", "&Yes", "Yes to &All", "&Retry", "&Ignore", "&Abort", "&Delete", "Delete All", "&No",
@@ -149,15 +148,7 @@ void ResetMessageList();
 // The dialog's filling of placeholders: each "%" followed by a number (optional blanks and sign
 // before the digits) becomes "'" + parameter + "'" for 1..count of parameters, else a single
 // "%". Ranges tell where each inserted parameter (quotes included) stands.
-struct TFilledMessage {
-  struct TParamRange {
-    std::size_t Offset = 0;
-    std::size_t Length = 0;
-    std::size_t ParamIndex = 0;  // counting from 0
-  };
-  std::string Text;
-  std::vector<TParamRange> Ranges;
-};
+using TFilledMessage = TFilledText;
 TFilledMessage FillMessageParams(std::string_view text, std::span<const std::string> params);
 
 // ---- Message functions ---------------------------------------------------------------------

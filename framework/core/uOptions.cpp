@@ -12,6 +12,7 @@
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uParserMsg.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -245,13 +246,6 @@ constexpr std::array<TColorName, 52> kColorNames = {{
     {clDefault, "clDefault"},
 }};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::optional<std::uint32_t> ParseHex(std::string_view digits) {
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
@@ -278,7 +272,7 @@ std::optional<std::int32_t> StringToColor(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   if (text.empty()) return std::nullopt;
   for (const TColorName& entry : kColorNames) {
-    if (EqualNoCase(entry.Name, text)) return entry.Color;
+    if (SameAsciiNoCase(entry.Name, text)) return entry.Color;
   }
   std::optional<std::uint32_t> bits;
   if (text.front() == '$') {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -14,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -67,8 +68,7 @@ std::string FirstSeparator(std::string_view format, std::string_view fallback) {
   if (first == std::string_view::npos || first + 2 > format.size()) return std::string(fallback);
   std::size_t start = first + 2;
   // Skip strftime flags and modifiers such as "%-d" or "%Ey" by taking the first letter.
-  while (start - 1 < format.size() && !std::isalpha(static_cast<unsigned char>(format[start - 1])))
-    ++start;
+  while (start - 1 < format.size() && !IsAsciiLetter(format[start - 1])) ++start;
   const std::size_t next = format.find('%', start);
   if (next == std::string_view::npos || next == start) return std::string(fallback);
   return std::string(format.substr(start, next - start));
@@ -194,11 +194,7 @@ std::string LocaleFormat(const TSplitTime& split, std::string_view format) {
   tm.tm_sec = static_cast<int>(split.MsOfDay / 1000 % 60);
   // 1899-12-30 was a Saturday.
   tm.tm_wday = static_cast<int>(((split.Day % 7) + 7 + 6) % 7);
-  static constexpr std::array<int, 12> kDaysBefore = {0,   31,  59,  90,  120, 151,
-                                                      181, 212, 243, 273, 304, 334};
-  const bool leap = (date.Year % 4 == 0 && date.Year % 100 != 0) || date.Year % 400 == 0;
-  tm.tm_yday = kDaysBefore[static_cast<std::size_t>(date.Month - 1)] + date.Day - 1 +
-               (leap && date.Month > 2 ? 1 : 0);
+  tm.tm_yday = DayOfYear(date.Year, date.Month, date.Day);
   tm.tm_isdst = -1;
   const std::string formatText(format);
   std::array<char, 256> buffer{};
@@ -547,18 +543,6 @@ std::string MillisecondsToText(std::int64_t ms, int decimals, std::uint8_t style
   }
   text += FractionText(static_cast<std::int64_t>(millis), decimals, decimalSep);
   return text;
-}
-
-TCivilDate CivilFromDayNumber(std::int64_t dayNumber) {
-  const std::int64_t z = dayNumber - 25569 + 719468;  // days since 0000-03-01
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
 }  // namespace parlovex

@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "framework/platform/uCalendar.h"
+
 #include "framework/core/uTypes.h"
 
 namespace parlovex {
 
 // How a number is written: fixed and locale-independent, fixed with "," digit grouping, or in
 // the form of the user's locale.
-enum class TNumericKind : std::uint8_t { nkFixed, nkGrouped, nkLocale };
-using enum TNumericKind;
+enum TNumericKind : std::uint8_t { nkFixed, nkGrouped, nkLocale };
 using TNumberKind = TNumericKind;
 
 // The number, date and time settings of the user's locale. Read once from the process locale;
@@ -79,12 +80,6 @@ std::string ExtendedToText(Extended value, TNumericKind kind);
 std::string DateToText(TDateTime value, TNumericKind kind);
 
 // The proleptic Gregorian calendar date of a whole day number (0 = 1899-12-30).
-struct TCivilDate {
-  std::int64_t Year;
-  int Month;
-  int Day;
-};
-TCivilDate CivilFromDayNumber(std::int64_t dayNumber);
 // Fixed forms: "hh:mm:ss" plus, for decimals 1..3, "." and that many digits of the milliseconds
 // (decimals -1..-3: only when not zero, trailing zeros dropped). nkLocale: the locale's long
 // time format.

@@ -6,16 +6,13 @@
 
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
 namespace {
 
 constexpr std::string_view kIllegalParam = "Illegal %1 command line parameter.";
-
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool StartsWithUpper(std::string_view token, std::string_view name) {
   if (token.size() < name.size()) return false;

@@ -9,7 +9,7 @@
 
 namespace parlovex {
 
-enum class TProjectInfoName : std::uint8_t {
+enum TProjectInfoName : std::uint8_t {
   piFileVersion,
   piFileDescription,
   piLegalCopyright,
@@ -24,7 +24,6 @@ enum class TProjectInfoName : std::uint8_t {
   piRelease,
   piWeb
 };
-using enum TProjectInfoName;
 inline constexpr int kProjectInfoNameCount = 13;
 
 // The key of an item: its name without "pi" ("FileVersion", ..., "Web").

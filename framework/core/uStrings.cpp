@@ -4,6 +4,7 @@
 #include <array>
 
 #include "framework/core/uCharset.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -17,14 +18,14 @@ bool IsBlank(char ch) {
   return BlankChars.find(ch) != std::string_view::npos;
 }
 
-bool IsLower(char ch) {
-  return ch >= 'a' && ch <= 'z';
+constexpr bool IsLower(char ch) {
+  return IsAsciiLower(ch);
 }
-bool IsUpper(char ch) {
-  return ch >= 'A' && ch <= 'Z';
+constexpr bool IsUpper(char ch) {
+  return IsAsciiUpper(ch);
 }
-bool IsDigit(char ch) {
-  return ch >= '0' && ch <= '9';
+constexpr bool IsDigit(char ch) {
+  return IsAsciiDigit(ch);
 }
 
 // Reads an optionally signed decimal number with wrap-around in the unsigned type U.
@@ -428,6 +429,52 @@ std::string EscapeMarkup(std::string_view text) {
     pos = stop + 1;
   }
   return out;
+}
+
+TFilledText FillPlaceholders(std::string_view text, std::span<const std::string> args,
+                             TPlaceholderRules rules) {
+  TFilledText result;
+  result.Text.reserve(text.size() + 16 * args.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t percent = text.find('%', i);
+    if (percent == std::string_view::npos) break;
+    result.Text.append(text, i, percent - i);
+    std::size_t k = percent + 1;
+    bool negative = false;
+    if (rules.BlanksAndSign) {
+      while (k < text.size() && text[k] == ' ') ++k;
+      if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+    }
+    const std::size_t digits = k;
+    std::uint64_t number = 0;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+      if (number < 1000000000ULL) number = number * 10 + static_cast<unsigned>(text[k] - '0');
+      ++k;
+    }
+    if (k == digits) {  // no number: the "%" is plain text
+      result.Text += '%';
+      i = percent + 1;
+      continue;
+    }
+    if (!negative && number >= 1 && number <= args.size()) {
+      TFilledText::TParamRange range;
+      range.Offset = result.Text.size();
+      range.ParamIndex = static_cast<std::size_t>(number - 1);
+      if (rules.Quote) result.Text += '\'';
+      result.Text += args[range.ParamIndex];
+      if (rules.Quote) result.Text += '\'';
+      range.Length = result.Text.size() - range.Offset;
+      result.Ranges.push_back(range);
+    } else if (rules.KeepUnknown) {
+      result.Text.append(text, percent, k - percent);
+    } else {
+      result.Text += '%';
+    }
+    i = k;
+  }
+  if (i < text.size()) result.Text.append(text, i);
+  return result;
 }
 
 }  // namespace parlovex

@@ -105,4 +105,28 @@ std::string NormalizeLineBreaks(std::string_view text);
 // > < & " ' as &gt; &lt; &amp; &quot; &#039;
 std::string EscapeMarkup(std::string_view text);
 
+// ---- Placeholders ----------------------------------------------------------------------------
+// The one filler of numbered placeholders for run messages, dialogs and parser messages. A
+// placeholder is "%" followed by a decimal number, and the whole run of digits is the number:
+// "%10" is the tenth argument (never "%1" followed by "0"); without a tenth argument it is no
+// filled placeholder. Inserted arguments are never searched again.
+struct TPlaceholderRules {
+  bool Quote = true;           // the argument stands in apostrophes
+  bool BlanksAndSign = false;  // blanks and a sign may stand between "%" and the digits
+  bool KeepUnknown = true;     // a number without an argument stays as written, else a lone "%"
+};
+
+struct TFilledText {
+  struct TParamRange {
+    std::size_t Offset = 0;
+    std::size_t Length = 0;
+    std::size_t ParamIndex = 0;  // counting from 0
+  };
+  std::string Text;
+  std::vector<TParamRange> Ranges;  // where each inserted argument (quotes included) stands
+};
+
+TFilledText FillPlaceholders(std::string_view text, std::span<const std::string> args,
+                             TPlaceholderRules rules = {});
+
 }  // namespace parlovex

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/platform/uAscii.h"
+#include "framework/platform/uCalendar.h"
 #include "framework/platform/uSystem.h"
 
 namespace parlovex {
@@ -21,8 +23,7 @@ bool IsZoneName(std::string_view Name) {
       componentStart = true;
       continue;
     }
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '_' || c == '-' || c == '+';
+    const bool plain = IsAsciiAlnum(c) || c == '_' || c == '-' || c == '+';
     if (!plain) return false;
     componentStart = false;
   }
@@ -37,27 +38,10 @@ std::int64_t BigEndian(std::string_view Bytes, std::size_t At, std::size_t Size)
   return static_cast<std::int64_t>(value);
 }
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 std::int64_t YearOf(std::int64_t UnixTime) {
   std::int64_t days = UnixTime / 86400;
   if (UnixTime % 86400 < 0) --days;
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  return yoe + era * 400 + (month <= 2);
+  return CivilFromDays(days).Year;
 }
 
 // The local midnight (as days since the epoch) of day d (0 = Sunday) of week w (5 = last) of
@@ -88,9 +72,7 @@ class TRuleText {
       return Take('>');
     }
     const std::size_t start = FPos;
-    while (!AtEnd() && ((FText[FPos] >= 'A' && FText[FPos] <= 'Z') ||
-                        (FText[FPos] >= 'a' && FText[FPos] <= 'z')))
-      ++FPos;
+    while (!AtEnd() && IsAsciiLetter(FText[FPos])) ++FPos;
     return FPos - start >= 3;
   }
   bool Number(int& Value) {

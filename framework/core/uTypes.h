@@ -11,7 +11,7 @@ namespace parlovex {
 using Extended = long double;
 
 // The level of every run message, log line and dialog message, in this order.
-enum class TMessageLevel : std::uint8_t {
+enum TMessageLevel : std::uint8_t {
   mlConfirmation,
   mlDebug,
   mlInformation,
@@ -21,7 +21,5 @@ enum class TMessageLevel : std::uint8_t {
   mlNone
 };
 inline constexpr int kMessageLevelCount = 7;
-
-using enum TMessageLevel;
 
 }  // namespace parlovex

@@ -4,6 +4,7 @@
 
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uParserMsg.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -17,13 +18,8 @@ std::int32_t ReadPart(std::string_view text) {
   return TextToInteger(text, false, 0, 0, 2147483647, 1, &messages);
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool IsSuffixChar(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
-         c == '_';
+  return IsAsciiAlnum(c) || c == '.' || c == '-' || c == '_';
 }
 
 // 1 to 4 dotted runs of digits, then optionally "+" and a suffix.
@@ -32,7 +28,7 @@ bool IsVersionPattern(std::string_view text) {
   int parts = 0;
   while (true) {
     const std::size_t start = pos;
-    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    while (pos < text.size() && IsAsciiDigit(text[pos])) ++pos;
     if (pos == start) return false;
     ++parts;
     if (pos == text.size()) return parts <= 4;

@@ -29,6 +29,7 @@
 #include "framework/dialogs/uFileDialogs.h"
 #include "framework/dialogs/uGetInt.h"
 #include "framework/dialogs/uGetStr.h"
+#include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
 
 namespace parlovex {
@@ -55,7 +56,7 @@ bool HasBrowse(TVisualStyle style) {
 QString EditorName(const TOption& option) {
   std::string name;
   for (const char c : option.Name) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
+    if (IsAsciiAlnum(c)) name += c;
   }
   return Q(name);
 }

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <ctime>
 
+#include "framework/platform/uCalendar.h"
+
 namespace parlovex {
 
 namespace {
 
-constexpr double kUnixEpochDays = 25569.0;
+constexpr auto kUnixEpochDays = static_cast<double>(kUnixEpochDay);
 constexpr double kSecondsPerDay = 86400.0;
 
 }  // namespace

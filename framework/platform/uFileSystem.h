@@ -13,8 +13,7 @@ namespace parlovex {
 // The separator of every path on this platform.
 inline constexpr char PathDelim = '/';
 
-enum class TFileKind : std::uint8_t { fkNone, fkFile, fkFolder, fkOther };
-using enum TFileKind;
+enum TFileKind : std::uint8_t { fkNone, fkFile, fkFolder, fkOther };
 
 struct TFileStatus {
   TFileKind Kind = fkNone;    // fkNone when the path does not exist (Error tells why)

@@ -15,7 +15,7 @@ TTargetLock::~TTargetLock() {
 }
 
 TTargetLock::TTargetLock(TTargetLock&& Other) noexcept
-    : FHandle(std::exchange(Other.FHandle, -1)),
+    : FHandle(std::move(Other.FHandle)),
       FHeld(std::exchange(Other.FHeld, false)),
       FError(Other.FError),
       FFileName(std::move(Other.FFileName)) {}
@@ -23,7 +23,7 @@ TTargetLock::TTargetLock(TTargetLock&& Other) noexcept
 TTargetLock& TTargetLock::operator=(TTargetLock&& Other) noexcept {
   if (this != &Other) {
     Release();
-    FHandle = std::exchange(Other.FHandle, -1);
+    FHandle = std::move(Other.FHandle);
     FHeld = std::exchange(Other.FHeld, false);
     FError = Other.FError;
     FFileName = std::move(Other.FFileName);
@@ -50,10 +50,9 @@ TTargetLockState TTargetLock::TryLock(std::string_view Folder) {
   // Two rounds: a lock file removed by its holder in the meantime is replaced by a fresh one.
   for (int round = 0; round < 2; ++round) {
     const TTargetLockState state = TryOnce(Folder);
-    if (state != tlHeld || StillNamed(FHandle, FFileName)) return state;
+    if (state != tlHeld || StillNamed(FHandle.Get(), FFileName)) return state;
     FHeld = false;
-    ::close(FHandle);
-    FHandle = -1;
+    FHandle.Close();
   }
   return tlBusy;
 }
@@ -62,17 +61,13 @@ TTargetLockState TTargetLock::TryOnce(std::string_view Folder) {
   std::string fileName(Folder);
   if (!fileName.empty() && fileName.back() != '/') fileName += '/';
   fileName += kTargetLockName;
-  if (FHandle >= 0 && fileName != FFileName) {
-    ::close(FHandle);
-    FHandle = -1;
-  }
-  if (FHandle < 0) {
+  if (FHandle.Valid() && fileName != FFileName) FHandle.Close();
+  if (!FHandle.Valid()) {
     // O_NOFOLLOW: a planted link must not make the run create or open a file elsewhere. Nothing
     // is ever written to the file.
-    int handle;
-    do {
-      handle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
-    } while (handle < 0 && errno == EINTR);
+    int handle = RetryOnInterrupt([&] {
+      return ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    });
     // A read-only folder or lock file of another user: reading it is enough for flock.
     if (handle < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
       handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
@@ -80,13 +75,10 @@ TTargetLockState TTargetLock::TryOnce(std::string_view Folder) {
       FError = errno;
       return tlUnavailable;
     }
-    FHandle = handle;
+    FHandle.Reset(handle);
     FFileName = std::move(fileName);
   }
-  int result;
-  do {
-    result = ::flock(FHandle, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
+  const int result = RetryOnInterrupt([&] { return ::flock(FHandle.Get(), LOCK_EX | LOCK_NB); });
   if (result == 0) {
     FHeld = true;
     return tlHeld;
@@ -104,8 +96,7 @@ void TTargetLock::Release() {
   if (FHeld) ::unlink(FFileName.c_str());
   FHeld = false;
   // Closing the only descriptor of the opening releases the lock.
-  if (FHandle >= 0) ::close(FHandle);
-  FHandle = -1;
+  FHandle.Close();
 }
 
 }  // namespace parlovex

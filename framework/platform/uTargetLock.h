@@ -8,17 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "framework/platform/uFd.h"
+
 namespace parlovex {
 
 // The lock file's name inside the target folder.
 inline constexpr std::string_view kTargetLockName = ".parlovex.lock";
 
-enum class TTargetLockState {
+enum TTargetLockState {
   tlHeld,        // this object holds the lock
   tlBusy,        // another holder has it; try again later
   tlUnavailable  // no lock can be taken here (see Error); the caller goes on without one
 };
-using enum TTargetLockState;
 
 class TTargetLock {
  public:
@@ -43,7 +44,7 @@ class TTargetLock {
  private:
   TTargetLockState TryOnce(std::string_view Folder);
 
-  int FHandle = -1;
+  TFd FHandle;
   bool FHeld = false;
   int FError = 0;
   std::string FFileName;

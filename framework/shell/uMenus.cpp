@@ -10,14 +10,11 @@
 #include <system_error>
 
 #include "framework/core/uFiles.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
 namespace {
-
-bool IsCapital(char c) {
-  return c >= 'A' && c <= 'Z';
-}
 
 QString ItemName(const QAction* action) {
   QString name = action->objectName();
@@ -48,7 +45,7 @@ std::vector<std::string> MenuIconNames(std::string_view itemName) {
   while (!name.empty()) {
     names.emplace_back(name);
     std::size_t capital = name.size() - 1;
-    while (capital > 0 && !IsCapital(name[capital])) --capital;
+    while (capital > 0 && !IsAsciiUpper(name[capital])) --capital;
     // No capital behind the first letter: nothing shorter is left to try.
     if (capital == 0) break;
     name = name.substr(0, capital);

@@ -7,6 +7,7 @@
 #include "framework/core/uOutputFormat.h"
 #include "framework/platform/uFileSystem.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 
 namespace parlovex {
 
@@ -100,8 +101,7 @@ bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_
   const TQIPFilePlan& plan = User.FilePlan;
   if (plan.LostCharacters > 0) {
     AddRunMessage(
-        "%1 characters in %2 messages could not be written to %3 in %4; QIP files written as "
-        "UTF-8 (--qip-encoding utf-8) keep them.",
+        kMsgCharactersLost,
         {Int64ToText(plan.LostCharacters, 0, nkLocale), Int64ToText(plan.LostMessages, 0, nkLocale),
          FileName, std::string(CharsetName(plan.Charset))},
         mlWarning);

@@ -11,13 +11,12 @@
 namespace parlovex {
 
 // The phases of a run, in the order a run goes through them (a run skips those it lacks).
-enum class TRunPhase : std::uint8_t {
+enum TRunPhase : std::uint8_t {
   rpReadingTable,         // rows of the ICQ 2003b table
   rpReadingHistoryFiles,  // source or target history files
   rpMerging,              // file by file: the source merged into the target
   rpWritingFiles          // the changed files written
 };
-using enum TRunPhase;
 
 // "Reading table", "Reading history files", "Merging", "Writing files".
 std::string_view RunPhaseName(TRunPhase Phase);

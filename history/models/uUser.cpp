@@ -12,6 +12,7 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -72,8 +73,8 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime timeOfDay) {
   return date < 0 ? date - timeOfDay : date + timeOfDay;
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+constexpr bool IsDigit(char c) {
+  return IsAsciiDigit(c);
 }
 
 int TwoDigits(const char* p) {
@@ -295,8 +296,7 @@ std::vector<TUserEvent> TUser::Events() const {
 }
 
 std::optional<TQIPEncoding> QIPEncodingByName(std::string_view name) {
-  std::string key;
-  for (const char c : name) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string key = AsciiLower(name);
   if (key == "utf8") return TQIPEncoding::Utf8;
   for (std::size_t i = 0; i < kQIPEncodingNames.size(); ++i)
     if (key == kQIPEncodingNames[i]) return static_cast<TQIPEncoding>(i);

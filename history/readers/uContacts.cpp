@@ -12,13 +12,14 @@
 #include "framework/core/uOutputFormat.h"
 #include "framework/platform/uFileSystem.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 #include "history/models/uUser.h"
 
 namespace parlovex {
 
 void ReadContactList(TUsers& Users, const std::string& FileName, TCharset Charset) {
   if (FileName.empty()) return;
-  AddRunMessage("Reading contact list in file %1.", {FileName}, mlInformation);
+  AddRunMessage(kMsgReadingContactList, {FileName}, mlInformation);
   TCSVFile csv(4);
   if (!csv.Open(FileName, Charset)) return;
   while (!csv.Eof()) {

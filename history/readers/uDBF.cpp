@@ -1,4 +1,4 @@
-// Loading of the ICQ 2003b table and its memo file, and decoding of its cells on demand.
+// Loading of the ICQ 2003b table and its memo file; the cells are decoded on demand (uDBFCell).
 #include "history/readers/uDBF.h"
 
 #include <algorithm>
@@ -21,7 +21,10 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/platform/uAscii.h"
+#include "framework/platform/uFd.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 
 namespace parlovex {
 
@@ -65,63 +68,6 @@ TVarType KindOfLetter(unsigned char letter) {
   }
 }
 
-// The leading number of a field text: leading blanks, a sign, then digits; 0 when there are
-// none. A value beyond the 32-bit range is kept as a double so that no digits are lost.
-TVariant NumericInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint64_t value = 0;
-  bool wide = false;
-  double big = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    if (!wide && value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-      wide = true;
-      big = static_cast<double>(value);
-    }
-    if (wide) {
-      big = big * 10 + digit;
-    } else {
-      value = value * 10 + static_cast<std::uint64_t>(digit);
-    }
-  }
-  if (!wide) {
-    const std::int64_t signedValue =
-        negative ? -static_cast<std::int64_t>(std::min<std::uint64_t>(value, 1ULL << 63))
-                 : static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX));
-    if (signedValue >= INT32_MIN && signedValue <= INT32_MAX) {
-      return static_cast<std::int32_t>(signedValue);
-    }
-    big = static_cast<double>(value);
-  }
-  return negative ? -big : big;
-}
-
-// The leading decimal number of a field text with "." as decimal point; 0 when there is none.
-double NumericDouble(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // Only digits or a point may start the number (from_chars would also take "inf" and "nan").
-  if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0;
-  double value = 0;
-  const char* first = text.data() + i;
-  const char* last = text.data() + text.size();
-  if (*first == '.') {
-    // from_chars needs a digit in front of the point.
-    std::string withZero(1, '0');
-    withZero.append(first, last);
-    std::from_chars(withZero.data(), withZero.data() + withZero.size(), value,
-                    std::chars_format::general);
-  } else {
-    std::from_chars(first, last, value, std::chars_format::general);
-  }
-  return negative ? -value : value;
-}
-
 // The memo file beside a table: the same name with the extension ".fpt". When no file of
 // exactly that name exists, a file whose name differs only in letter case is taken (tables
 // copied from Windows often carry ".FPT").
@@ -132,12 +78,7 @@ std::string MemoFileName(std::string_view tableName) {
   const std::filesystem::path path(name);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::string wanted = path.filename().string();
-  auto lower = [](std::string text) {
-    for (char& ch : text) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-  };
+  auto lower = [](const std::string& text) { return AsciiLower(text); };
   const std::string wantedLower = lower(wanted);
   std::filesystem::directory_iterator it(folder, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -172,15 +113,12 @@ struct TDBF::TBlock {
   // read; Failed: it did not open or a read failed (errorCode holds the error).
   static TStatus Load(const std::string& name, std::unique_ptr<TBlock>& block, int& errorCode) {
     errorCode = 0;
-    const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0) {
+    const TFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
       errorCode = errno;
       return errno == ENOENT ? TStatus::Missing : TStatus::Failed;
     }
-    struct THandle {
-      int Fd;
-      ~THandle() { ::close(Fd); }
-    } guard{handle};
+    const int handle = file.Get();
     struct stat st {};
     if (::fstat(handle, &st) != 0) {
       errorCode = errno;
@@ -197,8 +135,9 @@ struct TDBF::TBlock {
     std::size_t done = 0;
     while (done < size) {
       const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
-      const ssize_t n = ::pread(handle, block->Writable() + done, chunk, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = RetryOnInterrupt([&] {
+        return ::pread(handle, block->Writable() + done, chunk, static_cast<off_t>(done));
+      });
       if (n < 0) {
         errorCode = errno;
         block.reset();
@@ -216,49 +155,6 @@ struct TDBF::TBlock {
  private:
   std::unique_ptr<unsigned char[]> FBytes;
 };
-
-TVarType VarType(const TVariant& value) {
-  switch (value.index()) {
-    case 1:
-      return vtInteger;
-    case 2:
-      return vtDouble;
-    case 3:
-      return vtBoolean;
-    case 4:
-      return vtByteString;
-    case 5:
-      return vtWideString;
-    default:
-      return vtEmpty;
-  }
-}
-
-std::string VarToText(const TVariant& value) {
-  return VarToText(value, kDefaultCharset);
-}
-
-std::string VarToText(const TVariant& value, TCharset charset) {
-  switch (value.index()) {
-    case 1:
-      return std::to_string(std::get<std::int32_t>(value));
-    case 2: {
-      const double number = std::get<double>(value);
-      char buffer[64];
-      const auto result =
-          std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
-      return std::string(buffer, result.ptr);
-    }
-    case 3:
-      return std::get<bool>(value) ? "True" : "False";
-    case 4:
-      return AnsiToUtf8(std::get<std::string>(value), charset);
-    case 5:
-      return std::get<TWideText>(value).Utf8;
-    default:
-      return {};
-  }
-}
 
 std::string_view TColumn::Field(int row) const {
   const unsigned char* record = FTable ? FTable->Record(row) : nullptr;
@@ -286,20 +182,12 @@ TVariant TColumn::Item(int row) const {
   const std::string_view field = Field(row);
   if (field.empty()) return {};
   switch (Typ) {
-    case vtByteString: {
-      static const auto& toAnsi = CodePageTable[cpWindows1250][cpIBM852];
-      std::string text(field);
-      if (FTable->FCharset != TCharset::Windows1250) return text;
-      for (char& ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 128) ch = static_cast<char>(toAnsi[byte - 128]);
-      }
-      return text;
-    }
+    case vtByteString:
+      return FieldByteText(field, FTable->FCharset);
     case vtInteger:
     case vtDouble: {
-      if (field.find('.') != std::string_view::npos) return NumericDouble(field);
-      TVariant number = NumericInteger(field);
+      if (field.find('.') != std::string_view::npos) return FieldDouble(field);
+      TVariant number = FieldInteger(field);
       // Records behind the first one with a decimal point hold doubles.
       if (FFirstDoubleRow >= 0 && row > FFirstDoubleRow && number.index() == 1) {
         return static_cast<double>(std::get<std::int32_t>(number));
@@ -307,14 +195,9 @@ TVariant TColumn::Item(int row) const {
       return number;
     }
     case vtBoolean:
-      return !(field.size() == 1 && field[0] == 'F');
-    case vtWideString: {
-      std::size_t units = 0;
-      while (units < field.size() / 2 && (field[2 * units] != 0 || field[2 * units + 1] != 0)) {
-        ++units;
-      }
-      return TWideText{Utf16LEToUtf8(field.substr(0, 2 * units))};
-    }
+      return FieldBoolean(field);
+    case vtWideString:
+      return FieldWideText(field);
     case vtMemo:
       return std::string(Memo(row));
     default:
@@ -349,10 +232,7 @@ bool TDBF::SaveToFile(std::string_view /*fileName*/) const {
 }
 
 PColumn TDBF::FindColumn(std::string_view name) const {
-  std::string upper(name);
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  const std::string upper = AsciiUpper(name);
   for (const TColumn& column : Columns()) {
     if (column.Name == upper) return &column;
   }
@@ -422,7 +302,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   if (file.FileSize() < static_cast<std::int64_t>(kHeaderSize) ||
       !file.BlockRead(header, sizeof header)) {
     file.Close(false, false);
-    ReportFileError(FFileName, "File truncated.");
+    ReportFileError(FFileName, kMsgFileTruncated);
     return false;
   }
   const int yearBase = header[0] == 3 ? 1900 : 2000;
@@ -446,7 +326,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     if (take < kDescriptorSize || file.Eof() || FColumnCount >= kMaxDescriptors) {
       // No end mark before the end of the file: the columns read so far stay, no records.
       file.Close(false, false);
-      ReportFileError(FFileName, "File truncated.");
+      ReportFileError(FFileName, kMsgFileTruncated);
       return false;
     }
     TColumn column;
@@ -466,7 +346,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   }
 
   const std::int64_t recordSize = widthSum + 1;
-  if (recordSize != headerRecordSize) ReportFileError(FFileName, "Row size mishmash.");
+  if (recordSize != headerRecordSize) ReportFileError(FFileName, kMsgRowSizeMishmash);
   if (!file.Seek(headerSize)) {
     file.Close(false, false);
     return false;
@@ -474,10 +354,10 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   const std::int64_t remaining = std::max<std::int64_t>(file.FileSize() - file.FilePos(), 0);
   std::int64_t records = headerCount;
   if (remaining < records * recordSize) {
-    ReportFileError(FFileName, "File truncated.");
+    ReportFileError(FFileName, kMsgFileTruncated);
     records = remaining / recordSize;
   } else if (remaining > records * recordSize + 1) {
-    ReportFileError(FFileName, "File too large.");
+    ReportFileError(FFileName, kMsgFileTooLarge);
   }
   const auto dataSize = static_cast<std::size_t>(records * recordSize);
   file.Close(false, false);
@@ -493,7 +373,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     }
     if (status == TBlock::TStatus::Truncated || FTableBytes->Size < headerSize ||
         FTableBytes->Size - headerSize < dataSize) {
-      ReportFileError(FFileName, "File truncated.");
+      ReportFileError(FFileName, kMsgFileTruncated);
       FTableBytes.reset();
       return false;
     }
@@ -506,9 +386,9 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     const TBlock::TStatus status = TBlock::Load(memoName, FMemoBytes, errorCode);
     if (status != TBlock::TStatus::Read) {
       if (status == TBlock::TStatus::Missing)
-        AddRunMessage("Memo file %1 not found.", {memoName}, mlError);
+        AddRunMessage(kMsgMemoFileNotFound, {memoName}, mlError);
       else if (status == TBlock::TStatus::Truncated)
-        ReportFileError(memoName, "File truncated.");
+        ReportFileError(memoName, kMsgFileTruncated);
       else
         ReportIOError(memoName, errorCode);
       FTableBytes.reset();
@@ -539,8 +419,8 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   }
 
   if (const std::optional<int> firstBadMemoRow = CheckMemos()) {
-    AddRunMessage("Bad memo in row %1 of file %2.",
-                  {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName}, mlError);
+    AddRunMessage(kMsgBadMemo, {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName},
+                  mlError);
   }
   return true;
 }

@@ -13,40 +13,9 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
+#include "history/readers/uDBFCell.h"
 
 namespace parlovex {
-
-// Kind of a column's values, as a variant type code.
-enum class TVarType : std::uint16_t {
-  vtEmpty = 0,
-  vtNull = 1,          // a column of an unknown kind: its items stay empty
-  vtInteger = 3,       // N without a decimal point
-  vtDouble = 5,        // N once a value held a decimal point
-  vtWideString = 8,    // W
-  vtBoolean = 11,      // L
-  vtMemo = 13,         // M: byte strings (raw memo bytes)
-  vtByteString = 256,  // C and D: ANSI bytes of the table's charset
-};
-using enum TVarType;
-
-// A wide-character (UTF-16) cell, held as UTF-8.
-struct TWideText {
-  std::string Utf8;
-  bool operator==(const TWideText&) const = default;
-};
-
-// One cell: empty, a 32-bit integer, a double, a Boolean, a byte string or a wide string.
-using TVariant = std::variant<std::monostate, std::int32_t, double, bool, std::string, TWideText>;
-
-// The variant type code of a value (vtEmpty, vtInteger, vtDouble, vtBoolean, vtByteString,
-// vtWideString).
-TVarType VarType(const TVariant& value);
-// A cell as UTF-8 text: an integer in decimal, a double in its shortest general form with "."
-// as decimal point, a Boolean as "True" or "False", a byte string decoded from windows-1250, a
-// wide string as it is, an empty cell as the empty text.
-std::string VarToText(const TVariant& value);
-// The same with the byte string decoded from charset instead.
-std::string VarToText(const TVariant& value, TCharset charset);
 
 class TDBF;
 

@@ -10,15 +10,14 @@
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
+#include "framework/platform/uCalendar.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 #include "history/models/uUser.h"
 
 namespace parlovex {
 
 namespace {
-
-constexpr std::string_view kDateEncodeError = "Invalid argument to date encode";
-constexpr std::string_view kTimeEncodeError = "Invalid argument to time encode";
 
 TVariant Cell(PColumn column, int row) {
   return column ? column->Item(row) : TVariant();
@@ -197,7 +196,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   if (columns.ID) {
     const TVariant id = Cell(columns.ID, row);
     if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1)) {
-      AddRunMessage("Bad Id (%2) in row %1.", {rowText(), VarToText(id, charset)}, mlWarning);
+      AddRunMessage(kMsgBadId, {rowText(), VarToText(id, charset)}, mlWarning);
     }
   }
   if (static_cast<std::size_t>(row) >= table.Rows.size() || !table.Rows[row]) return std::nullopt;
@@ -210,7 +209,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     TrimTrailingBlanksInPlace(user);
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0) {
-      AddRunMessage("Bad UserId (%2) in row %1.", {rowText(), user}, mlWarning);
+      AddRunMessage(kMsgBadUserId, {rowText(), user}, mlWarning);
     }
   }
   messages.Clear();
@@ -220,7 +219,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       (columns.Subject->Typ == vtMemo ? columns.Subject->Memo(row).empty()
                                       : VarToText(Cell(columns.Subject, row), charset).empty());
   if (emptySubject) {
-    AddRunMessage("Empty Message in row %1.", {rowText()}, mlWarning);
+    AddRunMessage(kMsgEmptyMessage, {rowText()}, mlWarning);
   }
 
   TVariant allHolder;
@@ -237,8 +236,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       result.Event.Incoming = 1;
     } else {
       result.Event.Incoming = 0;
-      AddRunMessage("Bad Message Type (%2) in row %1.", {rowText(), VarToText(folder, charset)},
-                    mlWarning);
+      AddRunMessage(kMsgBadMessageType, {rowText(), VarToText(folder, charset)}, mlWarning);
     }
   }
   if (columns.ExtID) {
@@ -258,8 +256,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     } else {
       known = MatchesDigit(ext, 0);
     }
-    if (!known)
-      AddRunMessage("Bad ExtId (%2) in row %1.", {rowText(), VarToText(ext, charset)}, mlWarning);
+    if (!known) AddRunMessage(kMsgBadExtId, {rowText(), VarToText(ext, charset)}, mlWarning);
   }
 
   // Time.
@@ -267,7 +264,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     const std::string timeText = CellText(columns.Time, row, charset);
     const std::u16string s = Utf8ToUtf16(timeText);
     if (s.size() != 20 || s == std::u16string(20, u'\t')) {
-      AddRunMessage("Bad Time (%2) in row %1.", {rowText(), timeText}, mlWarning);
+      AddRunMessage(kMsgBadTime, {rowText(), timeText}, mlWarning);
     } else {
       const int year = TextToIntDef(Field(s, 1, 4), 2000);
       const int month = TextToIntDef(Field(s, 5, 2), 0);
@@ -283,13 +280,13 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
           date ? TryEncodeTime(hour, minute, second, millisecond) : std::nullopt;
       if (!date || !time) {
         if (date) result.DateValue = *date;
-        AddRunMessage("Bad Time (%2) in row %1.",
-                      {rowText(), std::string(date ? kTimeEncodeError : kDateEncodeError)},
+        AddRunMessage(kMsgBadTime,
+                      {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
                       mlError);
       } else {
         result.DateValue = *date;
         result.TimeValue = *time;
-        const std::int64_t days = static_cast<std::int64_t>(*date) - 25569;
+        const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
         const std::int64_t seconds =
             days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
         result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "framework/core/uInputFormat.h"
+#include "framework/platform/uAscii.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 #include "history/readers/uXML.h"
 
 namespace parlovex {
@@ -35,14 +37,7 @@ std::uint32_t ReadTime(std::string_view Text) {
 }
 
 bool IsYes(std::string_view Value) {
-  if (Value.size() != 3) return false;
-  static constexpr std::string_view kYes = "YES";
-  for (std::size_t I = 0; I < 3; ++I) {
-    char C = Value[I];
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    if (C != kYes[I]) return false;
-  }
-  return true;
+  return SameAsciiNoCase(Value, "YES");
 }
 
 // True when the file read as a history file: it has its root tag and nothing in it was
@@ -93,13 +88,12 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     } else if (Name == "data") {
       if (ReadValue()) Pending.Data.assign(Xml.Element());
     } else {
-      AddRunMessage("Unknown tag %1 if file %2.", {std::string(Name), std::string(FileName)},
-                    mlError);
+      AddRunMessage(kMsgUnknownTag, {std::string(Name), std::string(FileName)}, mlError);
       Clean = false;
     }
   }
   if (!IsTimeOrdered(Section)) {
-    AddRunMessage("XML time not organised in file %1.", {std::string(FileName)}, mlError);
+    AddRunMessage(kMsgXMLTimeNotOrganised, {std::string(FileName)}, mlError);
     Clean = false;
   }
   return SawRoot && Clean;

@@ -11,8 +11,7 @@
 
 namespace parlovex {
 
-enum class TXMLElement : std::uint8_t { xeEOI, xeStartTag, xeEndTag, xeDataValue };
-using enum TXMLElement;
+enum TXMLElement : std::uint8_t { xeEOI, xeStartTag, xeEndTag, xeDataValue };
 
 class TXML {
  public:

@@ -6,6 +6,7 @@
 
 #include "framework/core/uFiles.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 
 namespace parlovex {
 
@@ -31,20 +32,17 @@ TRunLockResult LockRunTarget(TTargetLock& Lock, const std::string& Folder, bool 
         // A read-only target fails later with its own message; a file system without locks
         // is worth a warning: nothing keeps a second run out.
         if (Lock.Error() == ENOLCK || Lock.Error() == EOPNOTSUPP || Lock.Error() == ENOSYS)
-          AddRunMessage(
-              "%1 cannot be locked; another run on it at the same time could undo "
-              "this one.",
-              {Folder}, mlWarning);
+          AddRunMessage(kMsgCannotLock, {Folder}, mlWarning);
         return rlGoOn;
       case tlBusy:
         break;
     }
     if (!Wait) {
-      AddRunMessage("Another run is writing to %1.", {Folder}, mlError);
+      AddRunMessage(kMsgAnotherRunWriting, {Folder}, mlError);
       return rlBusy;
     }
     if (!reported) {
-      AddRunMessage("Waiting for another run on %1 to finish...", {Folder}, mlInformation);
+      AddRunMessage(kMsgWaitingForRun, {Folder}, mlInformation);
       reported = true;
     }
     if (Meter.StopNow()) return rlStopped;

@@ -9,12 +9,11 @@
 
 namespace parlovex {
 
-enum class TRunLockResult {
+enum TRunLockResult {
   rlGoOn,    // the lock is held, or the folder cannot be locked at all (the run goes on)
   rlBusy,    // another run holds it and the caller would not wait; reported as an error
   rlStopped  // a stop was requested while waiting
 };
-using enum TRunLockResult;
 
 // Creates Folder (ending with "/") when missing and locks it. When another run holds it, reports
 // "Waiting for another run on %1 to finish..." and waits (polling Meter's stop flag) if Wait,

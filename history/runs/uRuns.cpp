@@ -11,12 +11,14 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/core/uEscape.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/platform/uFileSystem.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunState.h"
+#include "history/models/uRunTexts.h"
 #include "history/models/uSection.h"
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
@@ -56,35 +58,6 @@ class TCleanup {
   F FAction;
 };
 
-// The reverse of the one-pass XML escaping of row texts: QIP files hold plain text.
-std::string UnescapeXMLText(std::string_view Text) {
-  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
-      {{"&gt;", '>'}, {"&lt;", '<'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&#039;", '\''}}};
-  std::string out;
-  out.reserve(Text.size());
-  for (std::size_t i = 0; i < Text.size();) {
-    // Everything up to the next "&" goes out as it is.
-    const std::size_t amp = Text.find('&', i);
-    if (amp == std::string_view::npos) {
-      out.append(Text.substr(i));
-      break;
-    }
-    out.append(Text.substr(i, amp - i));
-    i = amp;
-    bool replaced = false;
-    for (const auto& [entity, c] : kEntities) {
-      if (Text.substr(i, entity.size()) == entity) {
-        out += c;
-        i += entity.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += Text[i++];
-  }
-  return out;
-}
-
 // The table's file name without folder and extension, less a leading "Messages", as ICQ names
 // it, or "MESSAGES", as a copy from an old FAT disk names it.
 std::string TableSubName(std::string_view DBFSource) {
@@ -98,7 +71,7 @@ bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource) {
   bool complete = true;
   for (const std::string_view name : kNeededColumns) {
     if (Table.FindColumn(name)) continue;
-    AddRunMessage("Column %1 not found in table %2.", {std::string(name), DBFSource}, mlError);
+    AddRunMessage(kMsgColumnNotFound, {std::string(name), DBFSource}, mlError);
     complete = false;
   }
   return complete;
@@ -120,11 +93,11 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
   TTablePathResult result;
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
-  AddRunMessage("Reading %1.", {Paths.DBFSource}, mlInformation);
+  AddRunMessage(kMsgReading, {Paths.DBFSource}, mlInformation);
   TDBF table;
   table.SetCharset(Charset);
   const bool loaded = table.LoadFromFile(Paths.DBFSource);
-  AddRunMessage("Readed %1 messages.", {Count(static_cast<std::uint64_t>(table.Count()))},
+  AddRunMessage(kMsgReadedMessages, {Count(static_cast<std::uint64_t>(table.Count()))},
                 mlInformation);
   // A table that did not load whole (reported) must not be written from: what is missing
   // would look like messages without text, or like no messages at all.
@@ -205,7 +178,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
-  ListFolderFiles(names, Paths.XMLSource, false, true, false, true, extensions);
+  ListFolderFiles(names, Paths.XMLSource, {.Recursive = true, .Extensions = extensions});
   // A target inside the source would be read as source too: its files would be copied into
   // itself one level deeper on every run.
   const std::string realSource = RealFolder(Paths.XMLSource);
@@ -213,8 +186,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
   std::string inside;
   if (realTarget.size() > realSource.size() && realTarget.starts_with(realSource)) {
     inside = realTarget.substr(realSource.size());
-    AddRunMessage("The target folder %1 lies inside the source folder; its files are skipped.",
-                  {Paths.TargetDir}, mlWarning);
+    AddRunMessage(kMsgTargetInsideSource, {Paths.TargetDir}, mlWarning);
   }
   Meter.Begin(rpMerging, names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -249,7 +221,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     }
   }
   Meter.End();
-  if (!Preview) AddRunMessage("%1 files copied.", {Count(State.CopiedFileCount)}, mlInformation);
+  if (!Preview) AddRunMessage(kMsgFilesCopied, {Count(State.CopiedFileCount)}, mlInformation);
 }
 
 }  // namespace
@@ -334,12 +306,12 @@ class TPlanCounter {
 
 // Reports the files a run could not write, so that its last lines do not read as success.
 void ReportFailedWrites(std::uint32_t Failed) {
-  if (Failed > 0) AddRunMessage("%1 files could not be written.", {Count(Failed)}, mlError);
+  if (Failed > 0) AddRunMessage(kMsgFilesNotWritten, {Count(Failed)}, mlError);
 }
 
 // The end of a run that was asked to stop: what was written stays, the rest was left as it was.
 TRunResult StoppedRun(TRunResult Result, const TRunScope& Scope) {
-  AddRunMessage("Run stopped by the user.", mlWarning);
+  AddRunMessage(kMsgRunStopped, mlWarning);
   Result.Stopped = true;
   Result.WorstLevel = Scope.WorstLevel();
   return Result;
@@ -419,10 +391,9 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
     duplicates = counters.DuplicateCount + path.DuplicatesInTable;
     readFiles = counters.ReadFileCount;
   }
-  AddRunMessage("%1 files readed from %2.", {Count(readFiles), path.BaseFolder}, mlInformation);
-  if (duplicates > 0)
-    AddRunMessage("%1 duplicate messages skipped", {Count(duplicates)}, mlWarning);
-  AddRunMessage("Added %1 messages", {Count(added)}, mlInformation);
+  AddRunMessage(kMsgFilesReaded, {Count(readFiles), path.BaseFolder}, mlInformation);
+  if (duplicates > 0) AddRunMessage(kMsgDuplicatesSkipped, {Count(duplicates)}, mlWarning);
+  AddRunMessage(kMsgAddedMessages, {Count(added)}, mlInformation);
 
   TWriteTally tally;
   if (path.Convertible) {
@@ -443,7 +414,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   result.FailedWriteCount = failed;
   result.BadMemoRowCount = path.BadMemoRows;
   if (meter.Stopped()) return StoppedRun(std::move(result), scope);
-  AddRunMessage("Done\r\n", mlInformation);
+  AddRunMessage(kMsgDone, mlInformation);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }

@@ -7,6 +7,7 @@
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 
 namespace parlovex {
 
@@ -48,9 +49,7 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
         ++tally.Failed;
         continue;
       }
-      AddRunMessage(
-          "Replacing %1, which did not read as a history file; the old file is kept as %2.",
-          {fileName, backup}, mlWarning);
+      AddRunMessage(kMsgReplacingUnreadable, {fileName, backup}, mlWarning);
     }
     if (WriteQIPTarget(user, fileName, Users.UserName)) {
       ++tally.Written;
@@ -62,7 +61,8 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
   meter.End();
   if (Preview) return tally;
   const auto count = static_cast<std::int64_t>(i);
-  AddRunMessage("Writing " + Int64ToText(count, 0, nkLocale) + " txt files to " + TargetDirTXT,
+  AddRunMessage(std::string(kMsgWriting) + Int64ToText(count, 0, nkLocale) +
+                    std::string(kMsgTxtFilesTo) + TargetDirTXT,
                 mlInformation);
   return tally;
 }

@@ -12,6 +12,7 @@
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 
 namespace parlovex {
 
@@ -83,8 +84,7 @@ bool KeepBackup(const std::string& Path) {
   if (!FileExists(Path)) return true;
   const std::string Backup = BackupFile(Path);
   if (Backup.empty()) return false;
-  AddRunMessage("Replacing %1, which did not read as a history file; the old file is kept as %2.",
-                {Path, Backup}, mlWarning);
+  AddRunMessage(kMsgReplacingUnreadable, {Path, Backup}, mlWarning);
   return true;
 }
 
@@ -140,9 +140,9 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
     Tally->Created += Created;
     Tally->Failed += Due - Written;
   }
-  AddRunMessage("Writing " + Int64ToText(Written, 0, nkLocale) + "/" +
+  AddRunMessage(std::string(kMsgWriting) + Int64ToText(Written, 0, nkLocale) + "/" +
                     Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +
-                    " xml files to " + std::string(BaseFolder),
+                    std::string(kMsgXmlFilesTo) + std::string(BaseFolder),
                 mlInformation);
   return Written;
 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
 
@@ -32,21 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = std::string(PARLOVEX_BINARY_DIR) + "/cli/parlovex-cli";
+const std::string& kCli = CliProgram();
 const fs::path kSamples = fs::path(PARLOVEX_SOURCE_DIR) / "samples";
 const std::string kTable = (kSamples / "ICQ/12345678/Messages12345678.dbf").string();
 const std::string kContactList = (kSamples / "Contact List/12345678.clb").string();
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -69,11 +59,7 @@ std::size_t MessagesIn(const fs::path& file) {
          Occurrences(bytes, "-------------------------------------->-\r\n");
 }
 
-struct CliResult {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
+using CliResult = TCliResult;
 
 // The figures of a closing summary line.
 struct Summary {
@@ -132,18 +118,7 @@ class CliFrontEndTest : public ::testing::Test {
   }
 
   CliResult Run(const std::vector<std::string>& args, const std::string& env = "USERNAME=tester") {
-    std::string cmd = "cd " + Quote((dir.path() / "work").string()) +
-                      " && env APPDATA=" + Quote((dir.path() / "appdata").string()) +
-                      " LC_ALL=C.UTF-8 " + env + " " + Quote(kCli);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    const fs::path out = dir.path() / "stdout.txt", err = dir.path() / "stderr.txt";
-    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    const int status = std::system(cmd.c_str());
-    CliResult r;
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Out = ReadAll(out);
-    r.Err = ReadAll(err);
-    return r;
+    return RunCli({dir.path() / "work", dir.path() / "appdata", dir.path(), env}, args);
   }
 
   std::string Path(const std::string& rel) const { return (dir.path() / rel).string(); }

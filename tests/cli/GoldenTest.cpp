@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 namespace parlovex::test {
@@ -21,20 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = std::string(PARLOVEX_BINARY_DIR) + "/cli/parlovex-cli";
+const std::string& kCli = CliProgram();
 const fs::path kSamples = fs::path(PARLOVEX_SOURCE_DIR) / "samples";
 const fs::path kGolden = fs::path(PARLOVEX_TEST_DATA_DIR) / "golden";
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteAll(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
@@ -97,18 +87,11 @@ class GoldenTest : public ::testing::Test {
   // Runs the program once and returns its transcript: exit code, run messages without the time
   // column and standard error, with the folders replaced by $OUT and $SAMPLES.
   std::string Transcript(const DemoRun& run) {
-    std::string cmd = "cd " + Quote(dir.path().string()) +
-                      " && env APPDATA=" + Quote((dir.path() / "appdata").string()) +
-                      " LC_ALL=C.UTF-8 USERNAME=tester " + Quote(kCli);
-    for (const auto& a : run.Args) cmd += " " + Quote(a);
-    const fs::path stdoutFile = dir.path() / "stdout.txt", stderrFile = dir.path() / "stderr.txt";
-    cmd += " >" + Quote(stdoutFile.string()) + " 2>" + Quote(stderrFile.string());
-    const int status = std::system(cmd.c_str());
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const TCliResult result = RunCli({dir.path(), dir.path() / "appdata", dir.path()}, run.Args);
 
-    std::string text = "== " + run.Title + "\nexit code " + std::to_string(code) + "\n";
+    std::string text = "== " + run.Title + "\nexit code " + std::to_string(result.Code) + "\n";
     static const std::regex timed(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t(.*)$)");
-    std::istringstream lines(ReadAll(stdoutFile));
+    std::istringstream lines(result.Out);
     for (std::string l; std::getline(lines, l);) {
       std::smatch m;
       text += (std::regex_match(l, m, timed) ? std::string(m[1]) : "UNTIMED: " + l) + "\n";
@@ -117,7 +100,7 @@ class GoldenTest : public ::testing::Test {
     // tests, so it is left out here.
     static const std::regex summary(R"(^[a-z-]+( \([a-z ,]+\))?: .*, \d+\.\d s$)");
     std::string err;
-    std::istringstream errLines(ReadAll(stderrFile));
+    std::istringstream errLines(result.Err);
     for (std::string l; std::getline(errLines, l);)
       if (!std::regex_match(l, summary)) err += l + "\n";
     if (!err.empty()) text += "stderr:\n" + err;

@@ -23,6 +23,7 @@
 #include "framework/platform/uTargetLock.h"
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
+#include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
 
@@ -32,14 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kCli = std::string(PARLOVEX_BINARY_DIR) + "/cli/parlovex-cli";
+const std::string& kCli = CliProgram();
 
 using TTree = std::map<std::string, std::string>;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Every file below root, hidden ones included.
 TTree Tree(const fs::path& root) {

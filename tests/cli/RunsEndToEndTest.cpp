@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
 
@@ -23,26 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = std::string(PARLOVEX_BINARY_DIR) + "/cli/parlovex-cli";
+const std::string& kCli = CliProgram();
 
-struct CliResult {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-  // The run message lines without their time: "Level TAB text" (an empty line stays empty).
-  std::vector<std::string> Messages;
-};
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using CliResult = TCliResult;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -54,27 +38,7 @@ class CliTest : public ::testing::Test {
 
   // Runs the program in dir/work with a private settings folder; env holds extra assignments.
   CliResult Run(const std::vector<std::string>& args, const std::string& env = "USERNAME=tester") {
-    std::string cmd = "cd " + Quote((dir.path() / "work").string()) +
-                      " && env APPDATA=" + Quote((dir.path() / "appdata").string()) +
-                      " LC_ALL=C.UTF-8 " + env + " " + Quote(kCli);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    const fs::path out = dir.path() / "stdout.txt", err = dir.path() / "stderr.txt";
-    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    const int status = std::system(cmd.c_str());
-    CliResult r;
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Out = ReadAll(out);
-    r.Err = ReadAll(err);
-    static const std::regex line(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t(.*)$)");
-    std::istringstream lines(r.Out);
-    for (std::string l; std::getline(lines, l);) {
-      std::smatch m;
-      if (std::regex_match(l, m, line))
-        r.Messages.push_back(m[1]);
-      else
-        r.Messages.push_back(l.empty() ? l : "UNEXPECTED: " + l);
-    }
-    return r;
+    return RunCli({dir.path() / "work", dir.path() / "appdata", dir.path(), env}, args);
   }
 
   // Writes an ICQ message table below the test folder; returns its full path.
@@ -468,7 +432,7 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
     }
   }
   EXPECT_NE(Run({"--help"}).Out.find("convert-dbf-qip --dbf FILE --target DIR"), std::string::npos);
-  EXPECT_NE(Run({"--version"}).Out.find("1.0.47.32"), std::string::npos);
+  EXPECT_NE(Run({"--version"}).Out.find(PARLOVEX_PROJECT_VERSION), std::string::npos);
   EXPECT_NE(Run({"--help"}).Out.find("--charset NAME"), std::string::npos);
   EXPECT_NE(Run({"--help"}).Out.find("--qip-encoding ENC"), std::string::npos);
 }

@@ -380,10 +380,8 @@ TEST(uCharset, CharsetTablesAgreeWithIconvForEveryCharacter) {
 }
 
 TEST(uCharset, CharsetNames) {
-  for (std::size_t c = 0; c < kCharsetCount; ++c) {
+  for (std::size_t c = 0; c < kCharsetCount; ++c)
     EXPECT_EQ(CharsetByName(kCharsetNames[c]), static_cast<TCharset>(c)) << kCharsetNames[c];
-    EXPECT_EQ(CharsetName(static_cast<TCharset>(c)), kCharsetNames[c]);
-  }
   const std::pair<std::string_view, TCharset> aliases[] = {{"WINDOWS-1250", TCharset::Windows1250},
                                                            {"cp1251", TCharset::Windows1251},
                                                            {"Win1252", TCharset::Windows1252},

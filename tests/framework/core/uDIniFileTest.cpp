@@ -1,13 +1,10 @@
 #include "framework/core/uDIniFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +12,8 @@
 
 #include "framework/core/uMsg.h"
 #include "framework/core/uParserMsg.h"
+#include "support/Limits.h"
+#include "support/Privileges.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
@@ -24,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptedDialog;
 using test::TempDir;
+using test::TFileSizeLimit;
+using test::TUnprivilegedFiles;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -31,21 +32,6 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 void AgeFile(const std::string& path, int seconds = 100) {
   fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(seconds));
 }
-
-// Runs the body with the file system uid of an unprivileged user when the test runs as root, so
-// that permissions are enforced.
-class Unprivileged {
- public:
-  Unprivileged() : FRoot(::geteuid() == 0) {
-    if (FRoot) ::setfsuid(65534);
-  }
-  ~Unprivileged() {
-    if (FRoot) ::setfsuid(0);
-  }
-
- private:
-  bool FRoot;
-};
 
 // ---- File format ---------------------------------------------------------------------------
 
@@ -498,15 +484,11 @@ TEST(IniSaveTest, FailedSaveLeavesTheOldFileAndTriesAgainLater) {
   ScriptedDialog dialog({}, "&Ignore");
   TDIniFile ini(path);
   ini.WriteString("Big", "v", std::string(200 * 1024, 'n'));
-  struct rlimit saved {};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = ini.SaveIniFile();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  bool written = false;
+  {
+    const TFileSizeLimit limit(64 * 1024);
+    written = ini.SaveIniFile();
+  }
   EXPECT_FALSE(written);
   EXPECT_FALSE(ini.FileSaved());
   EXPECT_EQ(dir.read(path), old);
@@ -552,7 +534,7 @@ TEST(IniSaveTest, UnreadableFileIsNeverReplaced) {
   ::chmod(path.c_str(), 0200);
   ScriptedDialog dialog({}, "&Ignore");
   {
-    const Unprivileged user;
+    const TUnprivilegedFiles user;
     TDIniFile ini(path);
     EXPECT_EQ(ini.ReadString("A", "x", "default"), "default");
     EXPECT_EQ(ini.ReadString("A", "x", "default"), "default");
@@ -572,7 +554,7 @@ TEST(IniSaveTest, ValuesWrittenWhileUnreadableJoinTheFileOnceItReads) {
   ScriptedDialog dialog({}, "&Ignore");
   TDIniFile ini(path);
   {
-    const Unprivileged user;
+    const TUnprivilegedFiles user;
     EXPECT_EQ(ini.ReadString("A", "x", "d"), "d");
     ini.WriteString("A", "y", "2");
   }

@@ -1,4 +1,5 @@
 #include "framework/core/uEscape.h"
+#include "framework/core/uStrings.h"
 
 #include "framework/core/uCharset.h"
 
@@ -76,6 +77,13 @@ TEST(uEscape, ControlCharactersForATerminal) {
       {"Jani\xC4\x8Dka \xC2\xA0", "Jani\xC4\x8Dka \xC2\xA0"},  // letters and NBSP stay
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(EscapeControlCharacters(text), shown) << text;
+}
+
+TEST(UnescapeXMLText, ReversesEscapeMarkupInOnePass) {
+  for (const std::string_view text :
+       {"a<b&c", "\"'>", "&gt;", "&amp;lt;", "plain", "", "&&#039;", "x & y;"})
+    EXPECT_EQ(UnescapeXMLText(EscapeMarkup(text)), text) << text;
+  EXPECT_EQ(UnescapeXMLText("&amp;gt; &unknown; & &#39;"), "&gt; &unknown; & &#39;");
 }
 
 }  // namespace

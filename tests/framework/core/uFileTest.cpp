@@ -2,13 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +13,9 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uMsg.h"
+#include "support/ExternalTool.h"
+#include "support/Limits.h"
+#include "support/Privileges.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
@@ -25,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptedDialog;
 using test::TempDir;
+using test::TFileSizeLimit;
+using test::TUnprivilegedFiles;
 
 std::vector<std::string> ReadLines(const std::string& path, TFileCharset* charset = nullptr) {
   TFile file;
@@ -161,9 +163,10 @@ TEST(FileTest, Utf16LittleEndianMatchesIconv) {
   TempDir dir;
   const std::string text = "žluťoučký kůň\r\n€ 𝄞\r\n";
   dir.write("utf8.txt", text);
+  PARLOVEX_SKIP_WITHOUT_TOOL("iconv --version", "iconv");
   const std::string iconv =
       RunCommand("iconv -f UTF-8 -t UTF-16LE '" + dir.dir() + "utf8.txt' 2>/dev/null");
-  if (iconv.empty()) GTEST_SKIP() << "iconv not available";
+  ASSERT_FALSE(iconv.empty());
 
   const std::string path = dir.dir() + "utf16.txt";
   TFile file;
@@ -481,21 +484,6 @@ TEST(FileTest, ReadTextFileConvertsByCharset) {
 
 // ---- Faults --------------------------------------------------------------------------------
 
-// Runs the body with the file system uid of an unprivileged user when the test runs as root, so
-// that permissions are enforced.
-class Unprivileged {
- public:
-  Unprivileged() : FRoot(::geteuid() == 0) {
-    if (FRoot) ::setfsuid(65534);
-  }
-  ~Unprivileged() {
-    if (FRoot) ::setfsuid(0);
-  }
-
- private:
-  bool FRoot;
-};
-
 TEST(FileFaultTest, MissingFileAsksRetryThenIgnores) {
   TempDir dir;
   const std::string path = dir.dir() + "missing.txt";
@@ -514,7 +502,7 @@ TEST(FileFaultTest, PermissionDeniedKeepsTheFile) {
   ::chmod(path.c_str(), 0444);
   ScriptedDialog dialog({"&Retry"}, "&Ignore");
   {
-    const Unprivileged user;
+    const TUnprivilegedFiles user;
     EXPECT_FALSE(WriteTextFile(path, "new", false, fcUTF8));
   }
   EXPECT_EQ(dir.read("sub/a.txt"), "old");
@@ -544,15 +532,11 @@ TEST(FileFaultTest, FullDiskLeavesTheOldFileByteForByte) {
   const std::string old(1000, 'o');
   const std::string path = dir.write("a.txt", old);
   ScriptedDialog dialog({"&Retry"}, "&Ignore");
-  struct rlimit saved {};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = WriteTextFile(path, std::string(300 * 1024, 'n'), false, fcAnsi);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  bool written = false;
+  {
+    const TFileSizeLimit limit(64 * 1024);
+    written = WriteTextFile(path, std::string(300 * 1024, 'n'), false, fcAnsi);
+  }
 
   EXPECT_FALSE(written);
   EXPECT_EQ(dir.read("a.txt"), old);

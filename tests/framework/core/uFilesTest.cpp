@@ -1,24 +1,22 @@
 #include "framework/core/uFiles.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "framework/core/uFolder.h"
 #include "framework/core/uLog.h"
 #include "framework/platform/uSystem.h"
+#include "support/Limits.h"
+#include "support/Privileges.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
@@ -26,8 +24,10 @@ namespace parlovex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RunUnprivileged;
 using test::ScriptedDialog;
 using test::TempDir;
+using test::TFileSizeLimit;
 
 // Names in the folder other than the ones given (a left-over temporary file shows here).
 std::set<std::string> FolderNames(const fs::path& folder) {
@@ -35,22 +35,6 @@ std::set<std::string> FolderNames(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-// Runs body as an unprivileged user when the tests run as root (root passes every permission
-// check). 1: body returned true, 0: false, -1: the privileges could not be dropped.
-int RunUnprivileged(const std::function<bool()>& body) {
-  if (::geteuid() != 0) return body() ? 1 : 0;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0)
-      std::_Exit(2);
-    std::_Exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 0;
-  return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 2 ? -1 : 0;
 }
 
 // ---- Path helpers --------------------------------------------------------------------------
@@ -134,7 +118,7 @@ TEST(ListFolderFiles, RecursiveFilesWithExtension) {
   dir.write("a/noext", "");
   TFileNames names = {"kept"};
   const std::vector<std::string> ext = {"xml"};
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "a", false, true, false, true, ext));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "a", {.Recursive = true, .Extensions = ext}));
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names[0], "kept");  // appended to
   EXPECT_EQ(std::set<std::string>(names.begin() + 1, names.end()),
@@ -150,13 +134,15 @@ TEST(ListFolderFiles, SortedFoldersAndFiles) {
   dir.write("sub/z.lng", "");
   TFileNames names;
   const std::vector<std::string> ext = {"LNG"};
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), true, false, false, true, ext));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), {.Sorted = true, .Extensions = ext}));
   EXPECT_EQ(names, (TFileNames{"B.lng", "a.lng", "c.lng"}));  // C.UTF-8 collation
   names.clear();
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), true, true, true, true, ext));
+  EXPECT_TRUE(
+      ListFolderFiles(names, dir.dir(),
+                      {.Sorted = true, .Recursive = true, .WithFolders = true, .Extensions = ext}));
   EXPECT_EQ(names, (TFileNames{"B.lng", "a.lng", "c.lng", "sub/", "sub/z.lng"}));
   names.clear();
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), false, false, true, false));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir(), {.WithFolders = true, .WithFiles = false}));
   EXPECT_EQ(names, TFileNames{"sub/"});
 }
 
@@ -165,22 +151,59 @@ TEST(ListFolderFiles, LinkLoopDoesNotHang) {
   dir.write("t/1.xml", "");
   fs::create_directory_symlink(dir.path() / "t", dir.path() / "t/loop");
   TFileNames names;
-  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "t/", false, true, true, true));
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "t/", {.Recursive = true, .WithFolders = true}));
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
             (std::set<std::string>{"1.xml", "loop/"}));
+}
+
+// The file layer's listing is TFolder's: the same entries for every caller. Links to folders
+// outside are listed but not entered, pipes, dangling links and hidden names are left out.
+TEST(ListFolderFiles, ListsWhatTFolderListsUnderTheSameRules) {
+  TempDir dir;
+  TempDir outside;
+  outside.write("e.xml", "");
+  dir.write("t/a.xml", "");
+  dir.write("t/sub/b.XML", "");
+  dir.write("t/sub/.d.xml", "");
+  dir.write("t/.h/c.xml", "");
+  dir.write("t/sub/deeper/f.xml", "");
+  ASSERT_EQ(::mkfifo((dir.dir() + "t/p.xml").c_str(), 0600), 0);
+  fs::create_directory_symlink(outside.path(), dir.path() / "t/out");
+  fs::create_symlink(dir.path() / "none.xml", dir.path() / "t/gone.xml");
+  const std::vector<std::string> ext = {"xml"};
+  TFileNames names;
+  EXPECT_TRUE(
+      ListFolderFiles(names, dir.dir() + "t",
+                      {.Sorted = true, .Recursive = true, .WithFolders = true, .Extensions = ext}));
+  const TFileNames expected = {"a.xml",     "out/",        "sub/",
+                               "sub/b.XML", "sub/deeper/", "sub/deeper/f.xml"};
+  EXPECT_EQ(names, expected);
+  TFolder folder;
+  folder.Path = dir.dir() + "t/";
+  folder.Extensions = ext;
+  folder.SortBy = fsFileName;
+  TFileNames listed;
+  folder.OnAddFile = [&listed](const std::string& name) { listed.push_back(name); };
+  EXPECT_TRUE(folder.Read());
+  EXPECT_EQ(listed, expected);
+  // Unsorted, files only: the same names in the file system's order.
+  names.clear();
+  EXPECT_TRUE(ListFolderFiles(names, dir.dir() + "t", {.Recursive = true, .Extensions = ext}));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"a.xml", "sub/b.XML", "sub/deeper/f.xml"}));
 }
 
 TEST(ListFolderFiles, MissingFolderIsReported) {
   TempDir dir;
   ScriptedDialog dialog;
   TFileNames names;
-  EXPECT_FALSE(ListFolderFiles(names, dir.dir() + "none", false, true, false, true));
+  EXPECT_FALSE(ListFolderFiles(names, dir.dir() + "none", {.Recursive = true}));
   EXPECT_TRUE(names.empty());
   ASSERT_EQ(dialog.Shown().size(), 1u);
   EXPECT_EQ(dialog.Shown()[0],
             "Error Code 2 - No such file or directory\n'" + dir.dir() + "none/'");
   const std::string file = dir.write("file.xml", "");
-  EXPECT_FALSE(ListFolderFiles(names, file, false, false, false, true));
+  EXPECT_FALSE(ListFolderFiles(names, file, {}));
   ASSERT_EQ(dialog.Shown().size(), 2u);
   EXPECT_EQ(dialog.Shown()[1], "Error Code 20 - Not a directory\n'" + file + "/'");
 }
@@ -256,35 +279,13 @@ TEST(CopyOneFile, WithoutAnAnswerItNeverLoops) {
   SetMessageDialogHandler(previous);
 }
 
-// A disk that fills up: writes past a file-size limit fail with EFBIG instead of a signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOld;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &FOld);
-    ::signal(SIGXFSZ, FOldHandler);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit FOld{};
-  sighandler_t FOldHandler;
-};
-
 TEST(CopyOneFile, FullDiskLeavesTheOldTarget) {
   TempDir dir;
   const std::string source = dir.write("big.bin", std::string(1 << 20, 'b'));
   const std::string dest = dir.write("dest.bin", "old content");
   ScriptedDialog dialog({"&Retry"}, "&Ignore");
   {
-    FileSizeLimit limit(65536);
+    const TFileSizeLimit limit(65536);
     EXPECT_FALSE(CopyOneFile(source, dest, false));
   }
   ASSERT_EQ(dialog.Shown().size(), 2u);
@@ -364,7 +365,7 @@ TEST(FileOperations, ErrorsAndDebugLinesReachTheLog) {
     CopyOneFile(source, dir.dir() + "d", false);
     DeleteOneFile(dir.dir() + "missing");
     TFileNames names;
-    ListFolderFiles(names, dir.dir(), false, false, false, true);
+    ListFolderFiles(names, dir.dir(), {});
   }
   StopMainLog();
   const std::string log = dir.read("test.log");

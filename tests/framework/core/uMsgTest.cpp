@@ -33,18 +33,19 @@ TEST(ReplaceParams, Table) {
       {"none", {"a"}, "none"},                           // surplus argument ignored
       {"%1%1", {""}, "''''"},                            // empty argument
       {"%1 then %2", {"50%2", "b"}, "'50%2' then 'b'"},  // inserted text not searched
-      {"%10", {"a", "b"}, "'a'0"},                       // "%1" wins at that place
+      {"%10", {"a", "b"}, "%10"},                        // the whole number, not "%1" + "0"
+      {"%10 %1", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, "'10' '1'"},
+      {"%01", {"a"}, "'a'"},
       {"%", {"a"}, "%"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReplaceParams(c.text, c.args), c.expected) << c.text;
 }
 
-TEST(MessageLevelNames, AllLevels) {
-  const std::vector<std::string> expected = {
-      "Confirmation", "Debug", "Information", "Warning", "Error", "Fatal Error", "None"};
-  ASSERT_EQ(MessageLevelNames.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(MessageLevelNames[i], expected[i]);
-  EXPECT_EQ(MessageLevelName(mlFatalError), "Fatal Error");
+// The names themselves reach every log and run message line (the golden test holds them); what
+// is left to check is that a level out of range never reads past the table.
+TEST(MessageLevelNames, OutOfRangeLevelIsNone) {
+  EXPECT_EQ(MessageLevelName(static_cast<TMessageLevel>(kMessageLevelCount)), "None");
+  EXPECT_EQ(MessageLevelName(static_cast<TMessageLevel>(200)), "None");
 }
 
 TEST(FillMessageParams, DialogRules) {

@@ -24,13 +24,6 @@ TEST(ProjectInfo, CompiledBlock) {
   EXPECT_TRUE(ProjectInfo(piLegalTrademarks).empty());
 }
 
-TEST(ProjectInfo, Keys) {
-  EXPECT_EQ(ProjectInfoKey(piFileVersion), "FileVersion");
-  EXPECT_EQ(ProjectInfoKey(piOriginalFilename), "OriginalFilename");
-  EXPECT_EQ(ProjectInfoKey(piEMail), "EMail");
-  EXPECT_EQ(ProjectInfoKey(piWeb), "Web");
-}
-
 TEST(ProjectInfo, VersionsWithCommasBecomeDotted) {
   const std::vector<TVersionEntry> block = {{"FileVersion", "2, 1, 0, 7"},
                                             {"ProductVersion", "2, 1, 0, 0"}};

@@ -176,5 +176,36 @@ TEST(uStrings, DigitValues) {
   EXPECT_EQ(DigitValues[0xC3], -1);
 }
 
+// The three callers' rules side by side: run messages (default), dialogs (blanks and sign, a
+// number without argument becomes "%") and parser messages (no apostrophes).
+TEST(uStrings, FillPlaceholdersUnderEachCallersRules) {
+  const TPlaceholderRules dialog{.Quote = true, .BlanksAndSign = true, .KeepUnknown = false};
+  const TPlaceholderRules parser{.Quote = false};
+  struct Case {
+    std::string text;
+    std::vector<std::string> args;
+    TPlaceholderRules rules;
+    std::string expected;
+  };
+  const std::vector<std::string> ten = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+  const std::vector<Case> cases = {
+      {"%10|%1", ten, {}, "'10'|'1'"},
+      {"%10|%1", {"a"}, {}, "%10|'a'"},
+      {"%10|%1", {"a"}, dialog, "%|'a'"},
+      {"%10|%1", {"a"}, parser, "%10|a"},
+      {"x % 2 %-1 %", {"a", "b"}, {}, "x % 2 %-1 %"},
+      {"x % 2 %-1 %", {"a", "b"}, dialog, "x 'b' % %"},
+      {"%1 %2", {"%2", "b"}, {}, "'%2' 'b'"},
+      {"100%", {}, parser, "100%"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FillPlaceholders(c.text, c.args, c.rules).Text, c.expected) << c.text;
+  const TFilledText filled = FillPlaceholders("a %2 b %1", std::vector<std::string>{"x", "yy"});
+  ASSERT_EQ(filled.Ranges.size(), 2u);
+  EXPECT_EQ(filled.Ranges[0].ParamIndex, 1u);
+  EXPECT_EQ(filled.Text.substr(filled.Ranges[0].Offset, filled.Ranges[0].Length), "'yy'");
+  EXPECT_EQ(filled.Text.substr(filled.Ranges[1].Offset, filled.Ranges[1].Length), "'x'");
+}
+
 }  // namespace
 }  // namespace parlovex

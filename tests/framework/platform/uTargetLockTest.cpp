@@ -64,7 +64,7 @@ TEST(TargetLockTest, TheLockFileIsNoHistoryFileOfAListing) {
   TTargetLock lock;
   ASSERT_EQ(lock.TryLock(dir.dir()), tlHeld);
   TFileNames names;
-  ASSERT_TRUE(ListFolderFiles(names, dir.dir(), true, true, false, true));
+  ASSERT_TRUE(ListFolderFiles(names, dir.dir(), {.Sorted = true, .Recursive = true}));
   EXPECT_EQ(names, (TFileNames{"a.xml", "b.txt"}));
 }
 

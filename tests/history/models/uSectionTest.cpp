@@ -15,26 +15,16 @@
 #include "history/models/uRunState.h"
 #include "history/readers/uSectionReader.h"
 #include "history/writers/uSectionWriter.h"
+#include "support/RunMessages.h"
 #include "support/TempDir.h"
+#include "support/Utf8Check.h"
 
 namespace parlovex {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// Collects the run messages of one test.
-class TMessages {
- public:
-  TMessages() {
-    SetRunMessageSink([this](TDateTime, TMessageLevel Level, const std::string& Line) {
-      Lines.push_back(Line);
-      Levels.push_back(Level);
-    });
-  }
-  ~TMessages() { SetRunMessageSink({}); }
-  std::vector<std::string> Lines;
-  std::vector<TMessageLevel> Levels;
-};
+using test::TRunMessages;
 
 TEvent Event(std::uint32_t Time, std::string Text, std::int32_t Typ = 0, std::uint32_t In = 0,
              std::string Data = {}) {
@@ -126,12 +116,12 @@ TEST(WriteSectionXMLTest, RoundTripsAndIsWellFormed) {
   const std::string Path = Dir.dir() + "r.xml";
   ASSERT_TRUE(WriteSectionXML(Path, S));
   EXPECT_TRUE(XmlLintAccepts(Path));
-  TMessages Messages;
+  TRunMessages Messages;
   TSection Back;
   ReadSectionXML(Path, Back);
   EXPECT_EQ(Back.Version, 1310752U);
   EXPECT_EQ(Back.Events.Items(), S.Events.Items());
-  EXPECT_TRUE(Messages.Lines.empty());
+  EXPECT_TRUE(Messages.Lines().empty());
 }
 
 // Random texts escaped as the table conversion escapes them give well-formed files that read back
@@ -196,7 +186,7 @@ TEST(ReadSectionXMLTest, IncomingIsYesInAnyCaseOnly) {
 }
 
 TEST(ReadSectionXMLTest, ReadsLooseLayouts) {
-  TMessages Messages;
+  TRunMessages Messages;
   // An attribute on the root, everything on one line, an empty element, a self-closing one.
   const TSection S = Read(
       "<root lang=\"x\"><version>0x10</version><event><type>2</type></event>"
@@ -205,7 +195,7 @@ TEST(ReadSectionXMLTest, ReadsLooseLayouts) {
   ASSERT_EQ(S.Events.size(), 2U);
   EXPECT_EQ(S.Events[0], Event(0, "", 2));
   EXPECT_EQ(S.Events[1], Event(5, ""));
-  EXPECT_TRUE(Messages.Lines.empty());
+  EXPECT_TRUE(Messages.Lines().empty());
 }
 
 TEST(ReadSectionXMLTest, FieldsOutsideAnEventBelongToTheNext) {
@@ -215,26 +205,27 @@ TEST(ReadSectionXMLTest, FieldsOutsideAnEventBelongToTheNext) {
 }
 
 TEST(ReadSectionXMLTest, ReportsUnknownTagsAndGoesOn) {
-  TMessages Messages;
+  TRunMessages Messages;
   const TSection S =
       Read("<?xml version=\"1.0\"?>\r\n<root><event><Time>1</Time><time>2</time></event></root>",
            "/h/x.xml");
   ASSERT_EQ(S.Events.size(), 1U);
   EXPECT_EQ(S.Events[0].Time, 2U);
-  EXPECT_EQ(Messages.Lines, (std::vector<std::string>{"Unknown tag '?xml' if file '/h/x.xml'.",
-                                                      "Unknown tag 'Time' if file '/h/x.xml'."}));
-  EXPECT_EQ(Messages.Levels, (std::vector<TMessageLevel>{mlError, mlError}));
+  EXPECT_EQ(Messages.Lines(), (std::vector<std::string>{"Unknown tag '?xml' if file '/h/x.xml'.",
+                                                        "Unknown tag 'Time' if file '/h/x.xml'."}));
+  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError, mlError}));
 }
 
 TEST(ReadSectionXMLTest, ReportsEventsOutOfOrderAndKeepsThem) {
-  TMessages Messages;
+  TRunMessages Messages;
   TSection S = Section({Event(50, "earlier")});
   ReadSectionXMLText(SectionXMLText(Section({Event(20, "a"), Event(10, "b")})), "o.xml", S);
   ASSERT_EQ(S.Events.size(), 3U);
   EXPECT_EQ(S.Events[1].Time, 20U);
   EXPECT_EQ(S.Events[2].Time, 10U);
-  EXPECT_EQ(Messages.Lines, (std::vector<std::string>{"XML time not organised in file 'o.xml'."}));
-  EXPECT_EQ(Messages.Levels, (std::vector<TMessageLevel>{mlError}));
+  EXPECT_EQ(Messages.Lines(),
+            (std::vector<std::string>{"XML time not organised in file 'o.xml'."}));
+  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError}));
 }
 
 TEST(ReadSectionXMLTest, TimeKeepsTheLow32Bits) {
@@ -271,7 +262,7 @@ TEST(ReadSectionXMLTest, HostileFilesDoNotBreakTheReader) {
       "\xEF\xBB\xBF<root><event><text>\xFF\xFE\xC0</text></event>",  // broken UTF-8
       Junk};
   for (std::size_t I = 0; I < Bodies.size(); ++I) {
-    TMessages Messages;
+    TRunMessages Messages;
     TSection S;
     const std::string Path = Dir.write("h" + std::to_string(I) + ".xml", Bodies[I]);
     try {
@@ -279,6 +270,8 @@ TEST(ReadSectionXMLTest, HostileFilesDoNotBreakTheReader) {
     } catch (const EConvertError&) {
       // A number the integer input rejects ends the run; anything else would be a fault.
     }
+    // Whatever was read of broken bytes is handed on as well-formed text.
+    for (const TEvent& E : S.Events.Items()) EXPECT_TRUE(test::IsWellFormedUtf8(E.Text)) << I;
   }
   // The misnested text keeps what stands before its first "<".
   const TSection S = Read("<root><event><text>a</event></text></root>");
@@ -379,7 +372,7 @@ TEST(InsertEventTest, MovedEventIsInserted) {
 
 TEST(WriteChangedSectionsTest, WritesChangedSectionsOnly) {
   test::TempDir Dir;
-  TMessages Messages;
+  TRunMessages Messages;
   TRunState State;
   TSection A;
   A.UID = 555;
@@ -395,9 +388,9 @@ TEST(WriteChangedSectionsTest, WritesChangedSectionsOnly) {
   EXPECT_EQ(Dir.read("12345678/555/555-0304.xml"), std::string(kBom) + SectionXMLText(SA));
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "12345678/556"));
   EXPECT_TRUE(XmlLintAccepts(Base + "555/555-0304.xml"));
-  ASSERT_FALSE(Messages.Lines.empty());
-  EXPECT_EQ(Messages.Lines.back(), "Writing 1/2 xml files to " + Base);
-  EXPECT_EQ(Messages.Levels.back(), mlInformation);
+  ASSERT_FALSE(Messages.Lines().empty());
+  EXPECT_EQ(Messages.Lines().back(), "Writing 1/2 xml files to " + Base);
+  EXPECT_EQ(Messages.Levels().back(), mlInformation);
 
   // Stored names for the merge; an unchanged file still counts as written.
   TRunState Merge;
@@ -406,20 +399,20 @@ TEST(WriteChangedSectionsTest, WritesChangedSectionsOnly) {
   TSection& SM = Merge.AddSection(std::move(M));
   InsertEvent(SM, Event(1, "one"), Merge);
   EXPECT_EQ(WriteChangedSections(Merge, Base, true), 1U);
-  EXPECT_EQ(Messages.Lines.back(), "Writing 1/1 xml files to " + Base);
+  EXPECT_EQ(Messages.Lines().back(), "Writing 1/1 xml files to " + Base);
 }
 
 TEST(WriteChangedSectionsTest, MissingParentWritesNothing) {
   test::TempDir Dir;
-  TMessages Messages;
+  TRunMessages Messages;
   TRunState State;
   TSection& S = State.AddSection(TSection{});
   InsertEvent(S, Event(1, "x"), State);
   const std::string Base = Dir.dir() + "no/such/";
   EXPECT_EQ(WriteChangedSections(State, Base, false), 0U);
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "no"));
-  ASSERT_FALSE(Messages.Lines.empty());
-  EXPECT_EQ(Messages.Lines.back(), "Writing 0/1 xml files to " + Base);
+  ASSERT_FALSE(Messages.Lines().empty());
+  EXPECT_EQ(Messages.Lines().back(), "Writing 0/1 xml files to " + Base);
 }
 
 TEST(FreeSectionsTest, EmptiesTheTable) {

@@ -10,6 +10,7 @@
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
 #include "history/writers/uQIPFiles.h"
+#include "support/RunMessages.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
@@ -48,13 +49,13 @@ TEST(ReadContactList, ReadsNumbersAndNamesInFileOrder) {
   // A remark, fields split by every separator, a name in windows-1250 and a closing empty line.
   const std::string file = dir.write(
       "list.clb", "# remark\r\n0;12345;Alice;x\r\ng,77,\"Dvo\xF8\xE1k, Jan\",\r\n\t8\tBob\r\n\r\n");
-  std::vector<std::string> lines;
-  SetRunMessageSink(
-      [&lines](TDateTime, TMessageLevel, const std::string& line) { lines.push_back(line); });
   TUsers users;
-  ReadContactList(users, file);
-  SetRunMessageSink({});
-  EXPECT_EQ(lines, std::vector<std::string>{"Reading contact list in file '" + file + "'."});
+  {
+    const test::TRunMessages run;
+    ReadContactList(users, file);
+    EXPECT_EQ(run.Lines(),
+              std::vector<std::string>{"Reading contact list in file '" + file + "'."});
+  }
   // The reader's last call past the trailing empty line gives a contact 0 without a name.
   ASSERT_EQ(users.Count(), 4u);
   EXPECT_EQ(users[0].Id(), 12345);

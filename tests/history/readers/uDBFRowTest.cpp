@@ -10,7 +10,10 @@
 #include "framework/core/uMsg.h"
 #include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
+#include "support/ExternalTool.h"
+#include "support/RunMessages.h"
 #include "support/TempDir.h"
+#include "support/Utf8Check.h"
 
 namespace parlovex {
 namespace {
@@ -27,14 +30,7 @@ std::string LE32(std::uint32_t value) {
 
 class DBFRowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetMessageList();
-    SetRunMessageSink([this](TDateTime, TMessageLevel level, const std::string& line) {
-      lines.push_back(line);
-      levels.push_back(level);
-    });
-  }
-  void TearDown() override { SetRunMessageSink({}); }
+  void SetUp() override { ResetMessageList(); }
 
   // Loads a table and decodes every row; the run messages of the loading are dropped.
   std::vector<std::optional<TRowResult>> Decode(const DbfWriter& writer) {
@@ -43,8 +39,7 @@ class DBFRowTest : public ::testing::Test {
   }
   std::vector<std::optional<TRowResult>> DecodeFile(const std::string& path) {
     EXPECT_TRUE(table.LoadFromFile(path));
-    lines.clear();
-    levels.clear();
+    run.Clear();
     const TRowColumns columns = FindRowColumns(table);
     std::vector<std::optional<TRowResult>> rows;
     for (int r = 0; r < table.Count(); ++r) {
@@ -70,13 +65,12 @@ class DBFRowTest : public ::testing::Test {
   TempDir dir;
   TDBF table;
   TParserMessages messages;
-  std::vector<std::string> lines;
-  std::vector<TMessageLevel> levels;
+  test::TRunMessages run;
 };
 
 TEST_F(DBFRowTest, PlainRow) {
   const TRowResult row = One(Message());
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(run.Lines().empty());
   EXPECT_EQ(row.UID, 12345);  // USERID is padded with blanks in its field
   EXPECT_EQ(row.Event.Text, "hello");
   EXPECT_EQ(row.Event.Incoming, 0u);
@@ -100,9 +94,9 @@ TEST_F(DBFRowTest, IdCheckAndDeletedRows) {
   EXPECT_FALSE(results[1].has_value());
   EXPECT_TRUE(results[4].has_value());
   EXPECT_EQ(results[4]->Event.Text, "hello");
-  EXPECT_EQ(lines,
+  EXPECT_EQ(run.Lines(),
             (std::vector<std::string>{"Bad Id ('9') in row '2'.", "Bad Id ('7') in row '5'."}));
-  EXPECT_EQ(levels, (std::vector<TMessageLevel>{mlWarning, mlWarning}));
+  EXPECT_EQ(run.Levels(), (std::vector<TMessageLevel>{mlWarning, mlWarning}));
   EXPECT_FALSE(DecodeRow(table, FindRowColumns(table), 5, messages).has_value());
   EXPECT_FALSE(DecodeRow(table, FindRowColumns(table), -1, messages).has_value());
 }
@@ -122,9 +116,10 @@ TEST_F(DBFRowTest, UserIdChecks) {
     const TRowResult row = One(message);
     EXPECT_EQ(row.UID, c.UID) << c.UserId;
     if (c.Warns) {
-      EXPECT_EQ(lines, std::vector<std::string>{"Bad UserId ('" + c.UserId + "') in row '1'."});
+      EXPECT_EQ(run.Lines(),
+                std::vector<std::string>{"Bad UserId ('" + c.UserId + "') in row '1'."});
     } else {
-      EXPECT_TRUE(lines.empty()) << c.UserId;
+      EXPECT_TRUE(run.Lines().empty()) << c.UserId;
     }
   }
 }
@@ -133,7 +128,7 @@ TEST_F(DBFRowTest, EmptySubject) {
   IcqMessage message = Message();
   message.Subject = "";
   One(message);
-  EXPECT_EQ(lines, std::vector<std::string>{"Empty Message in row '1'."});
+  EXPECT_EQ(run.Lines(), std::vector<std::string>{"Empty Message in row '1'."});
 }
 
 TEST_F(DBFRowTest, DirectionAndType) {
@@ -162,7 +157,7 @@ TEST_F(DBFRowTest, DirectionAndType) {
     const TRowResult row = One(message);
     EXPECT_EQ(row.Event.Incoming, c.Incoming) << c.FolderId << "/" << c.ExtId;
     EXPECT_EQ(row.Event.Typ, c.Typ) << c.FolderId << "/" << c.ExtId;
-    EXPECT_EQ(lines,
+    EXPECT_EQ(run.Lines(),
               c.Warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Warning});
   }
 }
@@ -174,7 +169,7 @@ TEST_F(DBFRowTest, TextCellsMatchSingleDigits) {
   const auto rows = Decode(writer);
   ASSERT_TRUE(rows[0].has_value());
   EXPECT_EQ(rows[0]->Event.Incoming, 1u);
-  EXPECT_EQ(lines, std::vector<std::string>{"Bad ExtId ('0 ') in row '1'."});
+  EXPECT_EQ(run.Lines(), std::vector<std::string>{"Bad ExtId ('0 ') in row '1'."});
 }
 
 TEST_F(DBFRowTest, TextRules) {
@@ -265,10 +260,10 @@ TEST_F(DBFRowTest, TimeRules) {
     EXPECT_EQ(row.Month, c.Month) << c.Time;
     EXPECT_EQ(row.DateValue, c.Date) << c.Time;
     if (c.Message.empty()) {
-      EXPECT_TRUE(lines.empty()) << c.Time;
+      EXPECT_TRUE(run.Lines().empty()) << c.Time;
     } else {
-      EXPECT_EQ(lines, std::vector<std::string>{c.Message});
-      EXPECT_EQ(levels, std::vector<TMessageLevel>{c.Level});
+      EXPECT_EQ(run.Lines(), std::vector<std::string>{c.Message});
+      EXPECT_EQ(run.Levels(), std::vector<TMessageLevel>{c.Level});
       EXPECT_EQ(row.TimeValue, 0);
     }
   }
@@ -279,8 +274,8 @@ TEST_F(DBFRowTest, TimeOfNineteenCharacters) {
   writer.AddRecord({"2004022923:59:58.50"});
   const auto rows = Decode(writer);
   ASSERT_TRUE(rows[0].has_value());
-  EXPECT_EQ(lines, std::vector<std::string>{"Bad Time ('2004022923:59:58.50') in row '1'."});
-  EXPECT_EQ(levels, std::vector<TMessageLevel>{mlWarning});
+  EXPECT_EQ(run.Lines(), std::vector<std::string>{"Bad Time ('2004022923:59:58.50') in row '1'."});
+  EXPECT_EQ(run.Levels(), std::vector<TMessageLevel>{mlWarning});
   EXPECT_EQ(rows[0]->Event.Time, 0u);
   EXPECT_EQ(rows[0]->Year, 2000);
   EXPECT_EQ(rows[0]->Month, 0);
@@ -300,7 +295,7 @@ TEST_F(DBFRowTest, MissingColumns) {
   writer.AddRecord({"abc"});
   const auto rows = Decode(writer);
   ASSERT_TRUE(rows[0].has_value());
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(run.Lines().empty());
   EXPECT_EQ(rows[0]->UID, 0);
   EXPECT_EQ(rows[0]->Year, 2000);
   EXPECT_EQ(rows[0]->Month, 0);
@@ -329,7 +324,21 @@ TEST_F(DBFRowTest, HostileTablesDecode) {
     TDBF fuzzed;
     fuzzed.LoadFromFile(dir.write("Messages9.dbf", bytes));
     const TRowColumns columns = FindRowColumns(fuzzed);
-    for (int r = -1; r <= fuzzed.Count(); ++r) DecodeRow(fuzzed, columns, r, messages);
+    // Rows outside the table are skipped; a decoded row holds well-formed text and leaves the
+    // parser message list empty.
+    EXPECT_FALSE(DecodeRow(fuzzed, columns, -1, messages)) << round;
+    EXPECT_FALSE(DecodeRow(fuzzed, columns, fuzzed.Count(), messages)) << round;
+    for (int r = 0; r < fuzzed.Count(); ++r) {
+      const std::optional<TRowResult> row = DecodeRow(fuzzed, columns, r, messages);
+      EXPECT_EQ(messages.Count(), 0u) << round << " " << r;
+      if (!row) continue;
+      // A date that was accepted names a real month (a rejected one is reported and kept).
+      if (row->DateValue != 0) {
+        EXPECT_GE(row->Month, 1) << round << " " << r;
+        EXPECT_LE(row->Month, 12) << round << " " << r;
+      }
+      EXPECT_TRUE(test::IsWellFormedUtf8(row->Event.Text)) << round << " " << r;
+    }
   }
   ResetMessageList();
 }
@@ -337,12 +346,12 @@ TEST_F(DBFRowTest, HostileTablesDecode) {
 // An ICQ message table written by Debian's python3-dbf.
 TEST_F(DBFRowTest, DecodesTableWrittenByPythonDbf) {
   const std::string script = std::string(PARLOVEX_TEST_DATA_DIR) + "/dbf/make_tables.py";
-  const std::string command =
-      "/usr/bin/python3 '" + script + "' '" + dir.dir() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3-dbf is not available";
+  PARLOVEX_SKIP_WITHOUT_TOOL("/usr/bin/python3 -c 'import dbf'", "python3-dbf");
+  const std::string command = "/usr/bin/python3 '" + script + "' '" + dir.dir() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const auto rows = DecodeFile(dir.dir() + "icq.dbf");
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(run.Lines().empty());
   ASSERT_TRUE(rows[0] && rows[1] && rows[2]);
   EXPECT_FALSE(rows[3].has_value());
 

@@ -14,7 +14,10 @@
 #include "framework/core/uMsg.h"
 #include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
+#include "support/ExternalTool.h"
+#include "support/RunMessages.h"
 #include "support/TempDir.h"
+#include "support/Utf8Check.h"
 
 namespace parlovex {
 namespace {
@@ -22,20 +25,13 @@ namespace {
 using test::DbfField;
 using test::DbfWriter;
 using test::TempDir;
+using test::TRunMessages;
 
 // Collects the table reports (message dialog list) and the run messages of one test.
 class DBFTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetMessageList();
-    SetRunMessageSink([this](TDateTime, TMessageLevel level, const std::string& line) {
-      runMessages.push_back({level, line});
-    });
-  }
-  void TearDown() override {
-    SetRunMessageSink({});
-    ResetMessageList();
-  }
+  void SetUp() override { ResetMessageList(); }
+  void TearDown() override { ResetMessageList(); }
 
   // The texts of the table reports, without the file name.
   std::vector<std::string> Reports() const {
@@ -46,11 +42,7 @@ class DBFTest : public ::testing::Test {
     return texts;
   }
 
-  struct TRunLine {
-    TMessageLevel Level;
-    std::string Line;
-  };
-  std::vector<TRunLine> runMessages;
+  TRunMessages runMessages;
   TempDir dir;
 };
 
@@ -153,7 +145,7 @@ TEST_F(DBFTest, DecodesEveryColumnKind) {
 
   EXPECT_EQ(columns[6].Typ, vtNull);
   EXPECT_EQ(VarType(columns[6].Item(0)), vtEmpty);
-  EXPECT_TRUE(runMessages.empty());
+  EXPECT_TRUE(runMessages.Empty());
 }
 
 TEST_F(DBFTest, CharacterCellsAreTheTablesCharset) {
@@ -349,7 +341,7 @@ TEST_F(DBFTest, ShortFileFails) {
 // also when its references happen to be empty.
 TEST_F(DBFTest, AMemoColumnWithoutMemoFileIsAnError) {
   for (const std::string text : {"", "text"}) {
-    runMessages.clear();
+    runMessages.Clear();
     DbfWriter writer({{"A", 'C', 1}, {"M", 'M', 4}});
     writer.AddRecord({"a", ""});
     writer.AddRecord({"b", text});
@@ -357,9 +349,9 @@ TEST_F(DBFTest, AMemoColumnWithoutMemoFileIsAnError) {
     TDBF dbf;
     EXPECT_FALSE(dbf.LoadFromFile(path));
     EXPECT_EQ(dbf.Count(), 0);
-    ASSERT_EQ(runMessages.size(), 1u);
-    EXPECT_EQ(runMessages[0].Level, mlError);
-    EXPECT_EQ(runMessages[0].Line, "Memo file '" + dir.dir() + "nomemo.fpt' not found.");
+    ASSERT_EQ(runMessages.All().size(), 1u);
+    EXPECT_EQ(runMessages.All()[0].Level, mlError);
+    EXPECT_EQ(runMessages.All()[0].Text, "Memo file '" + dir.dir() + "nomemo.fpt' not found.");
   }
 }
 
@@ -405,9 +397,9 @@ TEST_F(DBFTest, DamagedMemosReadEmptyWithOneError) {
   }
   // Reading the cells (again) reports nothing more: the one warning came from the load.
   for (int r = 0; r < 7; ++r) dbf.Columns()[0].Item(r);
-  ASSERT_EQ(runMessages.size(), 1u);
-  EXPECT_EQ(runMessages[0].Level, mlError);
-  EXPECT_EQ(runMessages[0].Line, "Bad memo in row '2' of file '" + path + "'.");
+  ASSERT_EQ(runMessages.All().size(), 1u);
+  EXPECT_EQ(runMessages.All()[0].Level, mlError);
+  EXPECT_EQ(runMessages.All()[0].Text, "Bad memo in row '2' of file '" + path + "'.");
 }
 
 TEST_F(DBFTest, MemoTooSmallOrNarrowColumn) {
@@ -425,7 +417,7 @@ TEST_F(DBFTest, MemoTooSmallOrNarrowColumn) {
       {Bytes({0, 0, 0, 1, 0, 0, 0, 8}), 1, Bytes({0}), false},
   };
   for (const TCase& c : cases) {
-    runMessages.clear();
+    runMessages.Clear();
     DbfWriter writer({{"M", 'M', c.Width}, {"C", 'C', 2}});
     writer.AddRawRecord(" " + c.Field + "ok");
     const std::string path = dir.write("narrow.dbf", writer.TableBytes());
@@ -435,7 +427,7 @@ TEST_F(DBFTest, MemoTooSmallOrNarrowColumn) {
     ASSERT_TRUE(dbf.LoadFromFile(path));
     EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string()));
     EXPECT_EQ(dbf.Columns()[1].Item(0), TVariant(std::string("ok")));
-    EXPECT_EQ(runMessages.size(), c.Warns ? 1u : 0u) << c.Width;
+    EXPECT_EQ(runMessages.All().size(), c.Warns ? 1u : 0u) << c.Width;
   }
 }
 
@@ -481,8 +473,15 @@ TEST_F(DBFTest, HostileBytesNeverCrash) {
     dir.write("fuzz.fpt", memoBytes);
     TDBF dbf;
     dbf.LoadFromFile(dir.write("fuzz.dbf", bytes));
+    // No more records than the file holds, and every cell reads as well-formed text.
+    int recordSize = 1;
+    for (const TColumn& column : dbf.Columns()) recordSize += column.Width;
+    EXPECT_LE(static_cast<std::size_t>(dbf.Count()) * static_cast<std::size_t>(recordSize),
+              bytes.size())
+        << round;
     for (const TColumn& column : dbf.Columns()) {
-      for (int r = 0; r < dbf.Count(); ++r) VarToText(column.Item(r));
+      for (int r = 0; r < dbf.Count(); ++r)
+        EXPECT_TRUE(test::IsWellFormedUtf8(VarToText(column.Item(r)))) << round << " " << r;
     }
   }
   ResetMessageList();
@@ -514,10 +513,10 @@ TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
   int whole = 0, failed = 0;
   for (int round = 0; round < 200; ++round) {
     ResetMessageList();
-    runMessages.clear();
+    runMessages.Clear();
     TDBF dbf;
     const bool loaded = dbf.LoadFromFile(path);
-    if (loaded && Reports().empty() && runMessages.empty()) {
+    if (loaded && Reports().empty() && runMessages.Empty()) {
       ++whole;
       ASSERT_EQ(dbf.Count(), kRows);
       ASSERT_EQ(VarToText(dbf.Columns()[1].Item(kRows - 1)), "memo " + std::to_string(kRows - 1));
@@ -525,7 +524,7 @@ TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
       ++failed;
       // Cut while read: "File truncated." and no records. Cut before it was opened: the whole
       // records there are, with "File truncated." or a bad memo reported.
-      EXPECT_TRUE(!Reports().empty() || !runMessages.empty());
+      EXPECT_TRUE(!Reports().empty() || !runMessages.Empty());
       if (!loaded) {
         EXPECT_EQ(dbf.Count(), 0);
       }
@@ -540,9 +539,9 @@ TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
 // A table written by an independent dBase writer (Debian's python3-dbf, Visual FoxPro format).
 TEST_F(DBFTest, ReadsTableWrittenByPythonDbf) {
   const std::string script = std::string(PARLOVEX_TEST_DATA_DIR) + "/dbf/make_tables.py";
-  const std::string command =
-      "/usr/bin/python3 '" + script + "' '" + dir.dir() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3-dbf is not available";
+  PARLOVEX_SKIP_WITHOUT_TOOL("/usr/bin/python3 -c 'import dbf'", "python3-dbf");
+  const std::string command = "/usr/bin/python3 '" + script + "' '" + dir.dir() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   TDBF dbf;
   ASSERT_TRUE(dbf.LoadFromFile(dir.dir() + "kinds.dbf"));
   EXPECT_TRUE(Reports().empty());
@@ -560,7 +559,7 @@ TEST_F(DBFTest, ReadsTableWrittenByPythonDbf) {
   EXPECT_EQ(dbf.FindColumn("NOTE")->Item(1), TVariant(std::string()));
   EXPECT_EQ(dbf.FindColumn("NOTE")->Item(2), TVariant(std::string(5000, 'x')));
   EXPECT_EQ(dbf.Rows, (std::vector<bool>{true, false, true}));
-  EXPECT_TRUE(runMessages.empty());
+  EXPECT_TRUE(runMessages.Empty());
 }
 
 }  // namespace

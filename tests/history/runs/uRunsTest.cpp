@@ -11,6 +11,7 @@
 #include "framework/core/uParserMsg.h"
 #include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
+#include "support/RunMessages.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
@@ -28,18 +29,12 @@ class RunsTest : public ::testing::Test {
     };
     return context;
   }
-  void SetUp() override {
-    SetRunMessageSink(
-        [this](TDateTime, TMessageLevel, const std::string& line) { global.push_back(line); });
-  }
-  void TearDown() override {
-    SetRunMessageSink({});
-    EXPECT_TRUE(global.empty()) << global.front();
-  }
+  // A run reports through its context only, never through the process-wide sink.
+  void TearDown() override { EXPECT_TRUE(global.Empty()) << global.Lines().front(); }
 
   TempDir dir;
   std::vector<std::string> lines;
-  std::vector<std::string> global;
+  test::TRunMessages global;
 };
 
 TEST_F(RunsTest, AnErrorEndsTheRunThroughAnExceptionAndTheNextRunStartsClean) {

@@ -1,0 +1,62 @@
+// The texts of the run messages in one place, word for word as the user sees them and as the
+// translation dictionary finds them (odd English included); "%1", "%2" are their arguments.
+#pragma once
+
+#include <string_view>
+
+namespace parlovex {
+
+// ---- Reading the table ---------------------------------------------------------------------
+inline constexpr std::string_view kMsgReading = "Reading %1.";
+inline constexpr std::string_view kMsgReadedMessages = "Readed %1 messages.";
+inline constexpr std::string_view kMsgColumnNotFound = "Column %1 not found in table %2.";
+inline constexpr std::string_view kMsgMemoFileNotFound = "Memo file %1 not found.";
+inline constexpr std::string_view kMsgBadMemo = "Bad memo in row %1 of file %2.";
+inline constexpr std::string_view kMsgFileTruncated = "File truncated.";
+inline constexpr std::string_view kMsgFileTooLarge = "File too large.";
+inline constexpr std::string_view kMsgRowSizeMishmash = "Row size mishmash.";
+
+// ---- Rows of the table ---------------------------------------------------------------------
+inline constexpr std::string_view kMsgBadId = "Bad Id (%2) in row %1.";
+inline constexpr std::string_view kMsgBadUserId = "Bad UserId (%2) in row %1.";
+inline constexpr std::string_view kMsgEmptyMessage = "Empty Message in row %1.";
+inline constexpr std::string_view kMsgBadMessageType = "Bad Message Type (%2) in row %1.";
+inline constexpr std::string_view kMsgBadExtId = "Bad ExtId (%2) in row %1.";
+inline constexpr std::string_view kMsgBadTime = "Bad Time (%2) in row %1.";
+// The arguments of "Bad Time" for a date or time that does not exist.
+inline constexpr std::string_view kMsgDateEncodeError = "Invalid argument to date encode";
+inline constexpr std::string_view kMsgTimeEncodeError = "Invalid argument to time encode";
+
+// ---- History files and the contact list ----------------------------------------------------
+inline constexpr std::string_view kMsgUnknownTag = "Unknown tag %1 if file %2.";
+inline constexpr std::string_view kMsgXMLTimeNotOrganised = "XML time not organised in file %1.";
+inline constexpr std::string_view kMsgReadingContactList = "Reading contact list in file %1.";
+inline constexpr std::string_view kMsgFilesReaded = "%1 files readed from %2.";
+inline constexpr std::string_view kMsgTargetInsideSource =
+    "The target folder %1 lies inside the source folder; its files are skipped.";
+
+// ---- Merging and writing -------------------------------------------------------------------
+inline constexpr std::string_view kMsgDuplicatesSkipped = "%1 duplicate messages skipped";
+inline constexpr std::string_view kMsgAddedMessages = "Added %1 messages";
+inline constexpr std::string_view kMsgFilesCopied = "%1 files copied.";
+inline constexpr std::string_view kMsgReplacingUnreadable =
+    "Replacing %1, which did not read as a history file; the old file is kept as %2.";
+inline constexpr std::string_view kMsgCharactersLost =
+    "%1 characters in %2 messages could not be written to %3 in %4; QIP files written as "
+    "UTF-8 (--qip-encoding utf-8) keep them.";
+// "Writing " + written + "/" + count + " xml files to " + folder, and
+// "Writing " + count + " txt files to " + folder: joined, without placeholders.
+inline constexpr std::string_view kMsgWriting = "Writing ";
+inline constexpr std::string_view kMsgXmlFilesTo = " xml files to ";
+inline constexpr std::string_view kMsgTxtFilesTo = " txt files to ";
+inline constexpr std::string_view kMsgFilesNotWritten = "%1 files could not be written.";
+
+// ---- The run itself ------------------------------------------------------------------------
+inline constexpr std::string_view kMsgCannotLock =
+    "%1 cannot be locked; another run on it at the same time could undo this one.";
+inline constexpr std::string_view kMsgAnotherRunWriting = "Another run is writing to %1.";
+inline constexpr std::string_view kMsgWaitingForRun = "Waiting for another run on %1 to finish...";
+inline constexpr std::string_view kMsgRunStopped = "Run stopped by the user.";
+inline constexpr std::string_view kMsgDone = "Done\r\n";
+
+}  // namespace parlovex
