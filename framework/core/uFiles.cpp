@@ -283,7 +283,7 @@ bool ListFolderFiles(TFileNames& names, std::string_view path, const TListOption
   TFolder listing;
   listing.Path = std::string(path);
   AddTrailingBackslash(listing.Path);
-  listing.Mask = "*";
+  // The default mask "*.*" takes every name, also one without a dot.
   listing.Extensions.assign(options.Extensions.begin(), options.Extensions.end());
   listing.AcceptFiles = options.WithFiles;
   listing.AcceptDirs = options.WithFolders;
