@@ -42,19 +42,6 @@ const std::string kSamples = kSource + "/samples/";
 const std::string kTable = kSamples + "ICQ/12345678/Messages12345678.dbf";
 const std::string kContactList = kSamples + "Contact List/12345678.clb";
 
-// Every file below dir with its content, by relative name.
-std::map<std::string, std::string> Files(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    files[fs::relative(entry.path(), dir).string()] = content.str();
-  }
-  return files;
-}
-
 // Lines without their time column.
 std::vector<std::string> WithoutTime(const std::string& text) {
   std::vector<std::string> lines;
@@ -248,7 +235,7 @@ TEST_P(MainWindowRunTest, SameFilesAndMessagesAsTheCommandLine) {
     QTimer::singleShot(0, [] { GetStrDialog()->ButtonOK->click(); });
   }
   RunAndWait(actions[c.Kind]);
-  const auto windowFiles = Files(target);
+  const auto windowFiles = test::FilesBelow(target);
   const auto windowLines = WithoutTime(MemoText());
   ASSERT_FALSE(windowFiles.empty());
 
@@ -270,7 +257,7 @@ TEST_P(MainWindowRunTest, SameFilesAndMessagesAsTheCommandLine) {
              Quote(target) + " --user-name Me --contact-list " + Quote(kContactList);
   }
   const auto cliLines = WithoutTime(RunCli(args));
-  EXPECT_EQ(Files(target), windowFiles);
+  EXPECT_EQ(test::FilesBelow(target), windowFiles);
   EXPECT_EQ(windowLines, cliLines);
 }
 
@@ -306,7 +293,7 @@ TEST_F(MainWindowTest, StopDuringALargeRunLeavesEveryFileCompleteAndSaysSo) {
   EXPECT_NE(MemoText().find("Run stopped by the user."), std::string::npos);
   EXPECT_TRUE(w.StartDBFXML1->isEnabled());
   // Nothing half written: no temporary is left, and every file present is complete XML.
-  for (const auto& [name, content] : Files(target)) {
+  for (const auto& [name, content] : test::FilesBelow(target)) {
     if (name.find(".parlovex.lock") != std::string::npos) continue;
     EXPECT_EQ(name.substr(name.size() - 4), ".xml") << name;
     EXPECT_NE(content.rfind("</"), std::string::npos) << name;
@@ -355,7 +342,7 @@ TEST_F(MainWindowTest, ARunEndedByAnErrorIsShownAndWritesNothing) {
   RunAndWait(w.StartDBFTXT1);
   ASSERT_EQ(dialog.ShownMessages().size(), 1u);
   EXPECT_EQ(dialog.ShownMessages()[0].MsgType, mlError);
-  for (const auto& [name, content] : Files(target))
+  for (const auto& [name, content] : test::FilesBelow(target))
     EXPECT_NE(name.substr(name.size() - 4), ".txt") << name;
   // The window goes on: the next run can start.
   EXPECT_TRUE(w.StartDBFTXT1->isEnabled());

@@ -166,19 +166,6 @@ TEST_F(ProgramOptionsWindowTest, MenuItemOpensTheDialogAndAppliedValuesAreKept) 
   EXPECT_NE(content.str().find("QIPEncoding=utf-8\r\n"), std::string::npos) << content.str();
 }
 
-// Every file below dir with its content, by relative name.
-std::map<std::string, std::string> Files(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    files[fs::relative(entry.path(), dir).string()] = content.str();
-  }
-  return files;
-}
-
 TEST_F(ProgramOptionsWindowTest, TheNextRunWritesWhatWasApplied) {
   OnDialog([](TfOptions& d) {
     Combo(d, 0)->setCurrentIndex(1);  // windows-1251
@@ -198,7 +185,7 @@ TEST_F(ProgramOptionsWindowTest, TheNextRunWritesWhatWasApplied) {
   ASSERT_TRUE(window->StartDBFTXT1->isEnabled());
   window->StartDBFTXT1->trigger();
   ASSERT_TRUE(finished.count() > 0 || finished.wait(120000));
-  const auto windowFiles = Files(target);
+  const auto windowFiles = test::FilesBelow(target);
   ASSERT_FALSE(windowFiles.empty());
   for (const auto& [name, bytes] : windowFiles) {
     EXPECT_EQ(bytes.substr(0, 3), kBom) << name;  // written as UTF-8
@@ -213,7 +200,7 @@ TEST_F(ProgramOptionsWindowTest, TheNextRunWritesWhatWasApplied) {
                               "' --user-name Me --charset windows-1251 --qip-encoding utf-8 "
                               ">/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(Files(target), windowFiles);
+  EXPECT_EQ(test::FilesBelow(target), windowFiles);
 }
 
 }  // namespace

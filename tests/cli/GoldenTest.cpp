@@ -39,15 +39,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-// Every regular file below root: relative name -> bytes.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = ReadAll(e.path());
-  return out;
-}
-
 struct DemoRun {
   std::string Title;
   std::vector<std::string> Args;
@@ -118,7 +109,7 @@ TEST_F(GoldenTest, DemoRunsTwiceMatchTheCheckedInResults) {
     std::string transcript;
     for (const DemoRun& run : Runs()) transcript += Transcript(run);
     actual[std::string(round) + "/messages.txt"] = transcript;
-    for (const auto& [name, bytes] : Tree(out))
+    for (const auto& [name, bytes] : test::FilesBelow(out))
       actual[std::string(round) + "/files/" + name] = bytes;
   }
 
@@ -129,7 +120,7 @@ TEST_F(GoldenTest, DemoRunsTwiceMatchTheCheckedInResults) {
     GTEST_SKIP() << "golden results rewritten below " << kGolden;
   }
 
-  const std::map<std::string, std::string> expected = Tree(kGolden);
+  const std::map<std::string, std::string> expected = test::FilesBelow(kGolden);
   ASSERT_FALSE(expected.empty()) << "no golden results below " << kGolden
                                  << "; run PARLOVEX_ACCEPT=1 ./test.sh";
   for (const auto& [name, bytes] : expected) {

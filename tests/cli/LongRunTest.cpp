@@ -37,14 +37,6 @@ const std::string& kCli = CliProgram();
 
 using TTree = std::map<std::string, std::string>;
 
-// Every file below root, hidden ones included.
-TTree Tree(const fs::path& root) {
-  TTree out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = ReadAll(e.path());
-  return out;
-}
-
 std::vector<IcqMessage> Rows(int Count, const std::string& Salt) {
   std::vector<IcqMessage> rows;
   for (int i = 0; i < Count; ++i) {
@@ -234,7 +226,7 @@ struct TSignalCase {
 TEST_F(LongRunTest, ASignalStopsARunWaitingForItsTarget) {
   QipFolder("src", 200, "new");
   QipFolder("dst", 50, "old");
-  const TTree before = Tree(dir.path() / "dst");
+  const TTree before = test::FilesBelow(dir.path() / "dst");
   for (const TSignalCase c : {TSignalCase{SIGINT, 130}, TSignalCase{SIGTERM, 143}}) {
     SCOPED_TRACE("signal " + std::to_string(c.Signal));
     TTargetLock other;
@@ -259,20 +251,20 @@ TEST_F(LongRunTest, ASignalStopsARunWaitingForItsTarget) {
     EXPECT_EQ(child.Wait(), c.Code);
     EXPECT_NE(seen.find("\tWarning\tRun stopped by the user.\r\n"), std::string::npos) << seen;
     other.Release();
-    EXPECT_EQ(Tree(dir.path() / "dst"), before);
+    EXPECT_EQ(test::FilesBelow(dir.path() / "dst"), before);
   }
 }
 
 TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
   XmlTree("src", 6000, "new");
   XmlTree("dst", 1500, "old");
-  const TTree before = Tree(dir.path() / "dst");
+  const TTree before = test::FilesBelow(dir.path() / "dst");
   fs::copy(dir.path() / "dst", dir.path() / "ref", fs::copy_options::recursive);
   ASSERT_EQ(Start({"merge-xml", "--source", Path("src/7"), "--target", Path("ref/7")}, "out.txt",
                   "err.txt")
                 .Wait(),
             0);
-  const TTree after = Tree(dir.path() / "ref");
+  const TTree after = test::FilesBelow(dir.path() / "ref");
 
   struct TCase {
     int Signal;
@@ -308,7 +300,7 @@ TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
       EXPECT_NE(finished, stopped) << out;
     }
     if (stopped) ++stoppedRuns;
-    const TTree target = Tree(dir.path() / "dst");
+    const TTree target = test::FilesBelow(dir.path() / "dst");
     for (const auto& [name, bytes] : target) {
       const std::string leaf = fs::path(name).filename().string();
       // A program ended at once by the second signal may leave the temporary file of the write
@@ -332,7 +324,7 @@ TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
 TEST_F(LongRunTest, NoWaitFailsAtOnceWhenTheTargetIsBusy) {
   QipFolder("src", 20, "new");
   QipFolder("dst", 5, "old");
-  const TTree before = Tree(dir.path() / "dst");
+  const TTree before = test::FilesBelow(dir.path() / "dst");
   TTargetLock other;
   ASSERT_EQ(other.TryLock(Path("dst/")), tlHeld);
   const TChild child =
@@ -345,7 +337,7 @@ TEST_F(LongRunTest, NoWaitFailsAtOnceWhenTheTargetIsBusy) {
   EXPECT_EQ(ReadAll(Path("err.txt")), "parlovex-cli: another run is writing to '" + Path("dst/") +
                                           "'; nothing was done (--no-wait).\n");
   other.Release();
-  EXPECT_EQ(Tree(dir.path() / "dst"), before);
+  EXPECT_EQ(test::FilesBelow(dir.path() / "dst"), before);
 }
 
 // Every message text of both sources ("a message N", "b message N") must be in the target.
@@ -370,7 +362,7 @@ TEST_F(LongRunTest, TwoRunsAtOnceOnOneTargetLoseNoMessage) {
       QipFolder("b", kCount, "b");
       QipFolder("dst", 100, "old");
     }
-    const TTree old = Tree(dir.path() / "dst");
+    const TTree old = test::FilesBelow(dir.path() / "dst");
     // Each trial starts from the old target: a later run would add back what an earlier one lost.
     for (int trial = 0; trial < 3; ++trial) {
       fs::remove_all(dir.path() / "dst");
@@ -387,7 +379,7 @@ TEST_F(LongRunTest, TwoRunsAtOnceOnOneTargetLoseNoMessage) {
       EXPECT_EQ(first.Wait(), 0) << ReadAll(Path("err1.txt"));
       EXPECT_EQ(second.Wait(), 0) << ReadAll(Path("err2.txt"));
       std::string all;
-      for (const auto& [name, bytes] : Tree(dir.path() / "dst")) {
+      for (const auto& [name, bytes] : test::FilesBelow(dir.path() / "dst")) {
         EXPECT_NE(fs::path(name).filename().string().front(), '.') << name;
         all += bytes;
       }

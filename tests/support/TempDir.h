@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ class TempDir {
  private:
   std::filesystem::path FPath;
 };
+
+// Every regular file below root (hidden ones included): generic relative name -> bytes. Empty
+// when root does not exist.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root);
 
 }  // namespace parlovex::test
