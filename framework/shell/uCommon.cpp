@@ -36,10 +36,6 @@ namespace parlovex {
 
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The top-level menu of that name; the last of equal names wins.
 QMenu* TopMenu(QMenuBar* bar, QStringView name) {
   QMenu* found = nullptr;

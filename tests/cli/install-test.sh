@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build folder into a fresh prefix and checks what a user gets: a working
-# bin/parlovex-cli, a manual page that groff renders without a warning, and the bash completion.
+# bin/parlovex-cli, a manual page that groff renders without a warning, the bash completion, and
+# (when the build has the window program) bin/parlovex leading to the program with its data.
 # Usage: tests/cli/install-test.sh BUILD_FOLDER
 set -euo pipefail
 build="${1:?usage: install-test.sh BUILD_FOLDER}"
@@ -37,4 +38,15 @@ expected="merge-xml merge-qip
 --target --table-time-zone
 complete -F _parlovex_cli parlovex-cli"
 [ "$result" = "$expected" ] || { echo "completion gives:"; echo "$result"; exit 1; }
+if [ -x "$build/app/parlovex" ]; then
+  app="$prefix/bin/parlovex"
+  [ -L "$app" ] || { echo "missing link: $app"; exit 1; }
+  real="$(readlink -f "$app")"
+  [ -x "$real" ] || { echo "bin/parlovex leads nowhere: $(readlink "$app")"; exit 1; }
+  [[ $(readlink "$app") != /* ]] || { echo "bin/parlovex is an absolute link"; exit 1; }
+  folder="$(dirname "$real")"
+  for data in Languages/Czech.csv Graphics/Images/Exit.png; do
+    [ -f "$folder/$data" ] || { echo "missing beside the window program: $data"; exit 1; }
+  done
+fi
 echo "install OK"
