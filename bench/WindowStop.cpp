@@ -73,6 +73,14 @@ struct TRunFigures {
   qint64 GapsOver250Ms = 0;
   double StopToEndSeconds = -1;
   int ProgressUpdates = 0;
+
+  // One tick of the 50 ms timer, gap milliseconds after the one before.
+  void CountTick(qint64 gap) {
+    WorstGapMs = std::max(WorstGapMs, gap);
+    GapsOver100Ms += gap > 100 ? 1 : 0;
+    GapsOver250Ms += gap > 250 ? 1 : 0;
+    ++Ticks;
+  }
 };
 
 // Runs the DBF to XML conversion of table into target from the menu, pressing Stop once the
@@ -89,10 +97,7 @@ TRunFigures Run(TfMain& window, const std::string& table, const std::string& tar
   ticker.setInterval(50);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const qint64 gap = sinceTick.restart();
-    figures.WorstGapMs = std::max(figures.WorstGapMs, gap);
-    figures.GapsOver100Ms += gap > 100 ? 1 : 0;
-    figures.GapsOver250Ms += gap > 250 ? 1 : 0;
-    ++figures.Ticks;
+    figures.CountTick(gap);
     // Where the long waits fall tells the window's own work (start, end, a burst of messages)
     // from the machine's load.
     if (gap > 250)
@@ -203,13 +208,7 @@ int main(int argc, char** argv) {
       QElapsedTimer clock, sinceTick;
       QTimer ticker;
       ticker.setInterval(50);
-      QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 gap = sinceTick.restart();
-        idle.WorstGapMs = std::max(idle.WorstGapMs, gap);
-        idle.GapsOver100Ms += gap > 100 ? 1 : 0;
-        idle.GapsOver250Ms += gap > 250 ? 1 : 0;
-        ++idle.Ticks;
-      });
+      QObject::connect(&ticker, &QTimer::timeout, [&] { idle.CountTick(sinceTick.restart()); });
       clock.start();
       sinceTick.start();
       ticker.start();

@@ -45,7 +45,7 @@ TGlobalOptions::TGlobalOptions() {
   FOptions[goWindowBackgroundTexture] = Check(true);
   TOption& color = FOptions[goWindowBackgroundColor];
   color.Typ = vsColor;
-  color.Default = kColorBtnFace;
+  color.Default = clBtnFace;
   FOptions[goAutomaticallyCheckForUpdate] = Check(true);
   TOption& days = FOptions[goCheckForUpdateDaysPeriod];
   days.Typ = vsSpin;

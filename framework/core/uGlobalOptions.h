@@ -27,9 +27,6 @@ enum TGlobalOption : std::uint8_t {
 };
 inline constexpr std::size_t kGlobalOptionCount = 9;
 
-// The button-face colour of the desktop, as the settings file stores system colours.
-inline constexpr std::int32_t kColorBtnFace = -16777201;
-
 class TGlobalOptions {
  public:
   TGlobalOptions();

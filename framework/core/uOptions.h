@@ -116,6 +116,7 @@ inline constexpr std::int32_t clAppWorkSpace = kSystemColorFlag | 12;
 inline constexpr std::int32_t clHighlight = kSystemColorFlag | 13;
 inline constexpr std::int32_t clHighlightText = kSystemColorFlag | 14;
 inline constexpr std::int32_t clBtnFace = kSystemColorFlag | 15;
+static_assert(clBtnFace == -16777201, "settings files store system colours as negative numbers");
 inline constexpr std::int32_t clBtnShadow = kSystemColorFlag | 16;
 inline constexpr std::int32_t clGrayText = kSystemColorFlag | 17;
 inline constexpr std::int32_t clBtnText = kSystemColorFlag | 18;

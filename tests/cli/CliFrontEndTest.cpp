@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/CliFolderTest.h"
 #include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
@@ -109,20 +110,8 @@ long MessageNumber(const std::string& out, const std::string& pattern) {
   return -1;
 }
 
-class CliFrontEndTest : public ::testing::Test {
+class CliFrontEndTest : public CliFolderTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kCli)) GTEST_SKIP() << "parlovex-cli not built: " << kCli;
-    fs::create_directories(dir.path() / "appdata");
-    fs::create_directories(dir.path() / "work");
-  }
-
-  CliResult Run(const std::vector<std::string>& args, const std::string& env = "USERNAME=tester") {
-    return RunCli({dir.path() / "work", dir.path() / "appdata", dir.path(), env}, args);
-  }
-
-  std::string Path(const std::string& rel) const { return (dir.path() / rel).string(); }
-
   // Copies of the sample merge targets, so that the samples stay as they are.
   void CopySampleTargets() {
     fs::copy(kSamples / "xml" / "target", dir.path() / "xml-merge", fs::copy_options::recursive);
@@ -149,8 +138,6 @@ class CliFrontEndTest : public ::testing::Test {
     }
     return out;
   }
-
-  TempDir dir;
 };
 
 // ------------------------------------------------------------------ closing summary

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CliFolderTest.h"
 #include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
@@ -28,26 +29,14 @@ const std::string& kCli = CliProgram();
 
 using CliResult = TCliResult;
 
-class CliTest : public ::testing::Test {
+class CliTest : public CliFolderTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kCli)) GTEST_SKIP() << "parlovex-cli not built: " << kCli;
-    fs::create_directories(dir.path() / "appdata");
-    fs::create_directories(dir.path() / "work");
-  }
-
-  // Runs the program in dir/work with a private settings folder; env holds extra assignments.
-  CliResult Run(const std::vector<std::string>& args, const std::string& env = "USERNAME=tester") {
-    return RunCli({dir.path() / "work", dir.path() / "appdata", dir.path(), env}, args);
-  }
-
   // Writes an ICQ message table below the test folder; returns its full path.
   std::string WriteTable(const std::string& rel, const std::vector<IcqMessage>& rows) const {
     fs::create_directories((dir.path() / rel).parent_path());
     return WriteIcqMessageTable(Path(rel), rows);
   }
 
-  std::string Path(const std::string& rel) const { return (dir.path() / rel).string(); }
   std::string Folder(const std::string& rel) const {
     fs::create_directories(dir.path() / rel);
     return Path(rel) + "/";
@@ -77,8 +66,6 @@ class CliTest : public ::testing::Test {
     for (const auto& [name, state] : Snapshot(rel)) out.push_back(name);
     return out;
   }
-
-  TempDir dir;
 };
 
 // ---------------------------------------------------------------- fixtures

@@ -20,7 +20,7 @@ TEST(GlobalOptions, DefaultsAndKeys) {
   EXPECT_EQ(table[goCheckForUpdateDaysPeriod].Name, "CheckForUpdateDaysPeriod");
   EXPECT_TRUE(options.IsOn(goDesktopIcon));
   EXPECT_FALSE(options.IsOn(goRunAfterStartUp));
-  EXPECT_EQ(options.Number(goWindowBackgroundColor), kColorBtnFace);
+  EXPECT_EQ(options.Number(goWindowBackgroundColor), clBtnFace);
   EXPECT_EQ(options.Number(goCheckForUpdateDaysPeriod), 14);
 }
 

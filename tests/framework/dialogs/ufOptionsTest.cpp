@@ -14,13 +14,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uDictionary.h"
+#include "framework/core/uGlobalOptions.h"
 #include "framework/core/uOptions.h"
 #include "support/TempDir.h"
 
@@ -33,29 +33,13 @@ QString Q(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
-// A table shaped like the nine global options.
-constexpr std::array<std::string_view, 9> kGlobalNames = {"goStartMenuIcon",
-                                                          "goDesktopIcon",
-                                                          "goQuickLaunchIcon",
-                                                          "goRunAfterStartUp",
-                                                          "goShowSplashScreenWhenApplicationStarts",
-                                                          "goWindowBackgroundTexture",
-                                                          "goWindowBackgroundColor",
-                                                          "goAutomaticallyCheckForUpdate",
-                                                          "goCheckForUpdateDaysPeriod"};
-constexpr std::size_t kDays = 8;
-constexpr std::size_t kColor = 6;
+// The nine global options: a table with checks, a colour and a bounded number.
+constexpr std::size_t kDays = goCheckForUpdateDaysPeriod;
+constexpr std::size_t kColor = goWindowBackgroundColor;
 
 std::vector<TOption> GlobalLikeOptions() {
-  std::vector<TOption> options = {
-      {"", vsCheck, 0, 1, 0, 0, ""},         {"", vsCheck, 0, 1, 0, 0, ""},
-      {"", vsCheck, 0, 1, 0, 0, ""},         {"", vsCheck, 0, 0, 0, 0, ""},
-      {"", vsCheck, 0, 1, 0, 0, ""},         {"", vsCheck, 0, 1, 0, 0, ""},
-      {"", vsColor, 0, clBtnFace, 0, 0, ""}, {"", vsCheck, 0, 1, 0, 0, ""},
-      {"", vsSpin, 0, 14, 0, 365, ""},
-  };
-  InitOptions(options, kGlobalNames);
-  return options;
+  const TGlobalOptions global;
+  return {global.Options().begin(), global.Options().end()};
 }
 
 // The options, the caller's values (defaults) and the change calls of one dialog.
