@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,25 +117,9 @@ class CliFrontEndTest : public CliFolderTest {
     fs::copy(kSamples / "qip" / "target", dir.path() / "qip-merge", fs::copy_options::recursive);
   }
 
-  struct FileState {
-    std::string Bytes;
-    ino_t Inode = 0;
-    std::int64_t MTimeNs = 0;
-    bool operator==(const FileState&) const = default;
-  };
-  // Every entry below a folder: relative name -> bytes, inode and modification time (folders
-  // too, with empty bytes, so that a created folder shows).
-  std::map<std::string, FileState> Snapshot(const std::string& rel) const {
-    std::map<std::string, FileState> out;
-    if (!fs::exists(dir.path() / rel)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(dir.path() / rel)) {
-      struct stat st {};
-      ::stat(e.path().c_str(), &st);
-      out[fs::relative(e.path(), dir.path() / rel).string()] = {
-          e.is_regular_file() ? ReadAll(e.path()) : std::string(), st.st_ino,
-          std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
-    }
-    return out;
+  // Folders count too, so that a created folder shows.
+  std::map<std::string, TFileState> Snapshot(const std::string& rel) const {
+    return CliFolderTest::Snapshot(rel, ssFilesAndFolders);
   }
 };
 

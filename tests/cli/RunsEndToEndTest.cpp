@@ -1,7 +1,6 @@
 // End-to-end tests of parlovex-cli: the built program runs on fixture files and the files it
 // leaves are compared byte for byte.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -42,25 +41,6 @@ class CliTest : public CliFolderTest {
     return Path(rel) + "/";
   }
 
-  // Every file below a folder: relative name -> bytes, inode and modification time.
-  struct FileState {
-    std::string Bytes;
-    ino_t Inode = 0;
-    std::int64_t MTimeNs = 0;
-    bool operator==(const FileState&) const = default;
-  };
-  std::map<std::string, FileState> Snapshot(const std::string& rel) const {
-    std::map<std::string, FileState> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir.path() / rel)) {
-      if (!e.is_regular_file()) continue;
-      struct stat st {};
-      ::stat(e.path().c_str(), &st);
-      out[fs::relative(e.path(), dir.path() / rel).string()] = {
-          ReadAll(e.path()), st.st_ino,
-          std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
-    }
-    return out;
-  }
   std::vector<std::string> Names(const std::string& rel) const {
     std::vector<std::string> out;
     for (const auto& [name, state] : Snapshot(rel)) out.push_back(name);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,19 @@
 #include "support/TempDir.h"
 
 namespace parlovex::test {
+
+// What tells that a file was rewritten or replaced.
+struct TFileState {
+  std::string Bytes;  // empty for a folder
+  ino_t Inode = 0;
+  std::int64_t MTimeNs = 0;
+  bool operator==(const TFileState&) const = default;
+};
+
+enum TSnapshotScope {
+  ssFiles,            // regular files only
+  ssFilesAndFolders,  // folders too, so that a created folder shows
+};
 
 class CliFolderTest : public ::testing::Test {
  protected:
@@ -30,6 +47,11 @@ class CliFolderTest : public ::testing::Test {
 
   // The full path of a name below the test folder.
   std::string Path(const std::string& rel) const { return (dir.path() / rel).string(); }
+
+  // Every entry below a folder of the test folder: relative name -> its state. Empty when the
+  // folder does not exist.
+  std::map<std::string, TFileState> Snapshot(const std::string& rel,
+                                             TSnapshotScope scope = ssFiles) const;
 
   TempDir dir;
 };
