@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
@@ -41,14 +42,6 @@ TfMain* fMain = nullptr;
 namespace {
 
 constexpr const char* kOptions = "Options";
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString Tr(std::string_view s) {
-  return QString::fromStdString(TranslateLine(s));
-}
 
 std::string DefaultUserName() {
   std::string name = EnvironmentValue("USERNAME");
@@ -75,7 +68,8 @@ bool IsFolder(const std::string& setting) {
 std::string ShortFileName(const std::string& fileName) {
   const std::string& exeDir = ExeDir();
   if (fileName.size() > exeDir.size() &&
-      QString::compare(Q(fileName.substr(0, exeDir.size())), Q(exeDir), Qt::CaseInsensitive) == 0)
+      QString::compare(ToQString(fileName.substr(0, exeDir.size())), ToQString(exeDir),
+                       Qt::CaseInsensitive) == 0)
     return fileName.substr(exeDir.size());
   std::string bestName, bestValue;
   for (const auto& [name, value] : EnvironmentVars()) {
@@ -276,7 +270,7 @@ void TfMain::ShowPaths() {
   QLineEdit* edits[] = {EditSourceDBF, EditSourceXML, EditTargetXML,
                         EditSourceTXT, EditTargetTXT, EditContactList};
   for (int i = 0; i < 6; ++i) {
-    edits[i]->setText(Q(values[i]));
+    edits[i]->setText(ToQString(values[i]));
     edits[i]->setCursorPosition(0);
   }
   DBFSource = values[0];
@@ -321,7 +315,7 @@ void TfMain::RefreshPaths() {
 }
 
 void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line) {
-  QString text = Q(RunMessageLine(time, level, line));
+  QString text = ToQString(RunMessageLine(time, level, line));
   text.remove(QLatin1Char('\r'));
   QTextCursor cursor(Memo->document());
   cursor.movePosition(QTextCursor::End);
@@ -350,7 +344,8 @@ void TfMain::ChooseFile(std::string& setting, const QList<TFileFilter>& filters,
     if (parent == folder) break;
     folder = parent;
   }
-  const auto chosen = OpenFileDialog(this, {}, Q(folder), Q(fileName), filters, index);
+  const auto chosen =
+      OpenFileDialog(this, {}, ToQString(folder), ToQString(fileName), filters, index);
   if (!chosen) return;
   setting = ShortFileName(chosen->toStdString());
   RefreshPaths();
@@ -365,9 +360,9 @@ void TfMain::ChooseFolder(std::string& setting, const char* prompt) {
       if (parent == folder) break;
       folder = parent;
     }
-    start = Q(folder);
+    start = ToQString(folder);
   }
-  const QString caption = Tr(std::string("Select ") + prompt) + QStringLiteral(".");
+  const QString caption = Translated(std::string("Select ") + prompt) + QStringLiteral(".");
   const auto chosen = FolderDialog(this, caption, start);
   if (!chosen) return;
   setting = chosen->toStdString();
@@ -477,10 +472,11 @@ void TfMain::StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPat
     QMetaObject::invokeMethod(
         this,
         [this, phase, done, total] {
-          ProgressLabel->setText(Tr(RunPhaseName(phase)) + QStringLiteral(" ") +
-                                 Q(Int64ToText(static_cast<std::int64_t>(done), 0, nkGrouped)) +
-                                 QStringLiteral(" / ") +
-                                 Q(Int64ToText(static_cast<std::int64_t>(total), 0, nkGrouped)));
+          ProgressLabel->setText(
+              Translated(RunPhaseName(phase)) + QStringLiteral(" ") +
+              ToQString(Int64ToText(static_cast<std::int64_t>(done), 0, nkGrouped)) +
+              QStringLiteral(" / ") +
+              ToQString(Int64ToText(static_cast<std::int64_t>(total), 0, nkGrouped)));
           ProgressBar->setMaximum(1000);
           ProgressBar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
         },
@@ -532,7 +528,7 @@ void TfMain::SetRunning(bool running) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   else
     QApplication::restoreOverrideCursor();
-  ProgressLabel->setText(running ? Tr("Starting") : QString());
+  ProgressLabel->setText(running ? Translated("Starting") : QString());
   ProgressBar->setValue(0);
   ButtonStop->setEnabled(true);
   for (QWidget* w : {static_cast<QWidget*>(ProgressLabel), static_cast<QWidget*>(ProgressBar),
@@ -552,7 +548,7 @@ void TfMain::RequestStop() {
   if (!RunRunning()) return;
   FStopRequested = true;
   ButtonStop->setEnabled(false);
-  ProgressLabel->setText(Tr("Stopping..."));
+  ProgressLabel->setText(Translated("Stopping..."));
 }
 
 void TfMain::WaitForRun() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/controls/uQtText.h"
 #include "framework/controls/uRWControls.h"
 
 namespace parlovex {
@@ -107,7 +108,7 @@ std::string TDFormOf<TBase>::Caption() const {
 
 template <class TBase>
 void TDFormOf<TBase>::SetCaption(std::string_view caption) {
-  this->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  this->setWindowTitle(ToQString(caption));
 }
 
 template <class TBase>

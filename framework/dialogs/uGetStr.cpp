@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDictionary.h"
 #include "framework/core/uStrings.h"
 #include "framework/dialogs/uDictionaryQt.h"
@@ -83,11 +84,8 @@ TfGetStr* GetStrDialog() {
 bool GetStr(std::string_view caption, std::string& value, std::string_view defaultValue,
             bool password, int maxLength) {
   TfGetStr* dialog = GetStrDialog();
-  dialog->Prepare(
-      QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-      QString::fromStdString(value),
-      QString::fromUtf8(defaultValue.data(), static_cast<qsizetype>(defaultValue.size())), password,
-      maxLength);
+  dialog->Prepare(ToQString(caption), QString::fromStdString(value), ToQString(defaultValue),
+                  password, maxLength);
   if (dialog->exec() != QDialog::Accepted) return false;
   value = dialog->EditInput->text().toStdString();
   return true;

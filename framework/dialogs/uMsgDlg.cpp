@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDictionary.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
@@ -35,13 +36,6 @@ namespace parlovex {
 namespace {
 
 QPointer<TfMsgDlg> gVisible;
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-QString Tr(std::string_view s) {
-  return QString::fromStdString(TranslateLine(s));
-}
 
 const char* LevelIconName(TMessageLevel level) {
   switch (level) {
@@ -242,8 +236,8 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   const TIgnore m = MessageAt(FActItem);
   PanelCount->setText(QString::number(count));
   EditIndex->setText(QString::number(FActItem + 1));
-  PanelCreated->setText(Q(DateTimeToText(m.DateTime, 3, nkFixed)));
-  setWindowTitle(Tr(MessageLevelNames[static_cast<std::size_t>(m.MsgType)]));
+  PanelCreated->setText(ToQString(DateTimeToText(m.DateTime, 3, nkFixed)));
+  setWindowTitle(Translated(MessageLevelNames[static_cast<std::size_t>(m.MsgType)]));
   if (const char* icon = LevelIconName(m.MsgType)) {
     const QIcon i = QIcon::fromTheme(QString::fromLatin1(icon),
                                      style()->standardIcon(LevelFallbackIcon(m.MsgType)));
@@ -255,14 +249,14 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   // The text, translated unless it is a system error text, with the parameters highlighted.
   const std::string text = m.Text.rfind("Error Code", 0) == 0 ? m.Text : TranslateLine(m.Text);
   const TFilledMessage filled = FillMessageParams(text, m.Param);
-  MemoMsg->setPlainText(Q(filled.Text));
+  MemoMsg->setPlainText(ToQString(filled.Text));
   const QColor textColour = palette().color(QPalette::Text);
   for (const auto& range : filled.Ranges) {
     // Offsets are in bytes of UTF-8; the editor counts UTF-16 units.
     const int start =
-        static_cast<int>(Q(std::string_view(filled.Text).substr(0, range.Offset)).size());
+        static_cast<int>(ToQString(std::string_view(filled.Text).substr(0, range.Offset)).size());
     const int length = static_cast<int>(
-        Q(std::string_view(filled.Text).substr(range.Offset, range.Length)).size());
+        ToQString(std::string_view(filled.Text).substr(range.Offset, range.Length)).size());
     const QColor hue = HueColor(static_cast<int>(range.ParamIndex * 128 % 1530));
     QTextCharFormat format;
     format.setFontWeight(QFont::Bold);
@@ -294,7 +288,7 @@ void TfMsgDlg::ShowItem(std::size_t index) {
       b->hide();
       continue;
     }
-    const QString caption = Tr(m.Buttons[i]);
+    const QString caption = Translated(m.Buttons[i]);
     b->setText(caption);
     const int w = metrics.horizontalAdvance(caption) + 10;
     b->setFixedSize(std::max(w > 70 ? w : 81, b->sizeHint().width()),
@@ -363,7 +357,8 @@ void TfMsgDlg::UpdateTimeLeft() {
     return;
   }
   const std::int64_t left = std::int64_t{m.TimeLeft} * 1000 - FActivity.elapsed() - 1;
-  PanelTimeLeft->setText(Q(MillisecondsToText(std::max<std::int64_t>(left, 0), 0, 1, nkFixed)));
+  PanelTimeLeft->setText(
+      ToQString(MillisecondsToText(std::max<std::int64_t>(left, 0), 0, 1, nkFixed)));
 }
 
 void TfMsgDlg::Tick() {
@@ -378,8 +373,8 @@ void TfMsgDlg::Tick() {
 
 void TfMsgDlg::SetShiftDown(bool shift) {
   FShiftDown = shift;
-  ButtonAll->setText(Tr(shift ? "Never Show" : "&Use Answer for All"));
-  ButtonExit->setText(Tr(shift ? "Terminate" : "&Close Program"));
+  ButtonAll->setText(Translated(shift ? "Never Show" : "&Use Answer for All"));
+  ButtonExit->setText(Translated(shift ? "Terminate" : "&Close Program"));
 }
 
 void TfMsgDlg::ExitClick() {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDictionary.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uSound.h"
@@ -18,10 +19,6 @@ namespace parlovex {
 namespace {
 
 QPointer<TfSounds> gVisible;
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -36,9 +33,9 @@ TfSounds::TfSounds(QWidget* parent) : TDForm(parent) {
   ListSounds->setSelectionMode(QAbstractItemView::SingleSelection);
   for (const TEventSound& sound : EventSounds()) {
     auto* item = new QTreeWidgetItem(ListSounds);
-    item->setText(0, Q(TranslateLine(sound.Title)));
-    item->setText(1, Q(sound.FreedesktopName));
-    item->setData(0, Qt::UserRole, Q(sound.WindowsName));
+    item->setText(0, ToQString(TranslateLine(sound.Title)));
+    item->setText(1, ToQString(sound.FreedesktopName));
+    item->setData(0, Qt::UserRole, ToQString(sound.WindowsName));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, SoundEnabled(sound.WindowsName) ? Qt::Checked : Qt::Unchecked);
   }

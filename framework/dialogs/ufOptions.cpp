@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/controls/uQtText.h"
 #include "framework/controls/uRWControls.h"
 #include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
@@ -36,10 +37,6 @@ namespace parlovex {
 
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string S(const QString& text) {
   return text.toStdString();
 }
@@ -58,7 +55,7 @@ QString EditorName(const TOption& option) {
   for (const char c : option.Name) {
     if (IsAsciiAlnum(c)) name += c;
   }
-  return Q(name);
+  return ToQString(name);
 }
 
 // Durations and times of day as h:mm:ss with milliseconds only when there are some.
@@ -165,8 +162,8 @@ TfOptions::TfOptions(std::string_view caption, std::span<const TOption> options,
       FOptionChanged(std::move(changed)),
       FParams(values.first(FOptions.size())) {
   setObjectName(QStringLiteral("fOptions"));
-  setWindowTitle(Q(caption));
-  FHintPrefix = Q(TranslateLine("Default:")) + QLatin1Char(' ');
+  setWindowTitle(ToQString(caption));
+  FHintPrefix = ToQString(TranslateLine("Default:")) + QLatin1Char(' ');
 
   ComboBoxTemplate = new QComboBox(this);
   ComboBoxTemplate->setObjectName(QStringLiteral("ComboBoxTemplate"));
@@ -175,7 +172,7 @@ TfOptions::TfOptions(std::string_view caption, std::span<const TOption> options,
   LabelTemplate->setBuddy(ComboBoxTemplate);
   ComboBoxTemplate->addItem(QStringLiteral("Previous"));
   ComboBoxTemplate->addItem(QStringLiteral("Default"));
-  for (const TOptionTemplate& t : FTemplates) ComboBoxTemplate->addItem(Q(t.Name));
+  for (const TOptionTemplate& t : FTemplates) ComboBoxTemplate->addItem(ToQString(t.Name));
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::HLine);
@@ -248,7 +245,8 @@ void TfOptions::BuildRows() {
   FColumnWidth = kColumnWidth;
   for (const TOption& option : FOptions) {
     if (option.Typ == vsButton) continue;
-    const int label = fontMetrics().horizontalAdvance(Q(TranslateLine(OptionLabel(option)))) + 4;
+    const int label =
+        fontMetrics().horizontalAdvance(ToQString(TranslateLine(OptionLabel(option)))) + 4;
     const int minEditor = option.Typ == vsCheck ? kSmallButton : 3 * kSmallButton;
     const int room = 274 - (HasBrowse(option.Typ) ? kSmallButton : 0) - kSpace - minEditor;
     FColumnWidth = std::max(FColumnWidth, kColumnWidth + label - room);
@@ -273,7 +271,7 @@ void TfOptions::BuildRows() {
 void TfOptions::CreateRow(std::size_t index, int x, int y) {
   const TOption& option = FOptions[index];
   TRow& row = FRows[index];
-  const QString spaced = Q(OptionLabel(option));
+  const QString spaced = ToQString(OptionLabel(option));
   const bool browse = HasBrowse(option.Typ);
   const int editorRight = x + 274 + (FColumnWidth - kColumnWidth) - (browse ? kSmallButton : 0);
 
@@ -287,7 +285,7 @@ void TfOptions::CreateRow(std::size_t index, int x, int y) {
     }
     case vsCombo: {
       auto* combo = new QComboBox(this);
-      for (const std::string& item : ComboItems(option)) combo->addItem(Q(item));
+      for (const std::string& item : ComboItems(option)) combo->addItem(ToQString(item));
       combo->setMaxVisibleItems(16);
       connect(combo, &QComboBox::currentIndexChanged, this, [this] { EditorChanged(); });
       editor = combo;
@@ -370,12 +368,12 @@ void TfOptions::CreateRow(std::size_t index, int x, int y) {
       const std::vector<std::string> items = ComboItems(option);
       const std::int64_t item = static_cast<std::int64_t>(option.Default) - option.Minimum;
       SetRowHint(index, FHintPrefix + (item >= 0 && item < static_cast<std::int64_t>(items.size())
-                                           ? Q(items[static_cast<std::size_t>(item)])
-                                           : Q(std::to_string(option.Default))));
+                                           ? ToQString(items[static_cast<std::size_t>(item)])
+                                           : ToQString(std::to_string(option.Default))));
       break;
     }
     default:
-      if (IsTextStyle(option.Typ)) SetRowHint(index, FHintPrefix + Q(option.DefaultStr));
+      if (IsTextStyle(option.Typ)) SetRowHint(index, FHintPrefix + ToQString(option.DefaultStr));
   }
 }
 
@@ -448,7 +446,7 @@ QString TfOptions::NumberHint(const TOption& option) const {
       min = IntegerText(option.Minimum);
       max = IntegerText(option.Maximum);
   }
-  return FHintPrefix + Q(def + " [" + min + ".." + max + "]");
+  return FHintPrefix + ToQString(def + " [" + min + ".." + max + "]");
 }
 
 // ---- Values and editors --------------------------------------------------------------------
@@ -463,10 +461,10 @@ void TfOptions::WriteEditor(std::size_t index, const TParam& value) {
       static_cast<QCheckBox*>(editor)->setChecked(value.Num != 0);
       break;
     case vsSpin:
-      static_cast<QLineEdit*>(editor)->setText(Q(IntegerText(value.Num)));
+      static_cast<QLineEdit*>(editor)->setText(ToQString(IntegerText(value.Num)));
       break;
     case vsFloat:
-      static_cast<QLineEdit*>(editor)->setText(Q(FloatText(value.Float)));
+      static_cast<QLineEdit*>(editor)->setText(ToQString(FloatText(value.Float)));
       break;
     case vsCombo:
       static_cast<QComboBox*>(editor)->setCurrentIndex(
@@ -475,16 +473,16 @@ void TfOptions::WriteEditor(std::size_t index, const TParam& value) {
     case vsButton:
       break;
     case vsStrings:
-      static_cast<QPlainTextEdit*>(editor)->setPlainText(Q(value.Str));
+      static_cast<QPlainTextEdit*>(editor)->setPlainText(ToQString(value.Str));
       break;
     case vsTime:
-      static_cast<QLineEdit*>(editor)->setText(Q(TimeText(value.Num)));
+      static_cast<QLineEdit*>(editor)->setText(ToQString(TimeText(value.Num)));
       break;
     case vsColor:
-      static_cast<QLineEdit*>(editor)->setText(Q(ColorToString(value.Num)));
+      static_cast<QLineEdit*>(editor)->setText(ToQString(ColorToString(value.Num)));
       break;
     default:
-      if (IsTextStyle(option.Typ)) static_cast<QLineEdit*>(editor)->setText(Q(value.Str));
+      if (IsTextStyle(option.Typ)) static_cast<QLineEdit*>(editor)->setText(ToQString(value.Str));
   }
   if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setCursorPosition(0);
   FDoOnChange = doOnChange;
@@ -516,9 +514,9 @@ bool TfOptions::ReadEditor(std::size_t index, TParam& value) {
       std::int32_t num = option.Default;
       const bool readable = StringToColor(text, num);
       SetGreyed(index, !readable);
-      SetRowHint(index, readable ? FHintPrefix + Q(ColorToString(option.Default))
-                                 : Q(ReplaceParams(TranslateLine("Invalid color %1."),
-                                                   std::vector<std::string>{text})));
+      SetRowHint(index, readable ? FHintPrefix + ToQString(ColorToString(option.Default))
+                                 : ToQString(ReplaceParams(TranslateLine("Invalid color %1."),
+                                                           std::vector<std::string>{text})));
       const bool changed = num != value.Num;
       value.Num = num;
       return changed;
@@ -554,7 +552,7 @@ bool TfOptions::ReadEditor(std::size_t index, TParam& value) {
         value.Num = num;
       }
       SetGreyed(index, !messages.Empty());
-      SetRowHint(index, messages.Empty() ? NumberHint(option) : Q(messages.ToString()));
+      SetRowHint(index, messages.Empty() ? NumberHint(option) : ToQString(messages.ToString()));
       return changed;
     }
     default: {
@@ -648,14 +646,15 @@ bool EditOption(const TOption& option, TParam& value, QWidget* parent) {
     case vsFilename: {
       const std::string full = ResolvePath(value.Str);
       const std::optional<QString> chosen =
-          OpenFileDialog(parent, Q(TranslateLine(caption)), Q(ParentFolder(full)), Q(full), {}, 1);
+          OpenFileDialog(parent, ToQString(TranslateLine(caption)), ToQString(ParentFolder(full)),
+                         ToQString(full), {}, 1);
       if (!chosen) return false;
       value.Str = S(*chosen);
       return true;
     }
     case vsDirectory: {
-      const std::optional<QString> chosen =
-          FolderDialog(parent, Q(TranslateLine(caption)), Q(ResolvePath(value.Str)));
+      const std::optional<QString> chosen = FolderDialog(parent, ToQString(TranslateLine(caption)),
+                                                         ToQString(ResolvePath(value.Str)));
       if (!chosen) return false;
       value.Str = S(*chosen);
       if (value.Str.empty() || value.Str.back() != '/') value.Str += '/';
@@ -672,7 +671,7 @@ bool EditOption(const TOption& option, TParam& value, QWidget* parent) {
     }
     case vsColor: {
       const QColor chosen =
-          QColorDialog::getColor(ToQColor(value.Num), parent, Q(TranslateLine(caption)));
+          QColorDialog::getColor(ToQColor(value.Num), parent, ToQString(TranslateLine(caption)));
       if (!chosen.isValid()) return false;
       value.Num = FromQColor(chosen);
       return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uProjectInfo.h"
@@ -18,17 +19,9 @@ namespace parlovex {
 
 namespace {
 
-QString Text(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QString Translated(std::string_view english) {
-  return Text(TranslateLine(english));
-}
-
 // "Caption: value", the caption translated.
 QString Labelled(std::string_view caption, const std::string& value) {
-  return Translated(caption) + QStringLiteral(": ") + Text(value);
+  return Translated(caption) + QStringLiteral(": ") + ToQString(value);
 }
 
 }  // namespace
@@ -36,10 +29,10 @@ QString Labelled(std::string_view caption, const std::string& value) {
 TfAbout::TfAbout(QWidget* parent) : TDForm(parent) {
   setObjectName(QStringLiteral("fAbout"));
   const std::string& product = ProjectInfo(piProductName);
-  setWindowTitle(Translated("About") + QStringLiteral(" ") + Text(product));
+  setWindowTitle(Translated("About") + QStringLiteral(" ") + ToQString(product));
   auto* layout = new QVBoxLayout(this);  // owned by the window, as every widget below
 
-  QPixmap logo(Text(GraphicsDir() + "Logo.png"));
+  QPixmap logo(ToQString(GraphicsDir() + "Logo.png"));
   if (!logo.isNull()) {
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Logo"));
@@ -49,20 +42,20 @@ TfAbout::TfAbout(QWidget* parent) : TDForm(parent) {
     layout->addWidget(picture);
   }
 
-  QLabel* name = AddRow("ProductName", Text(product));
+  QLabel* name = AddRow("ProductName", ToQString(product));
   QFont big = name->font();
   big.setBold(true);
   big.setPointSizeF(big.pointSizeF() * 1.6);
   name->setFont(big);
-  AddRow("Description", Text(ProjectInfo(piFileDescription)))->setWordWrap(true);
+  AddRow("Description", ToQString(ProjectInfo(piFileDescription)))->setWordWrap(true);
   AddRow("Version", Labelled("Version", ProjectInfo(piProductVersion)));
   AddRow("Company", Labelled("Company", ProjectInfo(piCompanyName)));
   if (const std::string& copyright = ProjectInfo(piLegalCopyright); !copyright.empty()) {
-    AddRow("Copyright", Text(copyright));
+    AddRow("Copyright", ToQString(copyright));
   }
   const std::string& web = ProjectInfo(piWeb);
   if (!web.empty()) {
-    const QString address = Text(web).toHtmlEscaped();
+    const QString address = ToQString(web).toHtmlEscaped();
     QLabel* link = AddRow("Web", QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -40,10 +41,6 @@ struct TInstanceState {
 TInstanceState& State() {
   static TInstanceState state;
   return state;
-}
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void BringWindowForward() {

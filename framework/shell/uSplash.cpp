@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <array>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uLogger.h"
@@ -57,10 +58,6 @@ class TSilentLogger final : public TLogger {
   void Add(std::string_view, TMessageLevel) override {}
   void Add(TDateTime, std::string_view, TMessageLevel) override {}
 };
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QImage GeneratedPicture() {
   QImage image(kGeneratedSize, QImage::Format_ARGB32_Premultiplied);
