@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <deque>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDictionary.h"
 
 namespace parlovex {
@@ -21,7 +22,7 @@ TFileDialogCall& LastCall() {
 }
 
 QString Tr(const QString& text) {
-  return QString::fromStdString(TranslateLine(text.toStdString()));
+  return Translated(text.toStdString());
 }
 
 }  // namespace

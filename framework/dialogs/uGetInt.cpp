@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDictionary.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uParserMsg.h"
@@ -124,7 +125,7 @@ void TfGetInt::Prepare(std::string_view caption, std::int64_t value, std::int64_
   FMaxVal = maxVal;
   FDefVal = defVal;
   FCurVal = std::clamp(value, minVal, maxVal);
-  setWindowTitle(QString::fromStdString(TranslateLine(RemoveAmpersands(caption))));
+  setWindowTitle(Translated(RemoveAmpersands(caption)));
   LabelMin->setText(QString::number(minVal));
   LabelMax->setText(QString::number(maxVal));
   FUpdating = true;

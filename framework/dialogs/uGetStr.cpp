@@ -58,7 +58,7 @@ TfGetStr::TfGetStr(QWidget* parent) : TDForm(parent) {
 
 void TfGetStr::Prepare(const QString& caption, const QString& value, const QString& defaultValue,
                        bool password, int maxLength) {
-  setWindowTitle(QString::fromStdString(TranslateLine(RemoveAmpersands(caption.toStdString()))));
+  setWindowTitle(Translated(RemoveAmpersands(caption.toStdString())));
   EditInput->setMaxLength(maxLength > 0 ? maxLength : 32767);
   FCurS = value;
   FDefS = defaultValue;
