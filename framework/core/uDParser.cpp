@@ -23,15 +23,12 @@ constexpr int kMaxExponent = 4932;
 // Fraction digits beyond what an 80-bit mantissa holds change nothing.
 constexpr Extended kFractionDigitsCap = 1e18L;
 
-constexpr bool IsDigit(char c) {
-  return IsAsciiDigit(c);
-}
 constexpr bool IsLetter(char c) {
   return IsAsciiLetter(c) || c == '_';
 }
 
 int HexDigit(char c) {
-  if (IsDigit(c)) return c - '0';
+  if (IsAsciiDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -129,14 +126,14 @@ void TDParser::ReadInput() {
       FColumn = 0;
       continue;
     }
-    if (IsDigit(c) || c == '#' || c == '$') {
+    if (IsAsciiDigit(c) || c == '#' || c == '$') {
       ReadNumber();
       return;
     }
     std::size_t length = 1;
     if (IsLetter(c)) {
       while (start + length < FText.size() &&
-             (IsLetter(FText[start + length]) || IsDigit(FText[start + length])))
+             (IsLetter(FText[start + length]) || IsAsciiDigit(FText[start + length])))
         ++length;
       InputType = itIdent;
     } else {
@@ -286,7 +283,7 @@ void TDParser::ReadNumber() {
   };
   for (;;) {
     const char c = at(pos);
-    int digit = base == 16 ? HexDigit(c) : (IsDigit(c) ? c - '0' : -1);
+    int digit = base == 16 ? HexDigit(c) : (IsAsciiDigit(c) ? c - '0' : -1);
     if (digit >= 0) {
       if (inFraction) {
         if (fraction < kFractionDigitsCap) {
@@ -346,10 +343,10 @@ void TDParser::ReadNumber() {
   const char e = at(pos);
   const char sign = at(pos + 1);
   if (base != 16 && (e == 'e' || e == 'E') &&
-      (IsDigit(sign) || ((sign == '+' || sign == '-') && IsDigit(at(pos + 2))))) {
-    pos += IsDigit(sign) ? 1 : 2;
+      (IsAsciiDigit(sign) || ((sign == '+' || sign == '-') && IsAsciiDigit(at(pos + 2))))) {
+    pos += IsAsciiDigit(sign) ? 1 : 2;
     long exponent = 0;
-    while (IsDigit(at(pos))) {
+    while (IsAsciiDigit(at(pos))) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (at(pos) - '0');
       ++pos;
     }

@@ -21,10 +21,6 @@ namespace {
 constexpr std::string_view kInvalidType = "Invalid option type.";
 constexpr std::string_view kInvalidStyle = "Invalid option visual style.";
 
-bool IsTextStyle(TVisualStyle style) {
-  return style >= vsString && style <= vsStrings;
-}
-
 // Lower bound first, so that a descriptor with crossed bounds still gives a defined result.
 std::int32_t Bounded(std::int32_t value, std::int32_t minimum, std::int32_t maximum) {
   return std::max(minimum, std::min(value, maximum));

@@ -32,6 +32,11 @@ enum TVisualStyle : std::uint8_t {
   vsUnknown
 };
 
+// The styles whose value is a text (a line, a file or folder name, several lines).
+constexpr bool IsTextStyle(TVisualStyle style) {
+  return style >= vsString && style <= vsStrings;
+}
+
 // One option descriptor. Default holds the default of the integer-like styles (check: 0 or 1;
 // combo: item number; time: milliseconds; colour: colour value); DefaultStr the default text of the
 // text styles, or for a combo its item texts separated by tab characters. A combo's item numbers

@@ -18,16 +18,6 @@ bool IsBlank(char ch) {
   return BlankChars.find(ch) != std::string_view::npos;
 }
 
-constexpr bool IsLower(char ch) {
-  return IsAsciiLower(ch);
-}
-constexpr bool IsUpper(char ch) {
-  return IsAsciiUpper(ch);
-}
-constexpr bool IsDigit(char ch) {
-  return IsAsciiDigit(ch);
-}
-
 // Reads an optionally signed decimal number with wrap-around in the unsigned type U.
 template <typename U>
 U ReadNumber(std::string_view text, int& pos) {
@@ -39,7 +29,7 @@ U ReadNumber(std::string_view text, int& pos) {
     ++pos;
   }
   U value = 0;
-  while (pos <= n && IsDigit(text[pos - 1])) {
+  while (pos <= n && IsAsciiDigit(text[pos - 1])) {
     value = static_cast<U>(value * 10u + static_cast<U>(text[pos - 1] - '0'));
     ++pos;
   }
@@ -228,9 +218,9 @@ std::string CapitalizeFirst(std::string_view text) {
   std::string out(text);
   for (std::size_t i = 0; i < out.size(); ++i) {
     char& c = out[i];
-    if (i == 0 && IsLower(c)) {
+    if (i == 0 && IsAsciiLower(c)) {
       c = static_cast<char>(c - 'a' + 'A');
-    } else if (i > 0 && IsUpper(c)) {
+    } else if (i > 0 && IsAsciiUpper(c)) {
       c = static_cast<char>(c - 'A' + 'a');
     }
   }
@@ -241,7 +231,7 @@ std::string SpaceBeforeCapitals(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i > 0 && IsUpper(text[i]) && IsLower(text[i - 1])) out += ' ';
+    if (i > 0 && IsAsciiUpper(text[i]) && IsAsciiLower(text[i - 1])) out += ' ';
     out += text[i];
   }
   return out;
@@ -291,9 +281,9 @@ std::string MakeIdentifier(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 1);
   for (const char c : text) {
-    if (IsLower(c) || IsUpper(c) || IsDigit(c) || c == '_') out += c;
+    if (IsAsciiLower(c) || IsAsciiUpper(c) || IsAsciiDigit(c) || c == '_') out += c;
   }
-  if (out.empty() || IsDigit(out.front())) out.insert(out.begin(), 'N');
+  if (out.empty() || IsAsciiDigit(out.front())) out.insert(out.begin(), 'N');
   return out;
 }
 

@@ -41,10 +41,6 @@ std::string S(const QString& text) {
   return text.toStdString();
 }
 
-bool IsTextStyle(TVisualStyle style) {
-  return style >= vsString && style <= vsStrings;
-}
-
 bool HasBrowse(TVisualStyle style) {
   return style == vsSpin || style == vsFloat || (style >= vsString && style <= vsColor);
 }

@@ -73,10 +73,6 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime timeOfDay) {
   return date < 0 ? date - timeOfDay : date + timeOfDay;
 }
 
-constexpr bool IsDigit(char c) {
-  return IsAsciiDigit(c);
-}
-
 int TwoDigits(const char* p) {
   return (p[0] - '0') * 10 + (p[1] - '0');
 }
@@ -93,20 +89,21 @@ std::optional<TDateTime> ParsePlainHeader(std::string_view line) {
   // "hh:mm:ss " then "d/mm/yyyy" or "dd/mm/yyyy".
   if (inner.size() != 18 && inner.size() != 19) return std::nullopt;
   const char* t = inner.data();
-  if (!IsDigit(t[0]) || !IsDigit(t[1]) || t[2] != ':' || !IsDigit(t[3]) || !IsDigit(t[4]) ||
-      t[5] != ':' || !IsDigit(t[6]) || !IsDigit(t[7]) || t[8] != ' ') {
+  if (!IsAsciiDigit(t[0]) || !IsAsciiDigit(t[1]) || t[2] != ':' || !IsAsciiDigit(t[3]) ||
+      !IsAsciiDigit(t[4]) || t[5] != ':' || !IsAsciiDigit(t[6]) || !IsAsciiDigit(t[7]) ||
+      t[8] != ' ') {
     return std::nullopt;
   }
   const char* d = t + 9;
   int day = d[0] - '0';
-  if (!IsDigit(d[0])) return std::nullopt;
+  if (!IsAsciiDigit(d[0])) return std::nullopt;
   if (inner.size() == 19) {
-    if (!IsDigit(d[1])) return std::nullopt;
+    if (!IsAsciiDigit(d[1])) return std::nullopt;
     day = TwoDigits(d);
     ++d;
   }
-  if (d[1] != '/' || !IsDigit(d[2]) || !IsDigit(d[3]) || d[4] != '/' || !IsDigit(d[5]) ||
-      !IsDigit(d[6]) || !IsDigit(d[7]) || !IsDigit(d[8])) {
+  if (d[1] != '/' || !IsAsciiDigit(d[2]) || !IsAsciiDigit(d[3]) || d[4] != '/' ||
+      !IsAsciiDigit(d[5]) || !IsAsciiDigit(d[6]) || !IsAsciiDigit(d[7]) || !IsAsciiDigit(d[8])) {
     return std::nullopt;
   }
   const int hour = TwoDigits(t);
