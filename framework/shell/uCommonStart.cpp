@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <string>
 
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uDictionary.h"
@@ -41,10 +42,6 @@ TCommonState& State() {
 }
 
 }  // namespace
-
-const std::string& CommandLine() {
-  return State().CommandLine;
-}
 
 bool InitializeCommon(int argc, char** argv) {
   TCommonState& state = State();

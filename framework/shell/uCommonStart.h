@@ -9,7 +9,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 class QMainWindow;
 
@@ -29,8 +28,5 @@ void CommonMainFormCreated(QMainWindow* form);
 // The shutdown after the message loop: settings written, the window, dictionary, settings and
 // log freed in this order.
 void FinalizeCommon(std::unique_ptr<QMainWindow> form);
-
-// The process's command line as one line (what a second start hands over).
-const std::string& CommandLine();
 
 }  // namespace parlovex
