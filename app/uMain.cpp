@@ -282,14 +282,7 @@ void TfMain::ShowPaths() {
 }
 
 void TfMain::SetPathLook(QLineEdit* edit, bool exists) {
-  QPalette palette = QApplication::palette(edit);
-  if (!exists) {
-    const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
-    const bool dark = 2 * grey.red() + 4 * grey.green() + grey.blue() <= 1020;
-    palette.setColor(QPalette::Text, grey);
-    palette.setColor(QPalette::Base, dark ? Qt::white : Qt::black);
-  }
-  edit->setPalette(palette);
+  SetGreyedLook(edit, !exists);
   edit->setProperty("PathExists", exists);
 }
 

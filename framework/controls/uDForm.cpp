@@ -2,6 +2,7 @@
 // and the shared look that one call switches for every open framework window.
 #include "framework/controls/uDForm.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
@@ -66,6 +67,17 @@ void PaintFormBackground(QWidget* form, QPainter& painter) {
   gradient.setColorAt(0, base.lighter(112));
   gradient.setColorAt(1, base.darker(108));
   painter.fillRect(area, gradient);
+}
+
+void SetGreyedLook(QWidget* editor, bool greyed) {
+  QPalette palette = QApplication::palette(editor);
+  if (greyed) {
+    const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+    const bool light = 2 * grey.red() + 4 * grey.green() + grey.blue() > 1020;
+    palette.setColor(QPalette::Text, grey);
+    palette.setColor(QPalette::Base, light ? Qt::black : Qt::white);
+  }
+  editor->setPalette(palette);
 }
 
 // ---- TDFormState ----------------------------------------------------------------------------

@@ -26,6 +26,10 @@ QColor FormBackgroundColor(const QWidget* form);
 // Draws the background of the window in the current look.
 void PaintFormBackground(QWidget* form, QPainter& painter);
 
+// Greys an editor the desktop's way, or gives it back the application's colours: the grey-text
+// colour on white, or on black when that grey is light (2 x red + 4 x green + blue above 1020).
+void SetGreyedLook(QWidget* editor, bool greyed);
+
 // What every framework window has, whatever Qt window class it is built on. Each window owns
 // one; it keeps the window in the list that SetFormLook repaints.
 class TDFormState {

@@ -409,14 +409,7 @@ void TfOptions::SetRowHint(std::size_t index, const QString& hint) {
 
 void TfOptions::SetGreyed(std::size_t index, bool greyed) {
   QWidget* editor = FRows[index].Editor;
-  QPalette palette = QApplication::palette(editor);
-  if (greyed) {
-    const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
-    const bool light = 2 * grey.red() + 4 * grey.green() + grey.blue() > 1020;
-    palette.setColor(QPalette::Text, grey);
-    palette.setColor(QPalette::Base, light ? Qt::black : Qt::white);
-  }
-  editor->setPalette(palette);
+  SetGreyedLook(editor, greyed);
   editor->setProperty("Greyed", greyed);
 }
 
