@@ -5,7 +5,7 @@
 #   tools/install-deps.sh fuzz   clang with its libFuzzer and sanitizer runtimes, and the build tools
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ tzdata qt6-base-dev fonts-dejavu-core libcanberra0)
+run_packages=(cmake ninja-build ccache g++ tzdata qt6-base-dev fonts-dejavu-core libcanberra0)
 fuzz_packages=(clang libclang-rt-14-dev cmake ninja-build)
 test_packages=(libgtest-dev libgmock-dev python3-dbf python3-dbfread libxml2-utils time groff-base xvfb x11-utils desktop-file-utils libglib2.0-bin)
 
