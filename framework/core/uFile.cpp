@@ -108,6 +108,20 @@ std::string RewriteTarget(const std::string& path, struct stat& st) {
   return path;
 }
 
+// True when the file at path may not be written: no write bit at all (the read-only mark a
+// user sets with chmod a-w, which root would otherwise override) or no write permission for this
+// process. Renaming a new file over it would only need the folder's permission, and would quietly
+// undo the user's choice and take the file over.
+bool IsWriteProtected(const std::string& path, std::uint32_t mode) {
+  if ((mode & 0222) == 0) return true;
+  if (!S_ISREG(mode)) return false;
+  // Asking the system to open it for writing (nothing is written) applies exactly the rights
+  // the process has, file-system identity included.
+  const TFd probe(RetryOnInterrupt(
+      [&] { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+  return !probe.Valid() && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind(PathDelim);
   if (slash == std::string::npos) return ".";
@@ -251,6 +265,14 @@ bool TFile::OpenHandle(std::uint32_t flags) {
       // A folder where the file should be is refused now rather than at the rename.
       if (!first) StatTarget();
       if (FTargetIsFolder) code = EISDIR;
+      // A write-protected file is the user's choice: it is left as it is unless they change it
+      // and retry.
+      if (code == 0 && FTargetExists && IsWriteProtected(FTargetName, FTargetMode)) {
+        if (!FileReport().AskRetry("Cannot write '" + shownName +
+                                   "': the file is write-protected; it is left as it is."))
+          return false;
+        continue;
+      }
     }
     if (code == 0) {
       int openFlags = O_CLOEXEC;

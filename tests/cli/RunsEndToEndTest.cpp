@@ -687,6 +687,46 @@ TEST_F(CliTest, FilesThatCouldNotBeWrittenAreCountedAndTheRunFails) {
   }
 }
 
+// A history file the user made read-only would gain a message in both merges: it keeps its
+// bytes and mode, the error names it, it counts as not written, and a second run does the same.
+TEST_F(CliTest, AWriteProtectedHistoryFileIsLeftAsItIs) {
+  const std::string oldXml = XmlFile("0x00140020", {XmlEvent(0, true, k1100, "Old")});
+  dir.write("xsrc/555/555-0304.xml", XmlFile("0x00140020", {XmlEvent(0, false, k1200, "New")}));
+  dir.write("xdst/555/555-0304.xml", oldXml);
+  const std::string oldQip = QipBlock(true, "123", "09:00:00 1/02/2005", "Old");
+  dir.write("qsrc/123.txt", QipBlock(true, "123", "10:00:00 1/02/2005", "New"));
+  dir.write("qdst/123.txt", oldQip);
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string File;
+    std::string Old;
+  };
+  const std::vector<TCase> cases{{{"merge-xml", "--source", Path("xsrc"), "--target", Path("xdst")},
+                                  Path("xdst/555/555-0304.xml"),
+                                  oldXml},
+                                 {{"merge-qip", "--source", Path("qsrc"), "--target", Path("qdst")},
+                                  Path("qdst/123.txt"),
+                                  oldQip}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args[0]);
+    fs::permissions(c.File, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (int round = 0; round < 2; ++round) {
+      const CliResult r = Run(c.Args);
+      EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+      EXPECT_NE(r.Err.find("Cannot write '" + c.File +
+                           "': the file is write-protected; it is left as it is."),
+                std::string::npos)
+          << r.Err;
+      EXPECT_NE(
+          std::find(r.Messages.begin(), r.Messages.end(), "Error\t'1' files could not be written."),
+          r.Messages.end());
+      EXPECT_EQ(ReadAll(c.File), c.Old);
+      EXPECT_EQ(fs::status(c.File).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+  }
+}
+
 TEST_F(CliTest, StaleTemporariesOfAKilledRunAreRemovedBeforeWriting) {
   const std::string table = WriteTable("ICQ/Messages1.dbf", SampleRows());
   const std::string target = Folder("xml");

@@ -498,8 +498,9 @@ TEST(FileFaultTest, MissingFileAsksRetryThenIgnores) {
 TEST(FileFaultTest, PermissionDeniedKeepsTheFile) {
   TempDir dir;
   const std::string path = dir.write("sub/a.txt", "old");
+  // The file itself may be written; only the folder refuses the new file.
   ::chmod((dir.dir() + "sub").c_str(), 0555);
-  ::chmod(path.c_str(), 0444);
+  ::chmod(path.c_str(), 0666);
   ScriptedDialog dialog({"&Retry"}, "&Ignore");
   {
     const TUnprivilegedFiles user;
@@ -511,6 +512,49 @@ TEST(FileFaultTest, PermissionDeniedKeepsTheFile) {
   EXPECT_NE(dialog.Shown()[0].find(path), std::string::npos);
   ::chmod((dir.dir() + "sub").c_str(), 0755);
   EXPECT_EQ(OtherEntries(dir.path() / "sub", {"a.txt"}), std::vector<std::string>{});
+}
+
+// A file the user protected against writing stays byte for byte, with its mode and owner, even
+// though the folder would let a new file be renamed over it: as root (no write bit at all) and as
+// a user who may write the folder but not the file.
+TEST(FileFaultTest, WriteProtectedFileIsLeftAsItIs) {
+  struct TCase {
+    const char* Name;
+    mode_t FolderMode;
+    mode_t FileMode;
+    bool Unprivileged;
+  };
+  for (const TCase& c :
+       {TCase{"no write bit", 0755, 0444, false}, TCase{"another user's file", 0777, 0644, true}}) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string path = dir.write("sub/a.txt", "old");
+    ::chmod(dir.dir().c_str(), 0755);
+    ::chmod((dir.dir() + "sub").c_str(), c.FolderMode);
+    ::chmod(path.c_str(), c.FileMode);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ScriptedDialog dialog({"&Retry"}, "&Ignore");
+    bool written = true;
+    if (c.Unprivileged) {
+      const TUnprivilegedFiles user;
+      written = WriteTextFile(path, "new", false, fcUTF8);
+    } else {
+      written = WriteTextFile(path, "new", false, fcUTF8);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.read("sub/a.txt"), "old");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(dialog.Shown().size(), 2u);  // Retry asks again; Ignore gives up
+    EXPECT_EQ(dialog.Shown()[0],
+              "Cannot write '" + path + "': the file is write-protected; it is left as it is.");
+    EXPECT_EQ(OtherEntries(dir.path() / "sub", {"a.txt"}), std::vector<std::string>{});
+    ::chmod((dir.dir() + "sub").c_str(), 0755);
+  }
 }
 
 TEST(FileFaultTest, FolderWhereAFileIsExpected) {
