@@ -15,6 +15,7 @@ namespace {
 std::mutex gSinkMutex;
 TRunMessageSink gSink;
 thread_local TRunMessageScope* tlScope = nullptr;
+thread_local TRunMessageHold* tlHold = nullptr;
 
 }  // namespace
 
@@ -27,6 +28,57 @@ TRunMessageScope::~TRunMessageScope() {
   tlScope = FPrevious;
 }
 
+void TRunMessageHold::Report(TDateTime Time, TMessageLevel Level, const std::string& Line) {
+  if (TLog* log = MainLog.get()) log->Add(Time, Line, Level);
+  if (TRunMessageScope* scope = tlScope) {
+    if (Level != mlNone && (scope->FWorstLevel == mlNone || Level > scope->FWorstLevel))
+      scope->FWorstLevel = Level;
+    if (scope->FSink) scope->FSink(Time, Level, Line);
+    return;
+  }
+  TRunMessageSink sink;
+  {
+    const std::lock_guard lock(gSinkMutex);
+    sink = gSink;
+  }
+  if (sink) sink(Time, Level, Line);
+}
+
+TRunMessageHold::TRunMessageHold() : FPrevious(tlHold) {
+  tlHold = this;
+}
+
+TRunMessageHold::~TRunMessageHold() {
+  Release();
+}
+
+void TRunMessageHold::End() {
+  if (!FHolding) return;
+  FHolding = false;
+  tlHold = FPrevious;
+}
+
+void TRunMessageHold::Release() {
+  End();
+  // An enclosing hold takes them in turn.
+  for (THeld& held : FHeld) {
+    try {
+      if (TRunMessageHold* outer = tlHold)
+        outer->FHeld.push_back(std::move(held));
+      else
+        Report(held.Time, held.Level, held.Line);
+    } catch (...) {
+      // A run message never fails towards the run.
+    }
+  }
+  FHeld.clear();
+}
+
+void TRunMessageHold::Discard() {
+  End();
+  FHeld.clear();
+}
+
 void SetRunMessageSink(TRunMessageSink sink) {
   const std::lock_guard lock(gSinkMutex);
   gSink = std::move(sink);
@@ -35,20 +87,12 @@ void SetRunMessageSink(TRunMessageSink sink) {
 void AddRunMessage(std::string_view text, std::span<const std::string> args, TMessageLevel level) {
   try {
     const TDateTime now = NowDateTime();
-    const std::string line = ReplaceParams(text, args);
-    if (TLog* log = MainLog.get()) log->Add(now, line, level);
-    if (TRunMessageScope* scope = tlScope) {
-      if (level != mlNone && (scope->FWorstLevel == mlNone || level > scope->FWorstLevel))
-        scope->FWorstLevel = level;
-      if (scope->FSink) scope->FSink(now, level, line);
+    std::string line = ReplaceParams(text, args);
+    if (TRunMessageHold* hold = tlHold) {
+      hold->FHeld.push_back({now, level, std::move(line)});
       return;
     }
-    TRunMessageSink sink;
-    {
-      const std::lock_guard lock(gSinkMutex);
-      sink = gSink;
-    }
-    if (sink) sink(now, level, line);
+    TRunMessageHold::Report(now, level, line);
   } catch (...) {
     // A run message never fails towards the run.
   }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/core/uTypes.h"
 
@@ -34,9 +35,43 @@ class TRunMessageScope {
 
  private:
   friend void AddRunMessage(std::string_view, std::span<const std::string>, TMessageLevel);
+  friend class TRunMessageHold;
   TRunMessageSink FSink;
   TMessageLevel FWorstLevel = mlNone;
   TRunMessageScope* FPrevious;
+};
+
+// Holds back the run messages of the constructing thread while the object lives: they are
+// neither logged nor shown until Release reports them, in their order and with their own times,
+// to where they would have gone. Lets a caller decide from the outcome of a step whether that
+// step's messages are worth showing; Discard drops them. The destructor releases what is still
+// held, so that an error leaving the step keeps its messages. Must be destroyed on that thread.
+class TRunMessageHold {
+ public:
+  TRunMessageHold();
+  ~TRunMessageHold();
+  TRunMessageHold(const TRunMessageHold&) = delete;
+  TRunMessageHold& operator=(const TRunMessageHold&) = delete;
+
+  // Ends the hold and reports the held messages.
+  void Release();
+  // Ends the hold and drops the held messages.
+  void Discard();
+
+ private:
+  struct THeld {
+    TDateTime Time;
+    TMessageLevel Level;
+    std::string Line;
+  };
+  friend void AddRunMessage(std::string_view, std::span<const std::string>, TMessageLevel);
+  // Logs a finished line and hands it to this thread's run scope, else to the sink.
+  static void Report(TDateTime Time, TMessageLevel Level, const std::string& Line);
+  void End();
+
+  std::vector<THeld> FHeld;
+  TRunMessageHold* FPrevious;
+  bool FHolding = true;
 };
 
 // Fills "%1", "%2", ... with the arguments in apostrophes, logs the line to MainLog with the

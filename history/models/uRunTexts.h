@@ -51,6 +51,12 @@ inline constexpr std::string_view kMsgXmlFilesTo = " xml files to ";
 inline constexpr std::string_view kMsgTxtFilesTo = " txt files to ";
 inline constexpr std::string_view kMsgFilesNotWritten = "%1 files could not be written.";
 
+// ---- Source files the XML merge leaves out ---------------------------------------------------
+inline constexpr std::string_view kMsgNotNamedAsMonthFile =
+    "%1 is not named as an ICQ history month file (NUMBER-MMYY.xml) and is left out.";
+inline constexpr std::string_view kMsgNotReadAsHistory =
+    "%1 does not read as an ICQ history file and is left out.";
+
 // ---- The run itself ------------------------------------------------------------------------
 inline constexpr std::string_view kMsgCannotLock =
     "%1 cannot be locked; another run on it at the same time could undo this one.";

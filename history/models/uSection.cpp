@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/core/uOutputFormat.h"
+#include "framework/platform/uAscii.h"
 
 namespace parlovex {
 
@@ -53,6 +54,12 @@ void TEventList::Reserve(std::size_t Count) {
   FMaxTime.reserve(Count);
 }
 
+void TEventList::SortByTime() {
+  std::stable_sort(FItems.begin(), FItems.end(),
+                   [](const TEvent& A, const TEvent& B) { return A.Time < B.Time; });
+  for (std::size_t I = 0; I < FItems.size(); ++I) FMaxTime[I] = FItems[I].Time;
+}
+
 std::size_t TEventList::FirstGreater(std::uint32_t Time) const {
   return static_cast<std::size_t>(std::upper_bound(FMaxTime.begin(), FMaxTime.end(), Time) -
                                   FMaxTime.begin());
@@ -70,6 +77,19 @@ std::string SectionFileName(const TSection& Section) {
   const std::string Uid = std::to_string(Section.UID);
   return Uid + "/" + Uid + "-" + FormatWithPattern("00", Section.Month) +
          FormatWithPattern("00", Section.Year) + ".xml";
+}
+
+bool IsSectionFileName(std::string_view Name) {
+  Name.remove_prefix(Name.rfind('/') + 1);  // npos + 1 == 0: no folder
+  const auto isDigit = [](char C) { return C >= '0' && C <= '9'; };
+  std::size_t Digits = 0;
+  while (Digits < Name.size() && isDigit(Name[Digits])) ++Digits;
+  // number "-" MMYY ".xml"
+  if (Digits == 0 || Name.size() != Digits + 9 || Name[Digits] != '-') return false;
+  const std::string_view Date = Name.substr(Digits + 1, 4);
+  if (!std::all_of(Date.begin(), Date.end(), isDigit)) return false;
+  if ((Date[0] - '0') * 10 + (Date[1] - '0') > 12) return false;
+  return SameAsciiNoCase(Name.substr(Digits + 5), ".xml");
 }
 
 bool IsTimeOrdered(const TSection& Section) {
@@ -109,6 +129,10 @@ bool SameText(std::string_view A, std::string_view B) {
   return I == A.size() && J == B.size();
 }
 
+bool SameMessage(const TEvent& A, const TEvent& B) {
+  return A.Time == B.Time && (A.Incoming != 0) == (B.Incoming != 0) && SameText(A.Text, B.Text);
+}
+
 namespace {
 
 template <typename Event>
@@ -118,8 +142,7 @@ bool InsertEventImpl(TSection& Section, Event&& New, TEventCounters& Counters) {
   // before FirstAtLeast has a smaller time, so a duplicate can only lie between the two.
   const std::size_t Greater = Events.FirstGreater(New.Time);
   for (std::size_t I = Events.FirstAtLeast(New.Time); I < Greater; ++I) {
-    const TEvent& Old = Events[I];
-    if (Old.Time == New.Time && SameText(Old.Text, New.Text)) {
+    if (SameMessage(Events[I], New)) {
       ++Counters.DuplicateCount;
       return false;
     }

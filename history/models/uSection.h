@@ -48,6 +48,8 @@ class TEventList {
   // Moves every event out and leaves the list empty.
   std::vector<TEvent> Release();
   void Reserve(std::size_t Count);
+  // Puts the events in time order; events of equal time keep their order.
+  void SortByTime();
 
   // The first index whose event has a time greater than Time (size() when none), and the first
   // index whose running time maximum reaches Time. Every event before FirstAtLeast has a smaller
@@ -71,6 +73,8 @@ struct TSection {
   // The existing file did not read as a history file (see ReadSectionXML): it is kept as a
   // backup before it is replaced.
   bool ReadFailed = false;
+  // The file read was out of time order; its events have been put in order since.
+  bool ReadOutOfOrder = false;
   std::string FileName;  // relative to the target folder, "/" separated
   std::uint32_t Version = 0;
   TEventList Events;
@@ -82,14 +86,23 @@ inline constexpr std::array<std::string_view, 2> IncomingNames{"No", "Yes"};
 // UID "/" UID "-" MM YY ".xml", month and year as two digits: 12345678/12345678-0304.xml.
 std::string SectionFileName(const TSection& Section);
 
+// True when the last part of a "/" separated name is named as a month file: digits, "-", the
+// month 00..12 and the year as two digits each, ".xml" in any letter case (555-0304.xml). Copies
+// ("555-0304 (copy).xml") and other XML files do not qualify.
+bool IsSectionFileName(std::string_view Name);
+
 // True when no event has a smaller Time than the event before it (an empty section is ordered).
 bool IsTimeOrdered(const TSection& Section);
 
 // True when two texts are the same once CR LF, LF and CR are taken as the same line break.
 bool SameText(std::string_view A, std::string_view B);
 
+// True when two events are the same message: the same Time, the same direction and SameText.
+// Typ and Data play no part.
+bool SameMessage(const TEvent& A, const TEvent& B);
+
 // Inserts Event in time order after every event of the same or an earlier time, unless an event
-// with the same Time and SameText is met first; exactly the result of walking the events from the
+// that is the SameMessage is met first; exactly the result of walking the events from the
 // first, also for sections out of order. Counts Counters.AddedCount or Counters.DuplicateCount and
 // sets Section.Changed. True when inserted, false for a duplicate.
 bool InsertEvent(TSection& Section, const TEvent& Event, TEventCounters& Counters);

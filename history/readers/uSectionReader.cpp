@@ -92,9 +92,12 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
       Clean = false;
     }
   }
+  // ICQ appends offline messages after newer ones, so real files are often out of order. Such a
+  // file is still history; in order, its events can be merged without being added again.
   if (!IsTimeOrdered(Section)) {
-    AddRunMessage(kMsgXMLTimeNotOrganised, {std::string(FileName)}, mlError);
-    Clean = false;
+    AddRunMessage(kMsgXMLTimeNotOrganised, {std::string(FileName)}, mlWarning);
+    Section.Events.SortByTime();
+    Section.ReadOutOfOrder = true;
   }
   return SawRoot && Clean;
 }

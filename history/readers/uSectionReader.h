@@ -10,12 +10,14 @@
 namespace parlovex {
 
 // Appends the events of one XML history file to Section.Events and sets Section.Version when the
-// file has a version. Unknown tags and events out of time order are reported with
-// AddRunMessage at mlError. A number the integer input rejects throws EConvertError. <type>
+// file has a version. Unknown tags are reported with AddRunMessage at mlError. Events out of
+// time order (the section's earlier events included) are reported at mlWarning and put in time
+// order, equal times keeping their order, and Section.ReadOutOfOrder is set.
+// A number the integer input rejects throws EConvertError. <type>
 // accepts -2147483648..4294967295 (its 32-bit pattern), so negative types written here read back.
 // A file without a byte-order mark that is not UTF-8 is read in AnsiCharset. A text's closing
 // line break is dropped in any form (CR LF, LF, CR). True when the file read as a history file:
-// it has a root tag and nothing was reported; a file that did not open, an HTML page or binary
+// it has a root tag and no error was reported; a file that did not open, an HTML page or binary
 // junk gives false, and rewriting it would lose what it holds.
 bool ReadSectionXML(std::string_view FileName, TSection& Section,
                     TCharset AnsiCharset = kDefaultCharset);

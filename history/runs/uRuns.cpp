@@ -171,8 +171,19 @@ std::string RealFolder(const std::string& Folder) {
   return text + "/";
 }
 
-// Merges every XML file below XMLSource into the file of the same name below TargetDir, copying
-// the files the target lacks; copies that failed are added to Failed.
+// Reads a source file of the merge into Source; false (with one warning) when it is no history
+// file: its own complaints are dropped then, as a saved web page would give one per tag.
+bool ReadSourceSection(const std::string& FileName, TCharset Charset, TSection& Source) {
+  TRunMessageHold hold;
+  if (ReadSectionXML(FileName, Source, Charset)) return true;
+  hold.Discard();
+  AddRunMessage(kMsgNotReadAsHistory, {FileName}, mlWarning);
+  return false;
+}
+
+// Merges every month file below XMLSource into the file of the same name below TargetDir, copying
+// the files the target lacks; copies that failed are added to Failed. Other XML files are left
+// out with a warning each.
 void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
                   const TWritePlanSink* Preview, std::uint32_t& Failed, TRunMeter& Meter) {
   State.CopiedFileCount = 0;
@@ -193,6 +204,15 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     if (!Meter.Next(i)) return;
     const std::string& name = names[i];
     if (!inside.empty() && name.starts_with(inside)) continue;
+    const std::string sourcePath = Paths.XMLSource + name;
+    // Copies, backups and other XML files kept beside the history are no month of it.
+    if (!IsSectionFileName(name)) {
+      AddRunMessage(kMsgNotNamedAsMonthFile, {sourcePath}, mlWarning);
+      continue;
+    }
+    TSection source;
+    source.FileName = name;
+    if (!ReadSourceSection(sourcePath, Charset, source)) continue;
     const std::string target = Paths.TargetDir + name;
     if (FileExists(target)) {
       TSection fresh;
@@ -200,9 +220,15 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
       TSection& section = State.AddSection(std::move(fresh));
       section.ReadFailed = !ReadSectionXML(target, section, Charset);
       ++State.ReadFileCount;
-      TSection source;
-      source.FileName = name;
-      ReadSectionXML(Paths.XMLSource + name, source, Charset);
+      for (TEvent& event : source.Events.Release()) InsertEvent(section, std::move(event), State);
+    } else if (source.ReadOutOfOrder) {
+      // A copy would keep the disorder; the file is written from its events in time order, as a
+      // new month file holding what it adds.
+      TSection fresh;
+      fresh.FileName = name;
+      fresh.Version = source.Version;
+      TSection& section = State.AddSection(std::move(fresh));
+      section.Events.Reserve(source.Events.size());
       for (TEvent& event : source.Events.Release()) InsertEvent(section, std::move(event), State);
     } else if (Preview) {
       TPlannedWrite planned;
@@ -214,7 +240,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
       // Every missing level is created, so that deeper trees are copied too; only files that
       // were really copied are counted.
       CreateFolderPath(target.substr(0, target.rfind('/') + 1));
-      if (CopyOneFile(Paths.XMLSource + name, target, true))
+      if (CopyOneFile(sourcePath, target, true))
         ++State.CopiedFileCount;
       else
         ++Failed;

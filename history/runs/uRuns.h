@@ -112,8 +112,10 @@ TRunResult ConvertTableToXml(const TRunContext& Context);
 // "Convert Source DBF to QIP TXT": every live row into Paths.TargetDirTXT + number + ".txt",
 // named by the contact list; Paths.UserName heads the user's own messages as given.
 TRunResult ConvertTableToQip(const TRunContext& Context);
-// "Merge Source XML to Target XML": every XML file below Paths.XMLSource into the file of the
-// same name below Paths.TargetDir, copying the files the target lacks.
+// "Merge Source XML to Target XML": every month file (NUMBER-MMYY.xml) below Paths.XMLSource that
+// reads as history into the file of the same name below Paths.TargetDir, copying the files the
+// target lacks (a month out of time order is written in order instead); other XML files are left
+// out with a warning each.
 TRunResult MergeXml(const TRunContext& Context);
 // "Merge Source QIP TXT to Target QIP TXT": every text file of Paths.SourceDirTXT into the file
 // of its contact in Paths.TargetDirTXT.

@@ -121,7 +121,9 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       const std::size_t Slash = Path.rfind('/');
       if (Slash != std::string::npos) {
         std::string Folder = Path.substr(0, Slash + 1);
-        if (!Folders.contains(Folder) && CreateFolder(Folder)) Folders.insert(std::move(Folder));
+        // A merged tree may be deeper than contact/month: every missing level is made.
+        if (!Folders.contains(Folder) && CreateFolderPath(Folder))
+          Folders.insert(std::move(Folder));
       }
       // A file that did not read as history is kept before it is replaced; when that fails it
       // stays as it is.

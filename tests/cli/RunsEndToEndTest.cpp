@@ -255,16 +255,18 @@ TEST_F(CliTest, ConvertDbfQipUsesTheContactListAndMergesIntoTargetFiles) {
 
 TEST_F(CliTest, MergeXmlMergesCopiesAndReportsBadFiles) {
   const std::string source = Folder("src"), target = Folder("dst");
-  // Merged: the source has an unknown tag, the target is out of time order.
-  dir.write("src/555/555-0304.xml",
-            XmlFile("0x00140020", {XmlEvent(0, false, k1200, "A"),
-                                   "<event>\r\n<foo>1</foo>\r\n\t<type>0</type>\r\n\t<incoming>Yes"
-                                   "</incoming>\r\n\t<time>" +
-                                       std::to_string(k120005) +
-                                       "</time>\r\n\t<text>B\r\n"
-                                       "</text>\r\n</event>\r\n"}));
+  // Merged: the target is out of time order.
+  dir.write("src/555/555-0304.xml", XmlFile("0x00140020", {XmlEvent(0, false, k1200, "A"),
+                                                           XmlEvent(0, true, k120005, "B")}));
   dir.write("dst/555/555-0304.xml", XmlFile("0x00000003", {XmlEvent(0, true, k120005, "B"),
                                                            XmlEvent(0, true, k1100, "Early")}));
+  // An unknown tag: no history file, left out.
+  dir.write("src/666/666-0304.xml",
+            XmlFile("0x00140020", {"<event>\r\n<foo>1</foo>\r\n\t<type>0</type>\r\n\t<incoming>Yes"
+                                   "</incoming>\r\n\t<time>" +
+                                   std::to_string(k120005) +
+                                   "</time>\r\n\t<text>B\r\n"
+                                   "</text>\r\n</event>\r\n"}));
   // Extension in capitals: merged like any other.
   dir.write("src/777/777-0404.XML", XmlFile("0x00140020", {XmlEvent(0, true, kApril, "New")}));
   dir.write("dst/777/777-0404.XML", XmlFile("0x00140020", {XmlEvent(0, true, kApril, "Old")}));
@@ -276,28 +278,31 @@ TEST_F(CliTest, MergeXmlMergesCopiesAndReportsBadFiles) {
   dir.write("dst/999/999-0404.xml", untouched);
 
   CliResult r = Run({"merge-xml", "--source", "../src", "--target", "../dst"});
-  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
   const auto has = [&r](const std::string& line) {
     return std::find(r.Messages.begin(), r.Messages.end(), line) != r.Messages.end();
   };
-  EXPECT_TRUE(has("Error\tUnknown tag 'foo' if file '" + source + "555/555-0304.xml'."));
-  EXPECT_TRUE(has("Error\tXML time not organised in file '" + target + "555/555-0304.xml'."));
+  EXPECT_TRUE(has("Warning\t'" + source +
+                  "666/666-0304.xml' does not read as an ICQ history file and is left out."));
+  EXPECT_TRUE(has("Warning\tXML time not organised in file '" + target + "555/555-0304.xml'."));
   EXPECT_TRUE(has("Information\t'1' files copied."));
   EXPECT_TRUE(has("Information\t'2' files readed from '" + target + "'."));
   EXPECT_TRUE(has("Warning\t'1' duplicate messages skipped"));
   EXPECT_TRUE(has("Information\tAdded '2' messages"));
   EXPECT_TRUE(has("Information\tWriting 2/2 xml files to " + target));
 
-  // "A" goes before the first later event of the unordered target, "B" is a duplicate.
-  EXPECT_EQ(ReadAll(target + "555/555-0304.xml"),
-            XmlFile("0x00000003", {XmlEvent(0, false, k1200, "A"), XmlEvent(0, true, k120005, "B"),
-                                   XmlEvent(0, true, k1100, "Early")}));
+  // The merged target is written in time order; "B" is a duplicate.
+  EXPECT_EQ(
+      ReadAll(target + "555/555-0304.xml"),
+      XmlFile("0x00000003", {XmlEvent(0, true, k1100, "Early"), XmlEvent(0, false, k1200, "A"),
+                             XmlEvent(0, true, k120005, "B")}));
   EXPECT_EQ(
       ReadAll(target + "777/777-0404.XML"),
       XmlFile("0x00140020", {XmlEvent(0, true, kApril, "Old"), XmlEvent(0, true, kApril, "New")}));
   EXPECT_EQ(ReadAll(target + "888/888-0404.xml"), odd);
   EXPECT_EQ(ReadAll(target + "999/999-0404.xml"), untouched);
   EXPECT_FALSE(fs::exists(target + "notes.txt"));
+  EXPECT_FALSE(fs::exists(target + "666"));
 
   const auto before = Snapshot("dst");
   r = Run({"merge-xml", "--source", source, "--target", target});
@@ -625,10 +630,10 @@ TEST_F(CliTest, AMergeIntoAFolderInsideItsSourceNeverCopiesTheTargetIntoItself) 
 }
 
 TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalAndInTheLog) {
-  // A tag whose name clears the screen, in a file whose name rings the bell.
-  const std::string name = "src/5/5-0304\a.xml";
-  dir.write(name, "<root>\r\n<x\x1B[2J>1</x\x1B[2J>\r\n</root>\r\n");
-  dir.write("dst/5/5-0304\a.xml", k777Xml);
+  // A tag whose name clears the screen, in a target file whose name rings the bell; the source
+  // adds nothing, so the target stays as it is for the second run.
+  dir.write("dst/5\a/5-0304.xml", "<root>\r\n<x\x1B[2J>1</x\x1B[2J>\r\n</root>\r\n");
+  dir.write("src/5\a/5-0304.xml", "<root>\r\n</root>\r\n");
   const std::string inner = "cd " + Quote((dir.path() / "work").string()) +
                             " && env APPDATA=" + Quote((dir.path() / "appdata").string()) +
                             " LC_ALL=C.UTF-8 " + Quote(kCli) +
@@ -643,7 +648,7 @@ TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalAndInTheLog) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string shown = ReadAll(typescript);
   EXPECT_NE(shown.find("Unknown tag 'x\\x1B[2J' if file '"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("5-0304\\x07.xml"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("5\\x07/5-0304.xml"), std::string::npos) << shown;
   EXPECT_EQ(shown.find('\x1B'), std::string::npos);
   EXPECT_EQ(shown.find('\a'), std::string::npos);
 

@@ -60,6 +60,56 @@ TEST_F(RunMessageTest, WithoutSinkOrLogNothingFails) {
   EXPECT_TRUE(FReceived.empty());
 }
 
+// Held messages reach neither log nor sink until released, then in their order with their own
+// times; discarded ones never; an error leaving the hold keeps them. A run scope counts only the
+// released ones.
+TEST_F(RunMessageTest, HeldMessagesAreReleasedOrDiscarded) {
+  test::TempDir dir;
+  StartMainLog(dir.dir() + "a.log", "");
+  {
+    TRunMessageHold hold;
+    AddRunMessage("Dropped %1", {"x"}, mlError);
+    EXPECT_TRUE(FReceived.empty());
+    hold.Discard();
+    AddRunMessage("After", mlInformation);
+  }
+  {
+    TRunMessageHold outer;
+    {
+      TRunMessageHold inner;
+      AddRunMessage("First", mlWarning);
+      inner.Release();
+    }
+    AddRunMessage("Second", mlInformation);
+    EXPECT_EQ(FReceived.size(), 1u);
+  }
+  try {
+    TRunMessageHold hold;
+    AddRunMessage("Before the error", mlError);
+    throw 1;
+  } catch (int) {
+  }
+  StopMainLog();
+  std::vector<std::string> lines;
+  for (const Received& r : FReceived) lines.push_back(r.Line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"After", "First", "Second", "Before the error"}));
+  const TDateTime heldTime = FReceived[1].Time;
+  EXPECT_LE(heldTime, FReceived[2].Time);
+  const std::string log = dir.read("a.log");
+  EXPECT_EQ(log.find("Dropped"), std::string::npos) << log;
+  EXPECT_NE(log.find(FormatLogLine(heldTime, "First", mlWarning)), std::string::npos) << log;
+
+  std::vector<std::string> scoped;
+  TRunMessageScope scope(
+      [&scoped](TDateTime, TMessageLevel, const std::string& line) { scoped.push_back(line); });
+  TRunMessageHold hold;
+  AddRunMessage("Junk", mlError);
+  hold.Discard();
+  AddRunMessage("Kept", mlWarning);
+  EXPECT_EQ(scoped, (std::vector<std::string>{"Kept"}));
+  EXPECT_EQ(scope.WorstLevel(), mlWarning);
+}
+
 TEST(RunMessageLineTest, TimeLevelNameAndLine) {
   // 2011-05-04 13:07:09.045
   const TDateTime t = 40667.0 + (13 * 3600 + 7 * 60 + 9.045) / 86400.0;

@@ -64,6 +64,40 @@ TEST(SectionFileNameTest, NamesByContactMonthAndYear) {
   EXPECT_EQ(SectionFileName(S), "5/5-0000.xml");
 }
 
+// Month files are named number "-" MMYY ".xml"; copies, backups and other names are not.
+TEST(IsSectionFileNameTest, OnlyMonthFileNames) {
+  struct TCase {
+    std::string_view Name;
+    bool Month;
+  };
+  const TCase Cases[] = {
+      {"12345678/12345678-0304.xml", true},
+      {"5-1209.xml", true},
+      {"1/2/5-0000.xml", true},  // the month of events without a usable time
+      {"777/777-0404.XML", true},
+      {"777/777-0404.Xml", true},
+      {"4242/4242-0811 (copy).xml", false},
+      {"4242/backup.xml", false},
+      {"4242/4242-1311.xml", false},
+      {"4242/4242-081.xml", false},
+      {"4242/4242-08111.xml", false},
+      {"4242/-0811.xml", false},
+      {"4242/a4242-0811.xml", false},
+      {"4242/4242_0811.xml", false},
+      {"4242/4242-0811.xml.xml", false},
+      {"4242/4242-0811.xmlx", false},
+      {"4242/4242-0811.txt", false},
+      {"4242-0811.xml/notes.xml", false},
+      {"", false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(IsSectionFileName(C.Name), C.Month) << C.Name;
+  TSection S;
+  S.UID = 5;
+  S.Month = 12;
+  S.Year = 9;
+  EXPECT_TRUE(IsSectionFileName(SectionFileName(S)));
+}
+
 TEST(SectionXMLTextTest, OneEmptyEventGivesEightLines) {
   EXPECT_EQ(SectionXMLText(Section({Event(0, "")}, 1310752)),
             "<root>\r\n"
@@ -216,16 +250,31 @@ TEST(ReadSectionXMLTest, ReportsUnknownTagsAndGoesOn) {
   EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError, mlError}));
 }
 
-TEST(ReadSectionXMLTest, ReportsEventsOutOfOrderAndKeepsThem) {
+// ICQ appends offline messages after newer ones: such a file is history all the same, read
+// whole and put in time order, equal times keeping their order.
+TEST(ReadSectionXMLTest, WarnsOfEventsOutOfOrderAndSortsThem) {
   TRunMessages Messages;
   TSection S = Section({Event(50, "earlier")});
-  ReadSectionXMLText(SectionXMLText(Section({Event(20, "a"), Event(10, "b")})), "o.xml", S);
-  ASSERT_EQ(S.Events.size(), 3U);
-  EXPECT_EQ(S.Events[1].Time, 20U);
-  EXPECT_EQ(S.Events[2].Time, 10U);
+  EXPECT_TRUE(ReadSectionXMLText(
+      SectionXMLText(Section({Event(20, "a"), Event(10, "b"), Event(20, "c"), Event(10, "d")})),
+      "o.xml", S));
+  EXPECT_EQ(S.Events.Items(), (std::vector<TEvent>{Event(10, "b"), Event(10, "d"), Event(20, "a"),
+                                                   Event(20, "c"), Event(50, "earlier")}));
+  EXPECT_TRUE(S.ReadOutOfOrder);
   EXPECT_EQ(Messages.Lines(),
             (std::vector<std::string>{"XML time not organised in file 'o.xml'."}));
-  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError}));
+  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlWarning}));
+  // Every event is found again, wherever it stood in the file.
+  TRunState State;
+  for (const TEvent& E : {Event(20, "c"), Event(50, "earlier"), Event(10, "b")})
+    EXPECT_FALSE(InsertEvent(S, E, State));
+  EXPECT_EQ(State.DuplicateCount, 3U);
+
+  TSection Ordered;
+  EXPECT_TRUE(ReadSectionXMLText(SectionXMLText(Section({Event(1, "x"), Event(1, "y")})), "p.xml",
+                                 Ordered));
+  EXPECT_FALSE(Ordered.ReadOutOfOrder);
+  EXPECT_EQ(Messages.Lines().size(), 1U);
 }
 
 TEST(ReadSectionXMLTest, TimeKeepsTheLow32Bits) {
@@ -289,7 +338,8 @@ struct TReference {
   bool Insert(const TEvent& New) {
     std::size_t I = 0;
     for (; I < Events.size(); ++I) {
-      if (Events[I].Time == New.Time && Events[I].Text == New.Text) {
+      if (Events[I].Time == New.Time && Events[I].Incoming == New.Incoming &&
+          Events[I].Text == New.Text) {
         ++Duplicates;
         return false;
       }
@@ -302,23 +352,27 @@ struct TReference {
   }
 };
 
-TEST(InsertEventTest, SameTimeGoesAfterUnlessSameText) {
+TEST(InsertEventTest, SameTimeGoesAfterUnlessSameMessage) {
   TRunState State;
   TSection S = Section({Event(1, "a"), Event(5, "x"), Event(5, "y"), Event(9, "z")});
   EXPECT_TRUE(InsertEvent(S, Event(5, "new", 3), State));
   EXPECT_EQ(S.Events[3], Event(5, "new", 3));
   EXPECT_TRUE(S.Changed);
   S.Changed = false;
-  // Typ, Incoming and Data play no part in the duplicate test.
-  EXPECT_FALSE(InsertEvent(S, Event(5, "x", 1, 1, "d"), State));
+  // Typ and Data play no part in the duplicate test.
+  EXPECT_FALSE(InsertEvent(S, Event(5, "x", 1, 0, "d"), State));
   EXPECT_FALSE(InsertEvent(S, Event(5, "y"), State));
   EXPECT_FALSE(S.Changed);
+  // The same words in the other direction are another message.
+  EXPECT_TRUE(InsertEvent(S, Event(5, "x", 0, 1), State));
+  EXPECT_EQ(S.Events[4], Event(5, "x", 0, 1));
+  EXPECT_FALSE(InsertEvent(S, Event(5, "x", 0, 1), State));
   EXPECT_TRUE(InsertEvent(S, Event(0, "first"), State));
   EXPECT_TRUE(InsertEvent(S, Event(100, "last"), State));
   EXPECT_EQ(S.Events[0].Text, "first");
   EXPECT_EQ(S.Events[S.Events.size() - 1].Text, "last");
-  EXPECT_EQ(State.AddedCount, 3U);
-  EXPECT_EQ(State.DuplicateCount, 2U);
+  EXPECT_EQ(State.AddedCount, 4U);
+  EXPECT_EQ(State.DuplicateCount, 3U);
 }
 
 TEST(InsertEventTest, MatchesTheWalkOnSectionsInAnyOrder) {
@@ -331,8 +385,8 @@ TEST(InsertEventTest, MatchesTheWalkOnSectionsInAnyOrder) {
     std::vector<TEvent> Start;
     const std::size_t Count = Random() % 60;
     for (std::size_t I = 0; I < Count; ++I)
-      Start.push_back(
-          Event(Random() % Range, std::string(1, static_cast<char>('a' + Random() % 3))));
+      Start.push_back(Event(Random() % Range, std::string(1, static_cast<char>('a' + Random() % 3)),
+                            0, Random() % 2));
     if (Kind == 0 || Kind == 1)
       std::stable_sort(Start.begin(), Start.end(),
                        [](const TEvent& A, const TEvent& B) { return A.Time < B.Time; });
@@ -347,7 +401,7 @@ TEST(InsertEventTest, MatchesTheWalkOnSectionsInAnyOrder) {
     for (int N = 0; N < 80; ++N) {
       const TEvent New =
           Event(Random() % (Range + 2), std::string(1, static_cast<char>('a' + Random() % 3)),
-                static_cast<std::int32_t>(N));
+                static_cast<std::int32_t>(N), Random() % 2);
       const bool Expected = Reference.Insert(New);
       ASSERT_EQ(InsertEvent(S, New, State), Expected) << Round << "/" << N;
       ASSERT_EQ(S.Events.Items(), Reference.Events) << Round << "/" << N;

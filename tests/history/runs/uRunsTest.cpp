@@ -80,7 +80,8 @@ TEST_F(RunsTest, ATableNamesItsSubfolderAndTwoDigitYearsShareASection) {
 }
 
 // A history file found on disk is merged under its own name, even when the name looks like an
-// environment reference ("%HOME%" once turned 5-%HOME%.xml into 5-/root.xml).
+// environment reference ("%HOME%" once turned 5-%HOME%.xml into 5-/root.xml); only month files
+// are merged, so the reference stands in the folder's name.
 TEST_F(RunsTest, FilesFoundOnDiskAreUsedAsTheyAreNamed) {
   const std::string event =
       "<event>\r\n\t<type>0</type>\r\n\t<incoming>Yes</incoming>\r\n\t<time>%1</time>\r\n"
@@ -91,9 +92,9 @@ TEST_F(RunsTest, FilesFoundOnDiskAreUsedAsTheyAreNamed) {
     return "<root>\r\n<version>0x00140020</version>\r\n" + e + "</root>\r\n";
   };
   ASSERT_FALSE(std::string(std::getenv("HOME") ? std::getenv("HOME") : "").empty());
-  dir.write("src/5/5-%HOME%.xml", file("200"));
-  dir.write("dst/5/5-%HOME%.xml", file("100"));
-  dir.write("src/6/6-%HOME%.xml", file("300"));
+  dir.write("src/%HOME%5/5-0304.xml", file("200"));
+  dir.write("dst/%HOME%5/5-0304.xml", file("100"));
+  dir.write("src/%HOME%6/6-0304.xml", file("300"));
   TRunContext context = Context();
   context.Paths.XMLSource = dir.dir() + "src/";
   context.Paths.TargetDir = dir.dir() + "dst/";
@@ -101,15 +102,16 @@ TEST_F(RunsTest, FilesFoundOnDiskAreUsedAsTheyAreNamed) {
   EXPECT_EQ(result.AddedCount, 1u);
   EXPECT_EQ(result.CopiedFileCount, 1u);
   EXPECT_EQ(result.WorstLevel, mlInformation);
-  const std::string merged = dir.read("dst/5/5-%HOME%.xml");
+  const std::string merged = dir.read("dst/%HOME%5/5-0304.xml");
   EXPECT_NE(merged.find("<time>100</time>"), std::string::npos) << merged;
   EXPECT_NE(merged.find("<time>200</time>"), std::string::npos) << merged;
-  EXPECT_EQ(dir.read("dst/6/6-%HOME%.xml"), file("300"));
+  EXPECT_EQ(dir.read("dst/%HOME%6/6-0304.xml"), file("300"));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path() / "dst"))
-    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    if (e.is_regular_file())
+      names.push_back(std::filesystem::relative(e.path(), dir.path() / "dst").string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"5-%HOME%.xml", "6-%HOME%.xml"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"%HOME%5/5-0304.xml", "%HOME%6/6-0304.xml"}));
 }
 
 // The QIP merge counts like the other runs, and a preview through the context decides the same
