@@ -103,7 +103,18 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
 
 bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset) {
   TXML Xml(FileName, AnsiCharset);
-  return ReadSection(Xml, FileName, Section);
+  // A text whose encoding had to be guessed may be misread: the file counts as not read, so
+  // that it is kept before it is replaced.
+  bool AsDeclared = true;
+  if (Xml.EncodingNote() != xnNone) {
+    const std::string_view Text =
+        Xml.EncodingNote() == xnUnknownEncoding ? kMsgUnknownEncoding : kMsgNotInDeclaredEncoding;
+    AddRunMessage(Text, {Xml.DeclaredEncoding(), std::string(FileName), std::string(Xml.ReadAs())},
+                  mlWarning);
+    AsDeclared = false;
+  }
+  const bool Read = ReadSection(Xml, FileName, Section);
+  return Read && AsDeclared;
 }
 
 bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section) {

@@ -211,9 +211,68 @@ TEST(ReadSectionXMLTest, ReportsUnknownTagsAndGoesOn) {
            "/h/x.xml");
   ASSERT_EQ(S.Events.size(), 1U);
   EXPECT_EQ(S.Events[0].Time, 2U);
-  EXPECT_EQ(Messages.Lines(), (std::vector<std::string>{"Unknown tag '?xml' if file '/h/x.xml'.",
-                                                        "Unknown tag 'Time' if file '/h/x.xml'."}));
-  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError, mlError}));
+  // The declaration is no tag.
+  EXPECT_EQ(Messages.Lines(), (std::vector<std::string>{"Unknown tag 'Time' if file '/h/x.xml'."}));
+  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError}));
+}
+
+// A file as other programs write it: an XML declaration naming its code page, comments and
+// processing instructions between the events. Written back, it takes this format's own form.
+TEST(ReadSectionXMLTest, FollowsTheDeclarationAndSkipsCommentsAndInstructions) {
+  test::TempDir Dir;
+  const std::string Path = Dir.write(
+      "d.xml",
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+      "<!-- exported -->\r\n<root>\r\n<version>0x00140020</version>\r\n"
+      "<event><type>1</type><incoming>Yes</incoming><time>10</time>"
+      "<text>\xCF\xF0\xE8\xE2\xE5\xF2 &amp; \xF1\xEB\xEE\xE2\xEE\r\n</text></event>\r\n"
+      "<?app note=\"<event>\"?>\r\n<!-- <event><time>15</time></event> -->\r\n"
+      "<event><type>0</type><incoming>No</incoming><time>20</time><text>b<!-- c -->d</text>"
+      "</event>\r\n</root>\r\n");
+  TRunMessages Messages;
+  TSection S;
+  EXPECT_TRUE(ReadSectionXML(Path, S));
+  EXPECT_TRUE(Messages.Lines().empty()) << Messages.Lines().front();
+  EXPECT_EQ(S.Version, 1310752U);
+  EXPECT_EQ(S.Events.Items(),
+            (std::vector<TEvent>{Event(10,
+                                       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 &amp; "
+                                       "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE",
+                                       1, 1),
+                                 Event(20, "bd")}));
+
+  const std::string Written = Dir.dir() + "w.xml";
+  ASSERT_TRUE(WriteSectionXML(Written, S));
+  EXPECT_EQ(Dir.read("w.xml"), std::string(kBom) + SectionXMLText(S));
+  EXPECT_TRUE(Dir.read("w.xml").starts_with(std::string(kBom) + "<root>\r\n"));
+  TSection Back;
+  EXPECT_TRUE(ReadSectionXML(Written, Back));
+  EXPECT_EQ(Back.Events.Items(), S.Events.Items());
+}
+
+// An encoding the file declares but this program does not know is reported; the text is read
+// as a file without a declaration, and the file counts as not read, so that it is kept before a
+// rewrite replaces it.
+TEST(ReadSectionXMLTest, ReportsAnEncodingItCannotFollow) {
+  test::TempDir Dir;
+  const std::string Path = Dir.dir() + "e.xml";
+  const std::vector<std::pair<std::string, std::string>> Cases = {
+      {"x-mac-cyrillic", "Unknown encoding 'x-mac-cyrillic' declared in file '" + Path +
+                             "'; its text is read as 'windows-1250'."},
+      {"UTF-8", "Encoding 'UTF-8' declared in file '" + Path +
+                    "' does not fit its bytes; its text is read as 'windows-1250'."},
+  };
+  for (const auto& [Name, Message] : Cases) {
+    Dir.write("e.xml", "<?xml version=\"1.0\" encoding=\"" + Name +
+                           "\"?><root><event><time>1</time><text>\x9A</text></event></root>");
+    TRunMessages Messages;
+    TSection S;
+    EXPECT_FALSE(ReadSectionXML(Path, S)) << Name;
+    ASSERT_EQ(S.Events.size(), 1U) << Name;
+    EXPECT_EQ(S.Events[0].Text, "\xC5\xA1") << Name;  // windows-1250, the run's code page
+    EXPECT_EQ(Messages.Lines(), std::vector<std::string>{Message});
+    EXPECT_EQ(Messages.Levels(), std::vector<TMessageLevel>{mlWarning});
+  }
 }
 
 TEST(ReadSectionXMLTest, ReportsEventsOutOfOrderAndKeepsThem) {
