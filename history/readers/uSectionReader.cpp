@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/core/uEscape.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/platform/uAscii.h"
 #include "history/models/uRunMessage.h"
@@ -83,10 +84,14 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
           Text.remove_suffix(2);
         else if (Text.ends_with('\n') || Text.ends_with('\r'))
           Text.remove_suffix(1);
-        Pending.Text.assign(Text);
+        Pending.Text.clear();
+        AppendWellFormedXMLText(Pending.Text, Text);
       }
     } else if (Name == "data") {
-      if (ReadValue()) Pending.Data.assign(Xml.Element());
+      if (ReadValue()) {
+        Pending.Data.clear();
+        AppendWellFormedXMLText(Pending.Data, Xml.Element());
+      }
     } else {
       AddRunMessage(kMsgUnknownTag, {std::string(Name), std::string(FileName)}, mlError);
       Clean = false;

@@ -17,7 +17,8 @@ namespace parlovex {
 // UTF-8 when the bytes are, else AnsiCharset); a declared encoding that is unknown or that the
 // bytes are not valid in is reported as a Warning naming it and what the text was read as.
 // The declaration, processing instructions and comments are skipped. A text's closing line
-// break is dropped in any form (CR LF, LF, CR). True when the file read as a history file: it has a root tag,
+// break is dropped in any form (CR LF, LF, CR); texts and data values are made well-formed XML
+// text (AppendWellFormedXMLText). True when the file read as a history file: it has a root tag,
 // nothing was reported and its encoding was not guessed; a file that did not open, an HTML page
 // or binary junk gives false, and rewriting it would lose what it holds.
 bool ReadSectionXML(std::string_view FileName, TSection& Section,

@@ -747,6 +747,42 @@ std::string Utf16Bytes(const std::string& ascii, const std::u16string& insert, b
   return out;
 }
 
+TEST_F(CliTest, ControlCharactersOfTableTextsGiveWellFormedFilesAndNoDuplicates) {
+  PARLOVEX_SKIP_WITHOUT_TOOL("xmllint --version", "xmllint");
+  const std::vector<IcqMessage> rows{
+      Row("555", 4, "2004031512:00:00.000", "Ring\x07 the \x01 bell"),
+      Row("555", 5, "2004031512:00:05.250", "Escape \x1B[0m")};
+  const std::string table = WriteTable("ICQ/Messages1.dbf", rows);
+  const std::string target = Folder("xml");
+  // The month file as an older version wrote it: the first message with its characters raw.
+  dir.write("xml/1/555/555-0304.xml",
+            XmlFile("0x00140020", {XmlEvent(0, false, k1200, "Ring\x07 the \x01 bell")}));
+
+  CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_TRUE(HasLine(r, "Warning\t'1' duplicate messages skipped")) << r.Out;
+  EXPECT_TRUE(HasLine(r, "Information\tAdded '1' messages")) << r.Out;
+  // The control characters are written as their Control Pictures (U+2407, U+2401, U+241B).
+  EXPECT_EQ(ReadAll(target + "1/555/555-0304.xml"),
+            XmlFile("0x00140020", {XmlEvent(0, false, k1200, "Ring\u2407 the \u2401 bell"),
+                                   XmlEvent(0, true, k120005, "Escape \u241B[0m")}));
+  ExpectWellFormedXml(Snapshot("xml"), target);
+
+  const auto before = Snapshot("xml");
+  r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_TRUE(HasLine(r, "Information\tAdded '0' messages")) << r.Out;
+  EXPECT_EQ(Snapshot("xml"), before);
+
+  // QIP text holds the characters themselves: it gets what the user had.
+  const std::string qip = Folder("qip");
+  r = Run({"convert-dbf-qip", "--dbf", table, "--target", qip, "--user-name", "Me"});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(ReadAll(qip + "555.txt"),
+            QipBlock(false, "Me", "12:00:00 15/03/2004", "Ring\x07 the \x01 bell") +
+                QipBlock(true, "555", "12:00:05 15/03/2004", "Escape \x1B[0m"));
+}
+
 TEST_F(CliTest, MergeXmlFollowsDeclaredEncodingsAndSkipsCommentsAndInstructions) {
   PARLOVEX_SKIP_WITHOUT_TOOL("xmllint --version", "xmllint");
   const std::string source = Folder("src"), target = Folder("dst");
