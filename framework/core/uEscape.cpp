@@ -1,5 +1,6 @@
 #include "framework/core/uEscape.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -251,6 +252,181 @@ std::string UnescapeXMLText(std::string_view text) {
     }
     if (!replaced) out += text[i++];
   }
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The bytes at which a text may stop being well-formed XML: C0 controls but TAB, LF and CR, the
+// markup characters, and the lead bytes of surrogates (ED) and of U+FFFE/U+FFFF (EF).
+constexpr std::array<bool, 256> kXMLSpecial = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = c != '\t' && c != '\n' && c != '\r';
+  for (const unsigned char c : {'&', '<', ']', '\xED', '\xEF'}) table[c] = true;
+  return table;
+}();
+
+bool IsXMLChar(char32_t c) {
+  return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The Control Picture of a C0 control character (U+2400 + code), else U+FFFD.
+void AppendStandIn(std::string& out, char32_t c) {
+  if (c < 0x20) {
+    out += "\xE2\x90";
+    out += static_cast<char>(0x80 + c);
+  } else {
+    out += kReplacementCharacter;
+  }
+}
+
+bool InRange(std::string_view text, std::size_t pos, unsigned char low, unsigned char high) {
+  if (pos >= text.size()) return false;
+  const auto b = static_cast<unsigned char>(text[pos]);
+  return b >= low && b <= high;
+}
+
+struct TReference {
+  std::size_t Length = 0;  // 0: no reference XML accepts without a document type
+  bool Numeric = false;
+  char32_t Value = 0;  // the character of a numeric reference (0x110000 when beyond Unicode)
+};
+
+// The reference that begins with the "&" at text[pos].
+TReference ReferenceAt(std::string_view text, std::size_t pos) {
+  static constexpr std::array<std::string_view, 5> kNamed{"&amp;", "&lt;", "&gt;", "&quot;",
+                                                          "&apos;"};
+  for (const std::string_view named : kNamed)
+    if (text.substr(pos, named.size()) == named) return {named.size(), false, 0};
+  if (text.substr(pos, 2) != "&#") return {};
+  std::size_t i = pos + 2;
+  const bool hex = i < text.size() && text[i] == 'x';
+  if (hex) ++i;
+  const std::size_t digitsStart = i;
+  char32_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int digit = DigitValues[static_cast<unsigned char>(text[i])];
+    if (digit < 0 || digit >= (hex ? 16 : 10)) break;
+    value = std::min<char32_t>(value * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
+  }
+  if (i == digitsStart || i >= text.size() || text[i] != ';') return {};
+  return {i + 1 - pos, true, value};
+}
+
+}  // namespace
+
+void AppendWellFormedXMLText(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t stop = pos;
+    while (stop < text.size() && !kXMLSpecial[static_cast<unsigned char>(text[stop])]) ++stop;
+    out.append(text.substr(pos, stop - pos));
+    if (stop == text.size()) break;
+    pos = stop;
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x20) {
+      AppendStandIn(out, b);
+      ++pos;
+      continue;
+    }
+    switch (b) {
+      case '&': {
+        const TReference reference = ReferenceAt(text, pos);
+        if (reference.Length == 0) {
+          out += "&amp;";
+          ++pos;
+        } else {
+          if (reference.Numeric && !IsXMLChar(reference.Value))
+            AppendStandIn(out, reference.Value);
+          else
+            out.append(text.substr(pos, reference.Length));
+          pos += reference.Length;
+        }
+        break;
+      }
+      case '<':
+        out += "&lt;";
+        ++pos;
+        break;
+      case ']':
+        if (text.substr(pos, 3) == "]]>") {
+          out += "]]&gt;";
+          pos += 3;
+        } else {
+          out += ']';
+          ++pos;
+        }
+        break;
+      case 0xED:
+        // A surrogate kept as three bytes: a pair becomes its character, a lone one U+FFFD.
+        if (InRange(text, pos + 1, 0xA0, 0xBF) && InRange(text, pos + 2, 0x80, 0xBF)) {
+          const auto unit = [&text](std::size_t at) {
+            return 0xD000 + ((static_cast<char32_t>(text[at + 1]) & 0x3F) << 6) +
+                   (static_cast<char32_t>(text[at + 2]) & 0x3F);
+          };
+          const char32_t high = unit(pos);
+          if (high <= 0xDBFF && text.substr(pos + 3, 1) == "\xED" &&
+              InRange(text, pos + 4, 0xB0, 0xBF) && InRange(text, pos + 5, 0x80, 0xBF)) {
+            AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit(pos + 3) - 0xDC00));
+            pos += 6;
+          } else {
+            out += kReplacementCharacter;
+            pos += 3;
+          }
+        } else {
+          out += text[pos++];
+        }
+        break;
+      default:  // 0xEF
+        if (text.substr(pos, 3) == "\xEF\xBF\xBE" || text.substr(pos, 3) == "\xEF\xBF\xBF") {
+          out += kReplacementCharacter;
+          pos += 3;
+        } else {
+          out += text[pos++];
+        }
+        break;
+    }
+  }
+}
+
+void MakeWellFormedXMLText(std::string& text) {
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return kXMLSpecial[static_cast<unsigned char>(c)]; })) {
+    return;
+  }
+  std::string out;
+  out.reserve(text.size() + 16);
+  AppendWellFormedXMLText(out, text);
+  if (out != text) text = std::move(out);
+}
+
+std::string PlainFromXMLText(std::string text) {
+  if (text.find('&') != std::string::npos) text = UnescapeXMLText(text);
+  // The Control Pictures U+2400..U+241F are E2 90 80..9F; those of TAB, LF and CR never stand
+  // for their characters, which XML holds as they are.
+  static constexpr std::string_view kPictureLead = "\xE2\x90";
+  std::size_t pos = text.find(kPictureLead);
+  if (pos == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (; pos != std::string::npos; pos = text.find(kPictureLead, pos)) {
+    if (InRange(text, pos + 2, 0x80, 0x9F)) {
+      const char control = static_cast<char>(static_cast<unsigned char>(text[pos + 2]) - 0x80);
+      if (control != '\t' && control != '\n' && control != '\r') {
+        out.append(text, from, pos - from);
+        out += control;
+        pos += 3;
+        from = pos;
+        continue;
+      }
+    }
+    pos += 2;
+  }
+  out.append(text, from);
   return out;
 }
 

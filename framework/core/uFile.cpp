@@ -969,13 +969,12 @@ void TFile::RemoveTempFile() {
 
 // ---- Whole-file text -----------------------------------------------------------------------
 
-bool ReadTextFile(std::string_view fileName, std::string& text, TCharset ansiCharset) {
-  text.clear();
+bool ReadFileBytes(std::string_view fileName, std::string& bytes) {
+  bytes.clear();
   TFile file;
-  // One read takes the whole file; the byte-order mark is recognised in the bytes read.
+  // One read takes the whole file, byte-order mark included.
   if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
   if (file.FileSize() > 0) {
-    std::string bytes;
     try {
       bytes.resize(static_cast<std::size_t>(file.FileSize()));
     } catch (const std::exception&) {
@@ -983,11 +982,23 @@ bool ReadTextFile(std::string_view fileName, std::string& text, TCharset ansiCha
       file.Close(true, false);
       return false;
     }
-    // A text that could not be read whole is refused: a caller must not write it back.
+    // A file that could not be read whole is refused: a caller must not write it back.
     if (!file.BlockRead(bytes.data(), bytes.size())) {
+      bytes.clear();
       file.Close(false, false);
       return false;
     }
+  }
+  file.Close(true, false);
+  return true;
+}
+
+bool ReadTextFile(std::string_view fileName, std::string& text, TCharset ansiCharset) {
+  text.clear();
+  std::string bytes;
+  if (!ReadFileBytes(fileName, bytes)) return false;
+  if (!bytes.empty()) {
+    // The byte-order mark is recognised in the bytes read.
     TFileCharset charset = fcAnsi;  // no mark: UTF-8 or the ANSI code page, told by the bytes
     for (const TFileCharset candidate : kDetectionOrder) {
       const std::string_view mark = FileCharsetMarks[static_cast<std::size_t>(candidate)];
@@ -1014,7 +1025,6 @@ bool ReadTextFile(std::string_view fileName, std::string& text, TCharset ansiCha
         break;
     }
   }
-  file.Close(true, false);
   return true;
 }
 

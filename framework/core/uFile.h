@@ -189,6 +189,9 @@ class TFile {
   std::int64_t FFileSize = 0;
 };
 
+// The whole file as it is stored, byte-order mark included. False when the file could not be
+// opened or not be read whole (reported); bytes is empty then.
+bool ReadFileBytes(std::string_view fileName, std::string& bytes);
 // Whole-file text. ReadTextFile converts by the byte-order mark into UTF-8; a file without one
 // reads as UTF-8 when DetectTextEncoding says so, else in ansiCharset. False only when the file
 // could not be opened.

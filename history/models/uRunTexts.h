@@ -35,6 +35,14 @@ inline constexpr std::string_view kMsgFilesReaded = "%1 files readed from %2.";
 inline constexpr std::string_view kMsgTargetInsideSource =
     "The target folder %1 lies inside the source folder; its files are skipped.";
 
+// ---- Encodings of XML history files --------------------------------------------------------
+// A declared encoding that cannot be followed: %1 the declared name, %2 the file, %3 what the
+// text was read as instead.
+inline constexpr std::string_view kMsgUnknownEncoding =
+    "Unknown encoding %1 declared in file %2; its text is read as %3.";
+inline constexpr std::string_view kMsgNotInDeclaredEncoding =
+    "Encoding %1 declared in file %2 does not fit its bytes; its text is read as %3.";
+
 // ---- Merging and writing -------------------------------------------------------------------
 inline constexpr std::string_view kMsgDuplicatesSkipped = "%1 duplicate messages skipped";
 inline constexpr std::string_view kMsgAddedMessages = "Added %1 messages";

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/core/uCharset.h"
+#include "framework/core/uEscape.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
@@ -138,7 +139,7 @@ std::uint32_t ReadLE32(std::string_view bytes, std::size_t offset) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The message text of a row as held in an event: escaped for XML, then normalised.
+// The message text of a row as held in an event: escaped for XML, normalised, well-formed.
 // The ANSI text of the message record (in the table's charset) wins over the UTF-16 text when
 // it has one.
 std::string RowText(std::string_view record, std::string_view unicode, TCharset charset) {
@@ -162,6 +163,7 @@ std::string RowText(std::string_view record, std::string_view unicode, TCharset 
     text = EscapeMarkup(text);
   }
   NormalizeMessageTextInPlace(text);
+  MakeWellFormedXMLText(text);
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/core/uEscape.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/platform/uAscii.h"
 #include "history/models/uRunMessage.h"
@@ -83,10 +84,14 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
           Text.remove_suffix(2);
         else if (Text.ends_with('\n') || Text.ends_with('\r'))
           Text.remove_suffix(1);
-        Pending.Text.assign(Text);
+        Pending.Text.clear();
+        AppendWellFormedXMLText(Pending.Text, Text);
       }
     } else if (Name == "data") {
-      if (ReadValue()) Pending.Data.assign(Xml.Element());
+      if (ReadValue()) {
+        Pending.Data.clear();
+        AppendWellFormedXMLText(Pending.Data, Xml.Element());
+      }
     } else {
       AddRunMessage(kMsgUnknownTag, {std::string(Name), std::string(FileName)}, mlError);
       Clean = false;
@@ -106,7 +111,18 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
 
 bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset) {
   TXML Xml(FileName, AnsiCharset);
-  return ReadSection(Xml, FileName, Section);
+  // A text whose encoding had to be guessed may be misread: the file counts as not read, so
+  // that it is kept before it is replaced.
+  bool AsDeclared = true;
+  if (Xml.EncodingNote() != xnNone) {
+    const std::string_view Text =
+        Xml.EncodingNote() == xnUnknownEncoding ? kMsgUnknownEncoding : kMsgNotInDeclaredEncoding;
+    AddRunMessage(Text, {Xml.DeclaredEncoding(), std::string(FileName), std::string(Xml.ReadAs())},
+                  mlWarning);
+    AsDeclared = false;
+  }
+  const bool Read = ReadSection(Xml, FileName, Section);
+  return Read && AsDeclared;
 }
 
 bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section) {

@@ -15,10 +15,14 @@ namespace parlovex {
 // order, equal times keeping their order, and Section.ReadOutOfOrder is set.
 // A number the integer input rejects throws EConvertError. <type>
 // accepts -2147483648..4294967295 (its 32-bit pattern), so negative types written here read back.
-// A file without a byte-order mark that is not UTF-8 is read in AnsiCharset. A text's closing
-// line break is dropped in any form (CR LF, LF, CR). True when the file read as a history file:
-// it has a root tag and no error was reported; a file that did not open, an HTML page or binary
-// junk gives false, and rewriting it would lose what it holds.
+// The text is decoded as TXML decodes it (byte-order mark, UTF-16 units, XML declaration, else
+// UTF-8 when the bytes are, else AnsiCharset); a declared encoding that is unknown or that the
+// bytes are not valid in is reported as a Warning naming it and what the text was read as.
+// The declaration, processing instructions and comments are skipped. A text's closing line
+// break is dropped in any form (CR LF, LF, CR); texts and data values are made well-formed XML
+// text (AppendWellFormedXMLText). True when the file read as a history file: it has a root tag,
+// nothing was reported and its encoding was not guessed; a file that did not open, an HTML page
+// or binary junk gives false, and rewriting it would lose what it holds.
 bool ReadSectionXML(std::string_view FileName, TSection& Section,
                     TCharset AnsiCharset = kDefaultCharset);
 // The same over a text already in memory (FileName only names it in messages).

@@ -126,12 +126,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunStat
       TUserEvent event;
       event.Incoming = row->Event.Incoming != 0;
       event.Time = row->DateValue + row->TimeValue;
-      // A text without "&" holds no entity and is taken over as it is.
-      if (row->Event.Text.find('&') == std::string::npos) {
-        event.Text = std::move(row->Event.Text);
-      } else {
-        event.Text = UnescapeXMLText(row->Event.Text);
-      }
+      event.Text = PlainFromXMLText(std::move(row->Event.Text));
       if (!AddUserEvent(*Users, std::move(event), row->UID)) ++result.DuplicatesInTable;
       continue;
     }

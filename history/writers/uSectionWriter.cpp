@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "framework/core/uEscape.h"
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
@@ -42,12 +43,12 @@ std::string SectionXMLText(const TSection& Section) {
     Text += "</time>\r\n";
     if (!Event.Text.empty()) {
       Text += "\t<text>";
-      Text += Event.Text;
+      AppendWellFormedXMLText(Text, Event.Text);
       Text += "\r\n</text>\r\n";
     }
     if (!Event.Data.empty()) {
       Text += "\t<data>";
-      Text += Event.Data;
+      AppendWellFormedXMLText(Text, Event.Data);
       Text += "</data>\r\n";
     }
     Text += "</event>\r\n";

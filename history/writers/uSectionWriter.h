@@ -14,7 +14,8 @@
 namespace parlovex {
 
 // The whole text of a section file (without the byte-order mark): "<root>", the version line,
-// the events, "</root>", every line ending with CR LF.
+// the events, "</root>", every line ending with CR LF. Texts and data values go in as
+// AppendWellFormedXMLText makes them, so that every standard XML reader reads the file.
 std::string SectionXMLText(const TSection& Section);
 // Writes SectionXMLText as UTF-8 with byte-order mark; an identical file is left untouched.
 // The folder must exist. False when the write failed (the file layer has reported it).

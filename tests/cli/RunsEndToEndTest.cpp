@@ -17,6 +17,7 @@
 #include "support/CliFolderTest.h"
 #include "support/CliRun.h"
 #include "support/DbfWriter.h"
+#include "support/ExternalTool.h"
 #include "support/TempDir.h"
 
 namespace parlovex::test {
@@ -758,6 +759,136 @@ TEST_F(CliTest, StaleTemporariesOfAKilledRunAreRemovedBeforeWriting) {
     // The private temporary folder of the run is gone again.
     EXPECT_TRUE(fs::is_empty(Path("tmp")));
   }
+}
+
+// ---------------------------------------------------------------- text and encodings of XML
+
+bool XmlLintAccepts(const std::string& file) {
+  return std::system(("xmllint --noout " + Quote(file) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Every XML file of a snapshot of folder passes xmllint.
+void ExpectWellFormedXml(const std::map<std::string, TFileState>& files,
+                         const std::string& folder) {
+  for (const auto& [name, state] : files)
+    if (name.ends_with(".xml")) EXPECT_TRUE(XmlLintAccepts(folder + name)) << name;
+}
+
+// UTF-16 bytes of a text given as ASCII, with "@" standing for the UTF-16 text insert.
+std::string Utf16Bytes(const std::string& ascii, const std::u16string& insert, bool little) {
+  std::u16string text;
+  for (const char c : ascii) {
+    if (c == '@')
+      text += insert;
+    else
+      text += static_cast<char16_t>(c);
+  }
+  std::string out;
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += little ? low : high;
+    out += little ? high : low;
+  }
+  return out;
+}
+
+TEST_F(CliTest, ControlCharactersOfTableTextsGiveWellFormedFilesAndNoDuplicates) {
+  PARLOVEX_SKIP_WITHOUT_TOOL("xmllint --version", "xmllint");
+  const std::vector<IcqMessage> rows{
+      Row("555", 4, "2004031512:00:00.000", "Ring\x07 the \x01 bell"),
+      Row("555", 5, "2004031512:00:05.250", "Escape \x1B[0m")};
+  const std::string table = WriteTable("ICQ/Messages1.dbf", rows);
+  const std::string target = Folder("xml");
+  // The month file as an older version wrote it: the first message with its characters raw.
+  dir.write("xml/1/555/555-0304.xml",
+            XmlFile("0x00140020", {XmlEvent(0, false, k1200, "Ring\x07 the \x01 bell")}));
+
+  CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_TRUE(HasLine(r, "Warning\t'1' duplicate messages skipped")) << r.Out;
+  EXPECT_TRUE(HasLine(r, "Information\tAdded '1' messages")) << r.Out;
+  // The control characters are written as their Control Pictures (U+2407, U+2401, U+241B).
+  EXPECT_EQ(ReadAll(target + "1/555/555-0304.xml"),
+            XmlFile("0x00140020", {XmlEvent(0, false, k1200, "Ring\u2407 the \u2401 bell"),
+                                   XmlEvent(0, true, k120005, "Escape \u241B[0m")}));
+  ExpectWellFormedXml(Snapshot("xml"), target);
+
+  const auto before = Snapshot("xml");
+  r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_TRUE(HasLine(r, "Information\tAdded '0' messages")) << r.Out;
+  EXPECT_EQ(Snapshot("xml"), before);
+
+  // QIP text holds the characters themselves: it gets what the user had.
+  const std::string qip = Folder("qip");
+  r = Run({"convert-dbf-qip", "--dbf", table, "--target", qip, "--user-name", "Me"});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(ReadAll(qip + "555.txt"),
+            QipBlock(false, "Me", "12:00:00 15/03/2004", "Ring\x07 the \x01 bell") +
+                QipBlock(true, "555", "12:00:05 15/03/2004", "Escape \x1B[0m"));
+}
+
+TEST_F(CliTest, MergeXmlFollowsDeclaredEncodingsAndSkipsCommentsAndInstructions) {
+  PARLOVEX_SKIP_WITHOUT_TOOL("xmllint --version", "xmllint");
+  const std::string source = Folder("src"), target = Folder("dst");
+  const std::string privet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";  // "Privet" in windows-1251
+  const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n";
+  // A source file as another program writes it: a declaration, comments and instructions.
+  dir.write("src/555/555-0304.xml",
+            declaration + "<!-- exported -->\r\n<root>\r\n<version>0x00140020</version>\r\n" +
+                XmlEvent(0, false, k1200, privet1251) + "<?app x?>\r\n<!-- <event/> -->\r\n" +
+                XmlEvent(0, true, k1210, "Later") + "</root>\r\n");
+  // The targets: UTF-16LE with its mark, UTF-16BE without one, an unknown declared encoding.
+  dir.write("dst/555/555-0304.xml",
+            "\xFF\xFE" + Utf16Bytes("<root>\r\n<version>0x00000003</version>\r\n" +
+                                        XmlEvent(0, false, k1200, "@") + "</root>\r\n",
+                                    u"\u041F\u0440\u0438\u0432\u0435\u0442", true));
+  dir.write("src/777/777-0404.xml", XmlFile("0x00140020", {XmlEvent(0, true, kApril, "New")}));
+  dir.write("dst/777/777-0404.xml",
+            Utf16Bytes("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<root>\r\n<version>"
+                       "0x00140020</version>\r\n" +
+                           XmlEvent(0, true, kApril, "Old") + "</root>\r\n",
+                       u"", false));
+  dir.write("src/888/888-0404.xml", XmlFile("0x00140020", {XmlEvent(0, true, kApril, "Two")}));
+  const std::string unknown = "<?xml version=\"1.0\" encoding=\"x-unknown\"?>\r\n" +
+                              XmlFile("0x00140020", {XmlEvent(0, true, 7, "\x9A")}).substr(3);
+  dir.write("dst/888/888-0404.xml", unknown);
+  // Only in the source: copied byte for byte.
+  const std::string copied =
+      declaration + "<root>\r\n" + XmlEvent(0, true, kApril, privet1251) + "</root>\r\n";
+  dir.write("src/999/999-0404.xml", copied);
+
+  CliResult r = Run({"merge-xml", "--source", source, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_FALSE(HasLineStarting(r, "Error")) << r.Out;
+  EXPECT_TRUE(HasLine(r, "Warning\tUnknown encoding 'x-unknown' declared in file '" + target +
+                             "888/888-0404.xml'; its text is read as 'windows-1250'."))
+      << r.Out;
+  EXPECT_TRUE(HasLineStarting(r, "Warning\tReplacing '" + target + "888/888-0404.xml'")) << r.Out;
+  EXPECT_TRUE(HasLine(r, "Warning\t'1' duplicate messages skipped")) << r.Out;
+  EXPECT_TRUE(HasLine(r, "Information\tAdded '3' messages")) << r.Out;
+  EXPECT_TRUE(HasLine(r, "Information\t'1' files copied.")) << r.Out;
+
+  // Written back in this format's own form: UTF-8 with its mark, "<root>" first.
+  EXPECT_EQ(ReadAll(target + "555/555-0304.xml"),
+            XmlFile("0x00000003",
+                    {XmlEvent(0, false, k1200, privet), XmlEvent(0, true, k1210, "Later")}));
+  EXPECT_EQ(
+      ReadAll(target + "777/777-0404.xml"),
+      XmlFile("0x00140020", {XmlEvent(0, true, kApril, "Old"), XmlEvent(0, true, kApril, "New")}));
+  EXPECT_EQ(
+      ReadAll(target + "888/888-0404.xml"),
+      XmlFile("0x00140020", {XmlEvent(0, true, 7, "\xC5\xA1"), XmlEvent(0, true, kApril, "Two")}));
+  EXPECT_EQ(ReadAll(target + "888/888-0404.xml.bak"), unknown);
+  EXPECT_EQ(ReadAll(target + "999/999-0404.xml"), copied);
+  ExpectWellFormedXml(Snapshot("dst"), target);
+
+  const auto before = Snapshot("dst");
+  r = Run({"merge-xml", "--source", source, "--target", target});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_TRUE(HasLine(r, "Information\tAdded '0' messages")) << r.Out;
+  EXPECT_EQ(Snapshot("dst"), before);
 }
 
 }  // namespace

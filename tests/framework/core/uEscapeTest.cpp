@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace parlovex {
 namespace {
@@ -84,6 +86,69 @@ TEST(UnescapeXMLText, ReversesEscapeMarkupInOnePass) {
        {"a<b&c", "\"'>", "&gt;", "&amp;lt;", "plain", "", "&&#039;", "x & y;"})
     EXPECT_EQ(UnescapeXMLText(EscapeMarkup(text)), text) << text;
   EXPECT_EQ(UnescapeXMLText("&amp;gt; &unknown; & &#39;"), "&gt; &unknown; & &#39;");
+}
+
+// What XML 1.0 cannot hold becomes a character it can; everything else stays as it is.
+TEST(WellFormedXMLText, MapsWhatXMLCannotHold) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain \xC5\xA1 \xF0\x9F\x98\x80", "plain \xC5\xA1 \xF0\x9F\x98\x80"},
+      // C0 controls become their Control Pictures; TAB, LF, CR, DEL and C1 controls stay.
+      {"a\x01"
+       "b\x07"
+       "c",
+       "a\xE2\x90\x81"
+       "b\xE2\x90\x87"
+       "c"},
+      {std::string("\0\x0B\x0C\x1F", 4), "\xE2\x90\x80\xE2\x90\x8B\xE2\x90\x8C\xE2\x90\x9F"},
+      {"\t\r\n\x7F\xC2\x85", "\t\r\n\x7F\xC2\x85"},
+      // Lone surrogates, U+FFFE and U+FFFF become U+FFFD; a kept pair becomes its character.
+      {"x\xED\xA0\x80y\xED\xBF\xBF", "x\xEF\xBF\xBDy\xEF\xBF\xBD"},
+      {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xEF\xBB\xBF",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBB\xBF"},
+      {"\xED\x9F\xBF", "\xED\x9F\xBF"},  // U+D7FF is no surrogate
+      // References XML knows stay; a "&" that starts none is escaped.
+      {"&amp;&lt;&gt;&quot;&apos;&#039;&#x41;&#1114111;",
+       "&amp;&lt;&gt;&quot;&apos;&#039;&#x41;&#1114111;"},
+      {"a & b &nbsp; &#; &#x; &#12 &X41;",
+       "a &amp; b &amp;nbsp; &amp;#; &amp;#x; &amp;#12 &amp;X41;"},
+      // Character references to what XML cannot hold become what that character becomes.
+      {"&#1;&#x7;&#0;&#xD800;&#xFFFE;&#1114112;&#99999999999999;",
+       "\xE2\x90\x81\xE2\x90\x87\xE2\x90\x80\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Markup.
+      {"a<b ]]> ]]]> ]>", "a&lt;b ]]&gt; ]]]&gt; ]>"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string out = "pre";
+    AppendWellFormedXMLText(out, text);
+    EXPECT_EQ(out, "pre" + expected) << EscapeControlCharacters(text);
+    std::string inPlace = text;
+    MakeWellFormedXMLText(inPlace);
+    EXPECT_EQ(inPlace, expected) << EscapeControlCharacters(text);
+    // The form is its own: mapping it again changes nothing.
+    MakeWellFormedXMLText(inPlace);
+    EXPECT_EQ(inPlace, expected) << EscapeControlCharacters(text);
+  }
+}
+
+TEST(PlainFromXMLText, UndoesMarkupAndControlPictures) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},
+      {"a &lt;b&gt; &amp;amp; &#039;", "a <b> &amp; '"},
+      {"\xE2\x90\x81\xE2\x90\x87\xE2\x90\x80\xE2\x90\x9F", std::string("\x01\x07\0\x1F", 4)},
+      // The pictures of TAB, LF and CR, and the signs beyond U+241F, are never made: kept.
+      {"\xE2\x90\x89\xE2\x90\x8A\xE2\x90\x8D\xE2\x90\xA0\xE2\x90\xA1",
+       "\xE2\x90\x89\xE2\x90\x8A\xE2\x90\x8D\xE2\x90\xA0\xE2\x90\xA1"},
+      {"\xE2\x90", "\xE2\x90"},
+  };
+  for (const auto& [xml, plain] : cases) EXPECT_EQ(PlainFromXMLText(xml), plain) << xml;
+  // Every control character but TAB, LF and CR comes back from its XML form.
+  for (int c = 0; c < 0x20; ++c) {
+    const std::string text = "<" + std::string(1, static_cast<char>(c)) + "&";
+    std::string xml = EscapeMarkup(text);
+    MakeWellFormedXMLText(xml);
+    EXPECT_EQ(PlainFromXMLText(xml), text) << c;
+  }
 }
 
 }  // namespace

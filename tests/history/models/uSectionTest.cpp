@@ -15,6 +15,7 @@
 #include "history/models/uRunState.h"
 #include "history/readers/uSectionReader.h"
 #include "history/writers/uSectionWriter.h"
+#include "support/ExternalTool.h"
 #include "support/RunMessages.h"
 #include "support/TempDir.h"
 #include "support/Utf8Check.h"
@@ -110,7 +111,8 @@ TEST(SectionXMLTextTest, OneEmptyEventGivesEightLines) {
             "</root>\r\n");
 }
 
-TEST(SectionXMLTextTest, WritesTextAndDataUnchanged) {
+// Texts and data go in as held, made well-formed: a "<" held raw is escaped.
+TEST(SectionXMLTextTest, WritesTextAndDataWellFormed) {
   EXPECT_EQ(SectionXMLText(Section({Event(4294967295U, "a &lt; b", -3, 1, "d<x>")}, 0xABCDEF)),
             "<root>\r\n"
             "<version>0x00ABCDEF</version>\r\n"
@@ -120,7 +122,7 @@ TEST(SectionXMLTextTest, WritesTextAndDataUnchanged) {
             "\t<time>4294967295</time>\r\n"
             "\t<text>a &lt; b\r\n"
             "</text>\r\n"
-            "\t<data>d<x></data>\r\n"
+            "\t<data>d&lt;x></data>\r\n"
             "</event>\r\n"
             "</root>\r\n");
   EXPECT_EQ(SectionXMLText(TSection{}), "<root>\r\n<version>0x00000000</version>\r\n</root>\r\n");
@@ -202,6 +204,105 @@ TEST(WriteSectionXMLTest, RandomEscapedTextsRoundTrip) {
   EXPECT_EQ(Back.Events.Items(), S.Events.Items());
 }
 
+// XML 1.0 cannot hold most control characters, lone surrogates, U+FFFE or U+FFFF: written files
+// hold their stand-ins, and a file of an older version that holds them raw reads as the same text.
+TEST(WriteSectionXMLTest, ControlCharactersGiveWellFormedFilesThatReadBackTheSame) {
+  PARLOVEX_SKIP_WITHOUT_TOOL("xmllint --version", "xmllint");
+  test::TempDir Dir;
+  const std::string Raw = std::string(
+      "a\x01"
+      "b\x07"
+      "c\0d\x1B[0m\x0B\x0C",
+      13);
+  const std::string Pictured =
+      "a\xE2\x90\x81"
+      "b\xE2\x90\x87"
+      "c\xE2\x90\x80"
+      "d\xE2\x90\x9B[0m\xE2\x90\x8B\xE2\x90\x8C";
+  const TSection S = Section({Event(1, Raw, 0, 1, "\x02"), Event(2, "x\xED\xA0\x80y\xEF\xBF\xBEz"),
+                              Event(3, "tab\tand &#1; & &nbsp; ]]> <")},
+                             1310752);
+  const std::string Path = Dir.dir() + "c.xml";
+  ASSERT_TRUE(WriteSectionXML(Path, S));
+  EXPECT_TRUE(XmlLintAccepts(Path)) << Dir.read("c.xml");
+  TRunMessages Messages;
+  TSection Back;
+  EXPECT_TRUE(ReadSectionXML(Path, Back));
+  EXPECT_TRUE(Messages.Lines().empty());
+  EXPECT_EQ(Back.Events.Items(),
+            (std::vector<TEvent>{Event(1, Pictured, 0, 1, "\xE2\x90\x82"),
+                                 Event(2, "x\xEF\xBF\xBDy\xEF\xBF\xBDz"),
+                                 Event(3, "tab\tand \xE2\x90\x81 &amp; &amp;nbsp; ]]&gt; &lt;")}));
+  // Written again, the file stays as it is.
+  const auto Old = std::filesystem::last_write_time(Path) - std::chrono::hours(1);
+  std::filesystem::last_write_time(Path, Old);
+  ASSERT_TRUE(WriteSectionXML(Path, Back));
+  EXPECT_EQ(std::filesystem::last_write_time(Path), Old);
+
+  // A file an older version wrote with the characters raw.
+  const std::string OldFile = Dir.write(
+      "old.xml", std::string(kBom) +
+                     "<root>\r\n<version>0x00140020</version>\r\n<event>\r\n"
+                     "\t<type>0</type>\r\n\t<incoming>Yes</incoming>\r\n"
+                     "\t<time>1</time>\r\n\t<text>" +
+                     Raw + "\r\n</text>\r\n\t<data>\x02</data>\r\n</event>\r\n</root>\r\n");
+  EXPECT_FALSE(XmlLintAccepts(OldFile));
+  TSection Older;
+  EXPECT_TRUE(ReadSectionXML(OldFile, Older));
+  ASSERT_EQ(Older.Events.size(), 1U);
+  EXPECT_EQ(Older.Events[0], Back.Events[0]);
+}
+
+// Texts with every kind of character a foreign or damaged file may hold give well-formed files,
+// and what reads back from one writes the same file again.
+TEST(WriteSectionXMLTest, HostileTextsGiveWellFormedFiles) {
+  PARLOVEX_SKIP_WITHOUT_TOOL("xmllint --version", "xmllint");
+  test::TempDir Dir;
+  std::mt19937 Random(5);
+  static const std::vector<std::string> kPieces = {"a",
+                                                   " ",
+                                                   "\t",
+                                                   "\r\n",
+                                                   "&",
+                                                   "&amp;",
+                                                   "&#1;",
+                                                   "&#x41;",
+                                                   "&#xFFFF;",
+                                                   "&lt",
+                                                   "]]>",
+                                                   "]",
+                                                   ">",
+                                                   "<",
+                                                   std::string(1, '\0'),
+                                                   "\x01",
+                                                   "\x08",
+                                                   "\x0B",
+                                                   "\x1F",
+                                                   "\x7F",
+                                                   "\xC2\x85",
+                                                   "\xED\xA0\x80",
+                                                   "\xED\xB0\x80",
+                                                   "\xEF\xBF\xBE",
+                                                   "\xEF\xBF\xBF",
+                                                   "\xE2\x90\x81",
+                                                   "\xF0\x9F\x98\x80"};
+  TSection S;
+  for (std::uint32_t N = 0; N < 300; ++N) {
+    std::string Text = "x";
+    for (std::uint32_t I = Random() % 20; I > 0; --I) Text += kPieces[Random() % kPieces.size()];
+    std::string Data = "d";
+    for (std::uint32_t I = Random() % 4; I > 0; --I) Data += kPieces[Random() % kPieces.size()];
+    S.Events.Add(Event(N, Text, 0, 0, Data));
+  }
+  const std::string Path = Dir.dir() + "h.xml";
+  ASSERT_TRUE(WriteSectionXML(Path, S));
+  EXPECT_TRUE(XmlLintAccepts(Path));
+  TSection Back;
+  ReadSectionXML(Path, Back);
+  ASSERT_EQ(Back.Events.size(), S.Events.size());
+  EXPECT_EQ(SectionXMLText(Back), SectionXMLText(S));
+}
+
 TEST(ReadSectionXMLTest, BlankTextReadsEmpty) {
   const TSection Back = Read(SectionXMLText(Section({Event(1, " \t ", 0, 0, "  ")})));
   ASSERT_EQ(Back.Events.size(), 1U);
@@ -245,9 +346,68 @@ TEST(ReadSectionXMLTest, ReportsUnknownTagsAndGoesOn) {
            "/h/x.xml");
   ASSERT_EQ(S.Events.size(), 1U);
   EXPECT_EQ(S.Events[0].Time, 2U);
-  EXPECT_EQ(Messages.Lines(), (std::vector<std::string>{"Unknown tag '?xml' if file '/h/x.xml'.",
-                                                        "Unknown tag 'Time' if file '/h/x.xml'."}));
-  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError, mlError}));
+  // The declaration is no tag.
+  EXPECT_EQ(Messages.Lines(), (std::vector<std::string>{"Unknown tag 'Time' if file '/h/x.xml'."}));
+  EXPECT_EQ(Messages.Levels(), (std::vector<TMessageLevel>{mlError}));
+}
+
+// A file as other programs write it: an XML declaration naming its code page, comments and
+// processing instructions between the events. Written back, it takes this format's own form.
+TEST(ReadSectionXMLTest, FollowsTheDeclarationAndSkipsCommentsAndInstructions) {
+  test::TempDir Dir;
+  const std::string Path = Dir.write(
+      "d.xml",
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+      "<!-- exported -->\r\n<root>\r\n<version>0x00140020</version>\r\n"
+      "<event><type>1</type><incoming>Yes</incoming><time>10</time>"
+      "<text>\xCF\xF0\xE8\xE2\xE5\xF2 &amp; \xF1\xEB\xEE\xE2\xEE\r\n</text></event>\r\n"
+      "<?app note=\"<event>\"?>\r\n<!-- <event><time>15</time></event> -->\r\n"
+      "<event><type>0</type><incoming>No</incoming><time>20</time><text>b<!-- c -->d</text>"
+      "</event>\r\n</root>\r\n");
+  TRunMessages Messages;
+  TSection S;
+  EXPECT_TRUE(ReadSectionXML(Path, S));
+  EXPECT_TRUE(Messages.Lines().empty()) << Messages.Lines().front();
+  EXPECT_EQ(S.Version, 1310752U);
+  EXPECT_EQ(S.Events.Items(),
+            (std::vector<TEvent>{Event(10,
+                                       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 &amp; "
+                                       "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE",
+                                       1, 1),
+                                 Event(20, "bd")}));
+
+  const std::string Written = Dir.dir() + "w.xml";
+  ASSERT_TRUE(WriteSectionXML(Written, S));
+  EXPECT_EQ(Dir.read("w.xml"), std::string(kBom) + SectionXMLText(S));
+  EXPECT_TRUE(Dir.read("w.xml").starts_with(std::string(kBom) + "<root>\r\n"));
+  TSection Back;
+  EXPECT_TRUE(ReadSectionXML(Written, Back));
+  EXPECT_EQ(Back.Events.Items(), S.Events.Items());
+}
+
+// An encoding the file declares but this program does not know is reported; the text is read
+// as a file without a declaration, and the file counts as not read, so that it is kept before a
+// rewrite replaces it.
+TEST(ReadSectionXMLTest, ReportsAnEncodingItCannotFollow) {
+  test::TempDir Dir;
+  const std::string Path = Dir.dir() + "e.xml";
+  const std::vector<std::pair<std::string, std::string>> Cases = {
+      {"x-mac-cyrillic", "Unknown encoding 'x-mac-cyrillic' declared in file '" + Path +
+                             "'; its text is read as 'windows-1250'."},
+      {"UTF-8", "Encoding 'UTF-8' declared in file '" + Path +
+                    "' does not fit its bytes; its text is read as 'windows-1250'."},
+  };
+  for (const auto& [Name, Message] : Cases) {
+    Dir.write("e.xml", "<?xml version=\"1.0\" encoding=\"" + Name +
+                           "\"?><root><event><time>1</time><text>\x9A</text></event></root>");
+    TRunMessages Messages;
+    TSection S;
+    EXPECT_FALSE(ReadSectionXML(Path, S)) << Name;
+    ASSERT_EQ(S.Events.size(), 1U) << Name;
+    EXPECT_EQ(S.Events[0].Text, "\xC5\xA1") << Name;  // windows-1250, the run's code page
+    EXPECT_EQ(Messages.Lines(), std::vector<std::string>{Message});
+    EXPECT_EQ(Messages.Levels(), std::vector<TMessageLevel>{mlWarning});
+  }
 }
 
 // ICQ appends offline messages after newer ones: such a file is history all the same, read

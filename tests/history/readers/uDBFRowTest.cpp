@@ -217,6 +217,38 @@ TEST_F(DBFRowTest, TextRules) {
   }
 }
 
+// Characters XML 1.0 cannot hold get their stand-ins once the text is normalised, so that
+// trailing blank control characters are still removed as before.
+TEST_F(DBFRowTest, TextIsWellFormedXML) {
+  struct TCase {
+    std::string All;  // the ANSI text of the ALL record; empty: none
+    std::u16string All2;
+    std::string Text;
+  };
+  const std::vector<TCase> cases = {
+      {"a\x01"
+       "b\x07"
+       "c\x1B",
+       u"", "a\u2401b\u2407c\u241B"},
+      {std::string("x\0y\x0B\x0C\x0B\0", 7), u"", "x\u2400y\u240B\u240C"},
+      {"tab\tand\r\nline <&>", u"", "tab\tand\r\nline &lt;&amp;&gt;"},
+      {"", u"lone \xD800 pair \xD83D\xDE00 odd \xFFFE\x0001",
+       "lone \uFFFD pair \U0001F600 odd \uFFFD\u2401"},
+  };
+  for (const TCase& c : cases) {
+    std::string unicode;
+    for (char16_t unit : c.All2) {
+      unicode += static_cast<char>(unit & 0xFF);
+      unicode += static_cast<char>(unit >> 8);
+    }
+    DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+    writer.AddRecord({c.All.empty() ? std::string() : test::IcqMessageRecord(c.All), unicode});
+    const auto rows = Decode(writer);
+    ASSERT_TRUE(rows[0].has_value());
+    EXPECT_EQ(rows[0]->Event.Text, c.Text) << c.Text;
+  }
+}
+
 TEST_F(DBFRowTest, OddUnicodeByteIsDropped) {
   DbfWriter writer({{"ALL2", 'M', 4}});
   writer.AddRecord({std::string("a\0b\0c", 5)});

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,9 +69,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {xeStartTag, "b"},
                    {xeDataValue, "c"},
                    {xeEOI, ""}}},
+        // The declaration, processing instructions and comments are skipped.
         TReadCase{"Declaration",
                   "<?xml version=\"1.0\"?>\r\n<root/>",
-                  {{xeStartTag, "?xml"}, {xeStartTag, "root"}, {xeEndTag, "root"}, {xeEOI, ""}}},
+                  {{xeStartTag, "root"}, {xeEndTag, "root"}, {xeEOI, ""}}},
+        TReadCase{"CommentsAndInstructionsBetweenTags",
+                  "<!-- a <b> -- c --><root>\r\n<!--x--><?pi <t>?>\r\n<e/><!---->x<?a?></root>",
+                  {{xeStartTag, "root"},
+                   {xeStartTag, "e"},
+                   {xeEndTag, "e"},
+                   {xeDataValue, "x"},
+                   {xeEndTag, "root"},
+                   {xeEOI, ""}}},
+        // A text that a comment interrupts is one value; blanks on both sides stay blank.
+        TReadCase{"CommentInsideText",
+                  "<t>ab<!-- c -->cd<?p?>e</t> <!--x--> <u/>",
+                  {{xeStartTag, "t"},
+                   {xeDataValue, "abcde"},
+                   {xeEndTag, "t"},
+                   {xeStartTag, "u"},
+                   {xeEndTag, "u"},
+                   {xeEOI, ""}}},
+        TReadCase{"UnclosedComment",
+                  "<a>x<!-- <b>y</b>",
+                  {{xeStartTag, "a"}, {xeDataValue, "x"}, {xeEOI, ""}}},
         // Only the space ends a name; other blanks belong to it. Case is kept.
         TReadCase{"TabInName", "<Ab\tc>", {{xeStartTag, "Ab\tc"}, {xeEOI, ""}}},
         TReadCase{"TextAtEnd", "<a>tail", {{xeStartTag, "a"}, {xeDataValue, "tail"}, {xeEOI, ""}}},
@@ -122,6 +144,111 @@ TEST(TXMLTest, ReadsFileByItsByteOrderMark) {
   EXPECT_EQ(B.ElementType(), xeDataValue);
   EXPECT_EQ(B.Element(), "\xC5\xA1");
 }
+
+// Files written byte by byte: the text of their element <t> and how it was decoded.
+struct TDecodeCase {
+  const char* Name;
+  std::string Bytes;
+  std::string Text;  // UTF-8
+  std::string_view ReadAs;
+  TXMLEncodingNote Note = xnNone;
+  std::string Declared = {};
+};
+
+void PrintTo(const TDecodeCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+// UTF-16 bytes of an ASCII text with the one non-ASCII character U+0416 in place of "@".
+std::string Utf16(std::string_view Ascii, bool Little) {
+  std::string Out;
+  for (const char C : Ascii) {
+    const char16_t Unit = C == '@' ? u'\u0416' : static_cast<char16_t>(C);
+    const char Low = static_cast<char>(Unit & 0xFF);
+    const char High = static_cast<char>(Unit >> 8);
+    Out += Little ? Low : High;
+    Out += Little ? High : Low;
+  }
+  return Out;
+}
+
+const std::string kZhe = "\xD0\x96";                         // U+0416 in UTF-8
+const std::string kPrivet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";  // "Privet" in windows-1251
+const std::string kPrivet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+
+class TXMLDecodeTest : public testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(TXMLDecodeTest, DecodesAsTheFileSays) {
+  const TDecodeCase& Case = GetParam();
+  test::TempDir Dir;
+  TXML Xml(Dir.write("d.xml", Case.Bytes));
+  for (Xml.ReadElement(); Xml.ElementType() != xeEOI; Xml.ReadElement())
+    if (Xml.ElementType() == xeStartTag && Xml.Element() == "t") break;
+  Xml.ReadElement();
+  EXPECT_EQ(Xml.ElementType(), xeDataValue);
+  EXPECT_EQ(Xml.Element(), Case.Text);
+  EXPECT_EQ(Xml.ReadAs(), Case.ReadAs);
+  EXPECT_EQ(Xml.EncodingNote(), Case.Note);
+  EXPECT_EQ(Xml.DeclaredEncoding(), Case.Declared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TXMLDecodeTest,
+    testing::Values(
+        TDecodeCase{"Windows1251Declared",
+                    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root><t>" + kPrivet1251 +
+                        "</t></root>",
+                    kPrivet, "windows-1251", xnNone, "windows-1251"},
+        TDecodeCase{
+            "ShortNameInApostrophes",
+            "<?xml version='1.0' encoding = 'CP1251' standalone='yes'?><t>" + kPrivet1251 + "</t>",
+            kPrivet, "windows-1251", xnNone, "CP1251"},
+        TDecodeCase{"Utf8Declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?><t>" + kZhe + "</t>",
+                    kZhe, "UTF-8", xnNone, "utf-8"},
+        // Plain ASCII reads the same whatever is declared.
+        TDecodeCase{"AsciiUnderUnknownName",
+                    "<?xml version=\"1.0\" encoding=\"x-unknown\"?><t>abc</t>", "abc", "UTF-8",
+                    xnNone, "x-unknown"},
+        TDecodeCase{"UnknownEncoding",
+                    "<?xml version=\"1.0\" encoding=\"x-mac-cyrillic\"?><t>\x9A</t>", "\xC5\xA1",
+                    "windows-1250", xnUnknownEncoding, "x-mac-cyrillic"},
+        TDecodeCase{"UnknownEncodingOverUtf8Bytes",
+                    "<?xml version=\"1.0\" encoding=\"latin9\"?><t>" + kZhe + "</t>", kZhe, "UTF-8",
+                    xnUnknownEncoding, "latin9"},
+        TDecodeCase{"Utf8DeclaredOverAnsiBytes",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>\x9A</t>", "\xC5\xA1",
+                    "windows-1250", xnNotAsDeclared, "UTF-8"},
+        TDecodeCase{"AsciiDeclaredOverAnsiBytes",
+                    "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><t>\x9A</t>", "\xC5\xA1",
+                    "windows-1250", xnNotAsDeclared, "US-ASCII"},
+        // A 16-bit name over 8-bit bytes: the bytes win.
+        TDecodeCase{"Utf16DeclaredOverUtf8Bytes",
+                    "<?xml version=\"1.0\" encoding=\"UTF-16\"?><t>" + kZhe + "</t>", kZhe, "UTF-8",
+                    xnNone, "UTF-16"},
+        // The byte-order mark wins over the declaration.
+        TDecodeCase{
+            "Utf8MarkOverDeclaration",
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>" + kZhe + "</t>",
+            kZhe, "UTF-8"},
+        TDecodeCase{"Utf16LEWithMark",
+                    "\xFF\xFE" + Utf16("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
+                                       "\r\n<root><t>@</t></root>",
+                                       true),
+                    kZhe, "UTF-16LE"},
+        TDecodeCase{"Utf16BEWithMark", "\xFE\xFF" + Utf16("<root><t>@x</t></root>", false),
+                    kZhe + "x", "UTF-16BE"},
+        TDecodeCase{"Utf16LEWithoutMark",
+                    Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><root><t>@</t></root>", true),
+                    kZhe, "UTF-16LE"},
+        TDecodeCase{"Utf16BEWithoutMarkAfterBlanks", Utf16(" \r\n<root><t>@</t></root>", false),
+                    kZhe, "UTF-16BE"},
+        // Without a declaration: UTF-8 when the bytes are, else the ANSI code page.
+        TDecodeCase{"NoDeclarationUtf8", "<t>" + kZhe + "</t>", kZhe, "UTF-8"},
+        TDecodeCase{"NoDeclarationAnsi", "<t>\x9A</t>", "\xC5\xA1", "windows-1250"},
+        // A declaration without an encoding names none.
+        TDecodeCase{"DeclarationWithoutEncoding", "<?xml version=\"1.0\"?><t>\x9A</t>", "\xC5\xA1",
+                    "windows-1250"}),
+    [](const testing::TestParamInfo<TDecodeCase>& Info) { return std::string(Info.param.Name); });
 
 // Hostile input: every read makes progress, so the number of elements is bounded by the size,
 // and nothing is read outside the text (the sanitizers watch).
