@@ -75,6 +75,12 @@ struct TSection {
   bool ReadFailed = false;
   // The file read was out of time order; its events have been put in order since.
   bool ReadOutOfOrder = false;
+  // The file read had the root tag of a history file (see ReadSectionXML): its events are
+  // history even where something in it was reported.
+  bool HasRoot = false;
+  // A text or data value of the file read was not well-formed XML text and was mended
+  // (AppendWellFormedXMLText): the file as it stands is not what the writer would write.
+  bool TextMended = false;
   std::string FileName;  // relative to the target folder, "/" separated
   std::uint32_t Version = 0;
   TEventList Events;

@@ -64,6 +64,7 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     if (Xml.ElementType() != xeStartTag) continue;
     if (Name == "root") {
       SawRoot = true;
+      Section.HasRoot = true;
       continue;
     }
     if (Name == "event") continue;
@@ -86,11 +87,13 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
           Text.remove_suffix(1);
         Pending.Text.clear();
         AppendWellFormedXMLText(Pending.Text, Text);
+        if (Pending.Text != Text) Section.TextMended = true;
       }
     } else if (Name == "data") {
       if (ReadValue()) {
         Pending.Data.clear();
         AppendWellFormedXMLText(Pending.Data, Xml.Element());
+        if (Pending.Data != Xml.Element()) Section.TextMended = true;
       }
     } else {
       AddRunMessage(kMsgUnknownTag, {std::string(Name), std::string(FileName)}, mlError);

@@ -167,10 +167,15 @@ std::string RealFolder(const std::string& Folder) {
 }
 
 // Reads a source file of the merge into Source; false (with one warning) when it is no history
-// file: its own complaints are dropped then, as a saved web page would give one per tag.
-bool ReadSourceSection(const std::string& FileName, TCharset Charset, TSection& Source) {
+// file: its own complaints are dropped then, as a saved web page would give one per tag. A
+// history file with something reported in it (an unknown tag, a guessed encoding) is merged
+// with its messages, as leaving it out would lose every message it holds; Clean tells whether
+// nothing was.
+bool ReadSourceSection(const std::string& FileName, TCharset Charset, TSection& Source,
+                       bool& Clean) {
   TRunMessageHold hold;
-  if (ReadSectionXML(FileName, Source, Charset)) return true;
+  Clean = ReadSectionXML(FileName, Source, Charset);
+  if (Clean || Source.HasRoot) return true;
   hold.Discard();
   AddRunMessage(kMsgNotReadAsHistory, {FileName}, mlWarning);
   return false;
@@ -207,7 +212,8 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     }
     TSection source;
     source.FileName = name;
-    if (!ReadSourceSection(sourcePath, Charset, source)) continue;
+    bool clean = false;
+    if (!ReadSourceSection(sourcePath, Charset, source, clean)) continue;
     const std::string target = Paths.TargetDir + name;
     if (FileExists(target)) {
       TSection fresh;
@@ -216,9 +222,9 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
       section.ReadFailed = !ReadSectionXML(target, section, Charset);
       ++State.ReadFileCount;
       for (TEvent& event : source.Events.Release()) InsertEvent(section, std::move(event), State);
-    } else if (source.ReadOutOfOrder) {
-      // A copy would keep the disorder; the file is written from its events in time order, as a
-      // new month file holding what it adds.
+    } else if (!clean || source.ReadOutOfOrder || source.TextMended) {
+      // A copy would keep the disorder, the text no XML reader takes or what was guessed; the
+      // file is written from its events in time order, as a new month file holding what it adds.
       TSection fresh;
       fresh.FileName = name;
       fresh.Version = source.Version;

@@ -261,7 +261,7 @@ TEST_F(CliTest, MergeXmlMergesCopiesAndReportsBadFiles) {
                                                            XmlEvent(0, true, k120005, "B")}));
   dir.write("dst/555/555-0304.xml", XmlFile("0x00000003", {XmlEvent(0, true, k120005, "B"),
                                                            XmlEvent(0, true, k1100, "Early")}));
-  // An unknown tag: no history file, left out.
+  // An unknown tag in a history file: reported, and its messages merged all the same.
   dir.write("src/666/666-0304.xml",
             XmlFile("0x00140020", {"<event>\r\n<foo>1</foo>\r\n\t<type>0</type>\r\n\t<incoming>Yes"
                                    "</incoming>\r\n\t<time>" +
@@ -279,18 +279,17 @@ TEST_F(CliTest, MergeXmlMergesCopiesAndReportsBadFiles) {
   dir.write("dst/999/999-0404.xml", untouched);
 
   CliResult r = Run({"merge-xml", "--source", "../src", "--target", "../dst"});
-  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
   const auto has = [&r](const std::string& line) {
     return std::find(r.Messages.begin(), r.Messages.end(), line) != r.Messages.end();
   };
-  EXPECT_TRUE(has("Warning\t'" + source +
-                  "666/666-0304.xml' does not read as an ICQ history file and is left out."));
+  EXPECT_TRUE(has("Error\tUnknown tag 'foo' if file '" + source + "666/666-0304.xml'."));
   EXPECT_TRUE(has("Warning\tXML time not organised in file '" + target + "555/555-0304.xml'."));
   EXPECT_TRUE(has("Information\t'1' files copied."));
   EXPECT_TRUE(has("Information\t'2' files readed from '" + target + "'."));
   EXPECT_TRUE(has("Warning\t'1' duplicate messages skipped"));
-  EXPECT_TRUE(has("Information\tAdded '2' messages"));
-  EXPECT_TRUE(has("Information\tWriting 2/2 xml files to " + target));
+  EXPECT_TRUE(has("Information\tAdded '3' messages"));
+  EXPECT_TRUE(has("Information\tWriting 3/3 xml files to " + target));
 
   // The merged target is written in time order; "B" is a duplicate.
   EXPECT_EQ(
@@ -303,7 +302,9 @@ TEST_F(CliTest, MergeXmlMergesCopiesAndReportsBadFiles) {
   EXPECT_EQ(ReadAll(target + "888/888-0404.xml"), odd);
   EXPECT_EQ(ReadAll(target + "999/999-0404.xml"), untouched);
   EXPECT_FALSE(fs::exists(target + "notes.txt"));
-  EXPECT_FALSE(fs::exists(target + "666"));
+  // Not copied as it stands: written from what was read of it.
+  EXPECT_EQ(ReadAll(target + "666/666-0304.xml"),
+            XmlFile("0x00140020", {XmlEvent(0, true, k120005, "B")}));
 
   const auto before = Snapshot("dst");
   r = Run({"merge-xml", "--source", source, "--target", target});
