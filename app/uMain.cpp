@@ -454,6 +454,8 @@ void TfMain::StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPat
   context.Paths = std::move(paths);
   context.StopRequested = &FStopRequested;
   context.Charset = ProgramSettings.Charset;
+  // The default stands for no choice: a table may then show its own code page.
+  context.CharsetChosen = ProgramSettings.Charset != kDefaultCharset;
   context.QIPEncoding = ProgramSettings.QIPEncoding;
   // Everything the run reports reaches the window through its event queue, in order.
   context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {

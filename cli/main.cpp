@@ -27,6 +27,7 @@
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
 #include "history/readers/uContacts.h"
+#include "history/readers/uDBF.h"
 #include "history/runs/uRuns.h"
 
 namespace {
@@ -70,6 +71,28 @@ TPathKind KindOf(const std::string& path) {
   return TPathKind::pkMissing;
 }
 
+// A table file the runs cannot convert, told before anything is created: no dBase table, its
+// memo file missing, or none of the messenger's message tables.
+std::string WrongTable(const std::string& path) {
+  const TTableFileCheck check = CheckTableFile(path);
+  switch (check.Kind) {
+    case tkUnreadable:
+      return "table file '" + path + "' cannot be read: " + std::strerror(check.ErrorCode);
+    case tkNotATable:
+      return "table file '" + path + "' is not a dBase table";
+    case tkMemoMissing:
+      return "memo file '" + check.MemoFileName + "' of table file '" + path + "' not found";
+    case tkTable:
+      break;
+  }
+  const std::vector<std::string> missing = MissingTableColumns(check.ColumnNames);
+  if (missing.empty()) return {};
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  return "table file '" + path + "' is no ICQ message table: it lacks the column" +
+         (missing.size() > 1 ? "s " : " ") + names;
+}
+
 // The paths must name what exists, and of the right kind: the runs read them as they are.
 // A missing target folder is fine: it is created before the run.
 std::string WrongPath(const TCliOptions& o) {
@@ -101,6 +124,7 @@ std::string WrongPath(const TCliOptions& o) {
       fromTable ? file("table file", o.DBF) : folder("source folder", o.Source, false);
   if (wrong.empty()) wrong = folder("target folder", o.Target, true);
   if (wrong.empty() && !o.ContactList.empty()) wrong = file("contact list", o.ContactList);
+  if (wrong.empty() && fromTable) wrong = WrongTable(o.DBF);
   return wrong;
 }
 
@@ -128,6 +152,7 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
     };
   context.WaitForTarget = !o.NoWait;
   context.Charset = o.Charset;
+  context.CharsetChosen = o.CharsetChosen;
   context.QIPEncoding = o.QIPEncoding;
   context.DryRun = o.DryRun;
   context.Planned = [progress](const TPlannedWrite& write) {

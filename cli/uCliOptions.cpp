@@ -123,6 +123,8 @@ std::string CliUsageText() {
          "  --charset NAME       character set of ANSI text: the table's text, files without a\n"
          "                       byte-order mark that are not UTF-8, QIP files written in ANSI:\n" +
          WrappedCharsetNames() +
+         "                       Without it, a table whose rows hold their text in Unicode too\n"
+         "                       gives the code page its ANSI texts show.\n"
          "  --qip-encoding ENC   ansi (default): QIP files in the --charset code page; utf-8:\n"
          "                       UTF-8 with a byte-order mark, which keeps every character.\n"
          "                       A target file that is UTF-8 already stays UTF-8.\n"
@@ -260,6 +262,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
       const std::optional<TCharset> charset = CharsetByName(value);
       if (!charset) return fail("unknown charset '" + value + "'; accepted: " + CharsetNameList());
       options.Charset = *charset;
+      options.CharsetChosen = true;
     } else if (name == "--qip-encoding") {
       const std::optional<TQIPEncoding> encoding = QIPEncodingByName(value);
       if (!encoding) return fail("unknown QIP encoding '" + value + "'; accepted: ansi, utf-8");

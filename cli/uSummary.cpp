@@ -26,11 +26,13 @@ std::string SummaryLine(const TSummary& Summary) {
   std::snprintf(seconds, sizeof seconds, "%.1f s", Summary.Seconds);
   const std::string failed =
       r.FailedWriteCount > 0 ? Counted(r.FailedWriteCount, "file") + " not written, " : "";
+  const std::uint64_t unconverted = std::uint64_t{r.BadMemoRowCount} + r.BadTimeRowCount;
+  const std::string rows = unconverted > 0 ? Counted(unconverted, "row") + " not converted, " : "";
   return Summary.Command + (Summary.DryRun ? " (dry run, nothing written)" : "") +
          (r.Stopped ? " (stopped by the user)" : "") + ": " + Counted(r.AddedCount, "message") +
          will + "added, " + Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
          Counted(r.ReadFileCount, "file") + " read, " + Counted(r.WrittenFileCount, "file") + will +
-         "written (" + GroupedCount(r.NewFileCount) + " new), " + failed +
+         "written (" + GroupedCount(r.NewFileCount) + " new), " + failed + rows +
          Counted(Summary.WarningCount, "warning") + ", " + Counted(Summary.ErrorCount, "error") +
          ", " + seconds;
 }

@@ -426,6 +426,14 @@ std::string AnsiToUtf8(std::string_view ansi, TCharset charset) {
   return AnsiToUtf8With(ansi, TablesOf(charset));
 }
 
+char16_t AnsiCharOf(unsigned char byte, TCharset charset) {
+  if (byte < 0x80) return byte;
+  const auto index = static_cast<std::size_t>(charset);
+  const TUnicodeRow& row = *kCharsetRows[index < kCharsetCount ? index : 0];
+  const char16_t published = row[byte - 0x80];
+  return published != 0 ? published : static_cast<char16_t>(byte);
+}
+
 std::string Utf8ToAnsi(std::string_view utf8, TCharset charset) {
   std::size_t unwritable = 0;
   return Utf8ToAnsiWith(utf8, TablesOf(charset), unwritable);

@@ -95,6 +95,9 @@ std::string CharsetNameList();
 
 // ANSI bytes of `charset` -> UTF-8.
 std::string AnsiToUtf8(std::string_view ansi, TCharset charset = kDefaultCharset);
+// The character of one ANSI byte of `charset` (a byte the page leaves undefined: its own number),
+// as AnsiToUtf8 reads it.
+char16_t AnsiCharOf(unsigned char byte, TCharset charset);
 // UTF-8 -> ANSI bytes of `charset`; characters the page cannot hold (and U+FFFD) become '?'.
 std::string Utf8ToAnsi(std::string_view utf8, TCharset charset = kDefaultCharset);
 // The same, and sets `unwritable` to the number of characters that became '?' (a '?' of the text

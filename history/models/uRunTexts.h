@@ -16,6 +16,16 @@ inline constexpr std::string_view kMsgFileTruncated = "File truncated.";
 inline constexpr std::string_view kMsgFileTooLarge = "File too large.";
 inline constexpr std::string_view kMsgRowSizeMishmash = "Row size mishmash.";
 
+// ---- Whether the table can be converted, and its code page ------------------------------------
+inline constexpr std::string_view kMsgNotATable = "%1 is not a dBase table.";
+inline constexpr std::string_view kMsgTableCodePageFound =
+    "The table's ANSI texts read right as %1; this run takes %1 as its code page.";
+inline constexpr std::string_view kMsgTableCodePageDiffers =
+    "The table's ANSI texts read right as %1, not as the chosen %2; %3 messages without a "
+    "Unicode text are read as %2.";
+inline constexpr std::string_view kMsgRowsWithoutTime =
+    "%1 rows without a valid time were not converted.";
+
 // ---- Rows of the table ---------------------------------------------------------------------
 inline constexpr std::string_view kMsgBadId = "Bad Id (%2) in row %1.";
 inline constexpr std::string_view kMsgBadUserId = "Bad UserId (%2) in row %1.";

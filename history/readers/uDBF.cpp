@@ -2,6 +2,7 @@
 #include "history/readers/uDBF.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -155,6 +156,79 @@ struct TDBF::TBlock {
  private:
   std::unique_ptr<unsigned char[]> FBytes;
 };
+
+TTableFileCheck CheckTableFile(std::string_view fileName) {
+  TTableFileCheck check;
+  const std::string name(fileName);
+  const TFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!file.Valid() || ::fstat(file.Get(), &st) != 0) {
+    check.Kind = tkUnreadable;
+    check.ErrorCode = errno;
+    return check;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    check.Kind = tkUnreadable;
+    check.ErrorCode = EISDIR;
+    return check;
+  }
+  // The header, every descriptor the header can hold and the end mark behind them.
+  std::string head(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)),
+                              kHeaderSize + kDescriptorSize * kMaxDescriptors + 1),
+      '\0');
+  std::size_t done = 0;
+  while (done < head.size()) {
+    const ssize_t n = RetryOnInterrupt([&] {
+      return ::pread(file.Get(), head.data() + done, head.size() - done, static_cast<off_t>(done));
+    });
+    if (n < 0) {
+      check.Kind = tkUnreadable;
+      check.ErrorCode = errno;
+      return check;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  head.resize(done);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+  const auto notATable = [&check] {
+    check.Kind = tkNotATable;
+    check.ColumnNames.clear();
+    return check;
+  };
+  bool hasMemo = false;
+  std::size_t at = kHeaderSize;
+  for (;; at += kDescriptorSize) {
+    if (at >= head.size()) return notATable();
+    if (bytes[at] == 0x0D) break;
+    if (head.size() - at < kDescriptorSize) return notATable();
+    const unsigned char* descriptor = bytes + at;
+    std::size_t nameLength = 0;
+    while (nameLength < 11 && descriptor[nameLength] != 0) ++nameLength;
+    while (nameLength > 0 && IsBlankChar(descriptor[nameLength - 1])) --nameLength;
+    const unsigned char type = descriptor[11];
+    // Text and other files seldom pass: their lines hold control characters where names are,
+    // and small letters or blanks where the type letters are.
+    const bool goodName = nameLength > 0 && std::none_of(descriptor, descriptor + nameLength,
+                                                         [](unsigned char b) { return b < 0x20; });
+    const bool goodType = (type >= 'A' && type <= 'Z') || type == '@' || type == '+' || type == '0';
+    if (!goodName || !goodType) return notATable();
+    check.ColumnNames.push_back(
+        AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(descriptor), nameLength)));
+    if (KindOfLetter(type) == vtMemo && descriptor[16] > 0) hasMemo = true;
+  }
+  if (check.ColumnNames.empty()) return notATable();
+  if (hasMemo) {
+    std::string memoName = MemoFileName(name);
+    std::error_code error;
+    if (!std::filesystem::exists(memoName, error)) {
+      check.Kind = tkMemoMissing;
+      check.MemoFileName = std::move(memoName);
+    }
+  }
+  return check;
+}
 
 std::string_view TColumn::Field(int row) const {
   const unsigned char* record = FTable ? FTable->Record(row) : nullptr;

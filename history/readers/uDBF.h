@@ -46,6 +46,26 @@ struct TColumn {
 };
 using PColumn = const TColumn*;
 
+// What a file named as a table is, judged from its header and descriptor list alone; the records
+// and the memo file are not read.
+enum TTableFileKind : std::uint8_t {
+  tkTable,        // a dBase table, with its memo file when it has memo columns
+  tkUnreadable,   // the file did not open or could not be read (ErrorCode)
+  tkNotATable,    // no dBase header: too short, no column, a descriptor that is none (a name with
+                  // control characters or none, a type that is no letter), or no end mark
+  tkMemoMissing,  // a table with memo columns whose memo file is not there (MemoFileName)
+};
+
+struct TTableFileCheck {
+  TTableFileKind Kind = tkTable;
+  std::vector<std::string> ColumnNames;  // the names as FindColumn compares them
+  std::string MemoFileName;              // tkMemoMissing: the memo file looked for
+  int ErrorCode = 0;                     // tkUnreadable: the system's error code
+};
+
+// Tells whether a file is a table that LoadFromFile can read, before anything is read whole.
+TTableFileCheck CheckTableFile(std::string_view fileName);
+
 class TDBF {
  public:
   TDBF();

@@ -139,23 +139,60 @@ std::uint32_t ReadLE32(std::string_view bytes, std::size_t offset) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The message text of a row as held in an event: escaped for XML, normalised, well-formed.
-// The ANSI text of the message record (in the table's charset) wins over the UTF-16 text when
-// it has one.
-std::string RowText(std::string_view record, std::string_view unicode, TCharset charset) {
-  std::string_view ansi;
-  if (record.size() >= 69) {
-    const std::uint64_t size = record.size();
-    const std::uint64_t length1 = ReadLE32(record, 42);
-    if (length1 <= size - 47) {
-      if (length1 > 0) ansi = record.substr(46, length1);
-    } else {
-      const std::uint64_t length2 = ReadLE32(record, 61);
-      if (length2 <= size - 65 && length2 > 0) ansi = record.substr(65, length2);
+// The ANSI text of a message record: the bytes by the length at offset 42 from offset 46, or
+// else by the length at offset 61 from offset 65; empty when neither fits.
+std::string_view RecordAnsiText(std::string_view record) {
+  if (record.size() < 69) return {};
+  const std::uint64_t size = record.size();
+  const std::uint64_t length1 = ReadLE32(record, 42);
+  if (length1 <= size - 47) return record.substr(46, length1);
+  const std::uint64_t length2 = ReadLE32(record, 61);
+  if (length2 <= size - 65) return record.substr(65, length2);
+  return {};
+}
+
+char16_t UnitAt(std::string_view bytes, std::size_t unit) {
+  return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * unit]) |
+                               static_cast<unsigned char>(bytes[2 * unit + 1]) << 8);
+}
+
+bool IsHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The Unicode text of a row (the UTF-16LE bytes of ALL2) without its trailing NUL units, when
+// it is one: an even number of bytes, no NUL before the end, no unpaired surrogate, and not
+// empty. A message record or other binary data there holds NUL units among its bytes.
+std::optional<std::string_view> UnicodeText(std::string_view bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::size_t units = bytes.size() / 2;
+  while (units > 0 && UnitAt(bytes, units - 1) == 0) --units;
+  if (units == 0) return std::nullopt;
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t unit = UnitAt(bytes, i);
+    if (unit == 0) return std::nullopt;
+    if (IsHighSurrogate(unit)) {
+      if (i + 1 >= units || !IsLowSurrogate(UnitAt(bytes, i + 1))) return std::nullopt;
+      ++i;
+    } else if (IsLowSurrogate(unit)) {
+      return std::nullopt;
     }
   }
-  std::string text = !ansi.empty() ? AnsiToUtf8(ansi, charset)
-                                   : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
+  return bytes.substr(0, units * 2);
+}
+
+// The message text of a row as held in an event: escaped for XML, normalised, well-formed.
+// The Unicode text wins where the row has one; the ANSI text of the message record (in the
+// table's charset) holds only what its code page can, and only in that code page.
+std::string RowText(std::string_view record, std::string_view unicode, TCharset charset) {
+  const std::string_view ansi = RecordAnsiText(record);
+  const std::optional<std::string_view> wide = UnicodeText(unicode);
+  std::string text = wide            ? Utf16LEToUtf8(*wide)
+                     : !ansi.empty() ? AnsiToUtf8(ansi, charset)
+                                     : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
   // Most texts have nothing to escape; those keep their string.
   if (std::any_of(text.begin(), text.end(), [](char c) {
         return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
@@ -167,7 +204,76 @@ std::string RowText(std::string_view record, std::string_view unicode, TCharset 
   return text;
 }
 
+// True when the ANSI text reads as the Unicode text through the page's characters of the
+// bytes. A "?" stands for any one character (a surrogate pair included): the page lacked it.
+// Carriage returns are passed over on both sides, so that a line break written as LF in one
+// text and as CR LF in the other does not count; NULs ending the ANSI text do not either.
+bool ReadsAs(std::string_view ansi, std::string_view unicode,
+             const std::array<char16_t, 256>& page) {
+  while (!ansi.empty() && ansi.back() == '\0') ansi.remove_suffix(1);
+  const std::size_t units = unicode.size() / 2;
+  std::size_t u = 0;
+  for (const char byte : ansi) {
+    if (byte == '\r') continue;
+    while (u < units && UnitAt(unicode, u) == u'\r') ++u;
+    if (u >= units) return false;
+    const char16_t unit = UnitAt(unicode, u);
+    const auto b = static_cast<unsigned char>(byte);
+    if (page[b] == unit) {
+      ++u;
+    } else if (b == '?') {
+      u += IsHighSurrogate(unit) && u + 1 < units && IsLowSurrogate(UnitAt(unicode, u + 1)) ? 2 : 1;
+    } else {
+      return false;
+    }
+  }
+  while (u < units && UnitAt(unicode, u) == u'\r') ++u;
+  return u == units;
+}
+
 }  // namespace
+
+bool TCodePageCheck::Agrees(TCharset charset) const {
+  const std::uint64_t agreeing = Agreeing[static_cast<std::size_t>(charset)];
+  return Compared > 0 && agreeing * 10 >= std::uint64_t{Compared} * 9;
+}
+
+std::optional<TCharset> TCodePageCheck::Best() const {
+  std::optional<TCharset> best;
+  for (std::size_t c = 0; c < kCharsetCount; ++c) {
+    const auto charset = static_cast<TCharset>(c);
+    if (Agrees(charset) && (!best || Agreeing[c] > Agreeing[static_cast<std::size_t>(*best)]))
+      best = charset;
+  }
+  return best;
+}
+
+TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
+  TCodePageCheck check;
+  if (!columns.All) return check;
+  std::array<std::array<char16_t, 256>, kCharsetCount> pages{};
+  for (std::size_t c = 0; c < kCharsetCount; ++c)
+    for (int b = 0; b < 256; ++b)
+      pages[c][static_cast<std::size_t>(b)] =
+          AnsiCharOf(static_cast<unsigned char>(b), static_cast<TCharset>(c));
+  TVariant allHolder;
+  TVariant all2Holder;
+  for (int r = 0; r < table.Count(); ++r) {
+    if (static_cast<std::size_t>(r) >= table.Rows.size() || !table.Rows[r]) continue;
+    const std::string_view ansi = RecordAnsiText(CellBytes(columns.All, r, allHolder));
+    if (IsAscii(ansi)) continue;
+    const std::optional<std::string_view> wide =
+        UnicodeText(CellBytes(columns.All2, r, all2Holder));
+    if (!wide) {
+      ++check.AnsiOnly;
+      continue;
+    }
+    ++check.Compared;
+    for (std::size_t c = 0; c < kCharsetCount; ++c)
+      if (ReadsAs(ansi, *wide, pages[c])) ++check.Agreeing[c];
+  }
+  return check;
+}
 
 TRowColumns FindRowColumns(const TDBF& table) {
   TRowColumns columns;
@@ -288,6 +394,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       } else {
         result.DateValue = *date;
         result.TimeValue = *time;
+        result.HasTime = true;
         const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
         const std::int64_t seconds =
             days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;

@@ -2,9 +2,11 @@
 // and the calendar fields the conversion places it by.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uTypes.h"
 #include "history/models/uSection.h"
@@ -39,7 +41,32 @@ struct TRowResult {
   std::uint16_t Month = 0;    // month from TIME (0 when TIME is unusable)
   TDateTime DateValue = 0;    // calendar date from TIME; 0 when not converted
   TDateTime TimeValue = 0;    // time of day from TIME; 0 when not converted
+  // TIME gave a date and a time of day that exist. A row without them cannot be placed in time
+  // ("Bad Time" was reported): Time, DateValue and TimeValue are no time of the message.
+  bool HasTime = false;
 };
+
+// How the ANSI texts of a table's live rows (ALL) compare with their Unicode texts (ALL2), for
+// telling the code page of the ANSI texts. Only an ANSI text with a byte beyond ASCII tells
+// anything about it.
+struct TCodePageCheck {
+  // Live rows with both texts whose ANSI text holds a byte beyond ASCII.
+  std::uint32_t Compared = 0;
+  // Of those, the rows whose ANSI text each code page reads as the Unicode text; a "?" of the ANSI
+  // text stands for any one character (one the page lacks).
+  std::array<std::uint32_t, kCharsetCount> Agreeing{};
+  // Live rows whose ANSI text holds a byte beyond ASCII and that have no Unicode text.
+  std::uint32_t AnsiOnly = 0;
+
+  // True when the page reads all compared rows, or all but a few (a tenth), as their Unicode texts.
+  bool Agrees(TCharset charset) const;
+  // The agreeing page that reads the most rows right, the first of kCharsetNames on a tie;
+  // nothing when no page agrees.
+  std::optional<TCharset> Best() const;
+};
+
+// One pass over the table's live rows, reading the memos in place.
+TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
 
 // Decodes the record with the 0-based index row. Every oddity is reported with AddRunMessage
 // ("Bad Id", "Bad UserId", "Empty Message", "Bad Message Type", "Bad ExtId", "Bad Time") and the

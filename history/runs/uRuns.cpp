@@ -77,51 +77,94 @@ bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource) {
   return complete;
 }
 
+// The code page of the run's ANSI text: the one the context gives, unless the rows that hold
+// their text twice show another one and the user chose none. Disagreement is reported once.
+TCharset TableCharset(const TDBF& Table, const TRunContext& Context) {
+  const TCodePageCheck check = CheckCodePage(Table, FindRowColumns(Table));
+  if (check.Agrees(Context.Charset)) return Context.Charset;
+  const std::optional<TCharset> found = check.Best();
+  if (!found) return Context.Charset;
+  const std::string foundName(CharsetName(*found));
+  if (Context.CharsetChosen) {
+    AddRunMessage(kMsgTableCodePageDiffers,
+                  {foundName, std::string(CharsetName(Context.Charset)), Count(check.AnsiOnly)},
+                  mlWarning);
+    return Context.Charset;
+  }
+  AddRunMessage(kMsgTableCodePageFound, {foundName}, mlInformation);
+  return *found;
+}
+
+// Reads the table before anything is created or locked. A file that is no message table, or
+// that does not load whole, is reported and not converted: what is missing would look like
+// messages without text, or like no messages at all. Returns the code page of the run's ANSI
+// text, nothing when the table is not converted.
+std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table) {
+  const std::string& source = Context.Paths.DBFSource;
+  AddRunMessage(kMsgReading, {source}, mlInformation);
+  const TTableFileCheck check = CheckTableFile(source);
+  switch (check.Kind) {
+    case tkNotATable:
+      AddRunMessage(kMsgNotATable, {source}, mlError);
+      return std::nullopt;
+    case tkMemoMissing:
+      AddRunMessage(kMsgMemoFileNotFound, {check.MemoFileName}, mlError);
+      return std::nullopt;
+    case tkTable: {
+      const std::vector<std::string> missing = MissingTableColumns(check.ColumnNames);
+      for (const std::string& name : missing)
+        AddRunMessage(kMsgColumnNotFound, {name, source}, mlError);
+      if (!missing.empty()) return std::nullopt;
+      break;
+    }
+    case tkUnreadable:
+      // The load reports it through the file layer.
+      break;
+  }
+  Table.SetCharset(Context.Charset);
+  if (!Table.LoadFromFile(source)) return std::nullopt;
+  AddRunMessage(kMsgReadedMessages, {Count(static_cast<std::uint64_t>(Table.Count()))},
+                mlInformation);
+  // The file may have changed since it was checked.
+  if (!HasNeededColumns(Table, source)) return std::nullopt;
+  const TCharset charset = TableCharset(Table, Context);
+  Table.SetCharset(charset);
+  return charset;
+}
+
 struct TTablePathResult {
   std::string BaseFolder;
-  // false: the table lacks columns or did not load whole, nothing may be written
-  bool Convertible = true;
   std::uint32_t DuplicatesInTable = 0;
   std::uint32_t BadMemoRows = 0;
+  std::uint32_t BadTimeRows = 0;
 };
 
-// Reads the table and hands every live row to the XML sections (Users == nullptr) or to the
+// Hands every live row of the loaded table to the XML sections (Users == nullptr) or to the
 // contact registry.
-TTablePathResult RunTablePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
-                              TUsers* Users, TParserMessages& Messages, const TTimeZone* Zone,
-                              TRunMeter& Meter) {
+TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharset Charset,
+                              TRunState& State, TUsers* Users, TParserMessages& Messages,
+                              const TTimeZone* Zone, TRunMeter& Meter) {
   TTablePathResult result;
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
-  AddRunMessage(kMsgReading, {Paths.DBFSource}, mlInformation);
-  TDBF table;
-  table.SetCharset(Charset);
-  const bool loaded = table.LoadFromFile(Paths.DBFSource);
-  AddRunMessage(kMsgReadedMessages, {Count(static_cast<std::uint64_t>(table.Count()))},
-                mlInformation);
-  // A table that did not load whole (reported) must not be written from: what is missing
-  // would look like messages without text, or like no messages at all.
-  if (!loaded) {
-    result.Convertible = false;
-    return result;
-  }
-  // A table that did not load at all has been reported by the file layer already.
-  if (table.ColumnCount() > 0 && !HasNeededColumns(table, Paths.DBFSource)) {
-    result.Convertible = false;
-    return result;
-  }
-  const TRowColumns columns = FindRowColumns(table);
-  Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max(table.Count(), 0)));
-  for (int r = 0; r < table.Count(); ++r) {
+  const TRowColumns columns = FindRowColumns(Table);
+  Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max(Table.Count(), 0)));
+  for (int r = 0; r < Table.Count(); ++r) {
     if (!Meter.Next(static_cast<std::uint64_t>(r))) return result;
     // The text of such a row is lost in this memo file; a blank message in its place would
     // stay beside the real one for good once the right memo file is back.
-    if (table.Rows[static_cast<std::size_t>(r)] && table.HasBadMemo(r)) {
+    if (Table.Rows[static_cast<std::size_t>(r)] && Table.HasBadMemo(r)) {
       ++result.BadMemoRows;
       continue;
     }
-    std::optional<TRowResult> row = DecodeRow(table, columns, r, Messages);
+    std::optional<TRowResult> row = DecodeRow(Table, columns, r, Messages);
     if (!row) continue;
+    // Written at some made-up time, the message would stay there for good, beside the right one
+    // once the time is mended.
+    if (!row->HasTime) {
+      ++result.BadTimeRows;
+      continue;
+    }
     if (Users) {
       TUserEvent event;
       event.Incoming = row->Event.Incoming != 0;
@@ -253,6 +296,14 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
 
 }  // namespace
 
+std::vector<std::string> MissingTableColumns(std::span<const std::string> ColumnNames) {
+  std::vector<std::string> missing;
+  for (const std::string_view name : kNeededColumns)
+    if (std::find(ColumnNames.begin(), ColumnNames.end(), name) == ColumnNames.end())
+      missing.emplace_back(name);
+  return missing;
+}
+
 std::string FileNameNumber(std::string_view FileName) {
   const std::string name = RemoveFileExt(FileName);
   std::size_t start = name.size();
@@ -344,6 +395,13 @@ TRunResult StoppedRun(TRunResult Result, const TRunScope& Scope) {
   return Result;
 }
 
+// The end of a run whose input was reported as none it can convert.
+TRunResult RejectedRun(TRunResult Result, const TRunScope& Scope) {
+  Result.InputRejected = true;
+  Result.WorstLevel = Scope.WorstLevel();
+  return Result;
+}
+
 // The end of a run that found its target taken and was not to wait.
 TRunResult BusyRun(TRunResult Result, const TRunScope& Scope) {
   Result.TargetBusy = true;
@@ -364,6 +422,15 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   TPlanCounter plan(Context, merge || toQIP ? "" : TableSubName(Paths.DBFSource) + "/");
   const TWritePlanSink* preview = plan.Sink();
   TRunMeter meter(Context.StopRequested, &Context.Progress);
+  // The table is checked and read before the target is touched: from a file that is no message
+  // table nothing is created.
+  TDBF table;
+  TCharset charset = Context.Charset;
+  if (!merge) {
+    const std::optional<TCharset> tableCharset = LoadRunTable(Context, table);
+    if (!tableCharset) return RejectedRun(std::move(result), scope);
+    charset = *tableCharset;
+  }
   TTargetLock lock;
   // A preview writes nothing, not even the lock file.
   switch (Context.DryRun ? rlGoOn
@@ -380,9 +447,9 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (toQIP) {
     users = std::make_unique<TUsers>();
     users->UserName = Paths.UserName;
-    ReadContactList(*users, Paths.ContactList, Context.Charset);
+    ReadContactList(*users, Paths.ContactList, charset);
   }
-  const TQIPTextOptions qipOptions{Context.Charset, Context.QIPEncoding};
+  const TQIPTextOptions qipOptions{charset, Context.QIPEncoding};
   TRunState state;
   TCleanup cleanup([&] {
     users.reset();
@@ -397,8 +464,10 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
     if (!preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
     RunMergePath(Paths, Context.Charset, state, preview, failed, meter);
   } else {
-    path = RunTablePath(Paths, Context.Charset, state, users.get(), messages, Context.TableTimeZone,
+    path = RunTablePath(Paths, table, charset, state, users.get(), messages, Context.TableTimeZone,
                         meter);
+    if (path.BadTimeRows > 0)
+      AddRunMessage(kMsgRowsWithoutTime, {Count(path.BadTimeRows)}, mlError);
   }
   // Stopped before anything was written but the files the XML merge copied (those are whole).
   if (meter.Stopped()) {
@@ -411,7 +480,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   std::uint32_t duplicates = state.DuplicateCount;
   std::uint32_t readFiles = state.ReadFileCount;
   TQIPCounters counters;
-  if (toQIP && path.Convertible) {
+  if (toQIP) {
     ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, qipOptions, &meter);
     if (meter.Stopped()) return StoppedRun(std::move(result), scope);
     added = counters.AddedCount;
@@ -423,14 +492,12 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   AddRunMessage(kMsgAddedMessages, {Count(added)}, mlInformation);
 
   TWriteTally tally;
-  if (path.Convertible) {
-    if (!merge && !preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
-    if (toQIP)
-      tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser, {},
-                            &meter);
-    else
-      WriteChangedSections(state, path.BaseFolder, merge, &tally, preview, &meter);
-  }
+  if (!merge && !preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
+  if (toQIP)
+    tally =
+        WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser, {}, &meter);
+  else
+    WriteChangedSections(state, path.BaseFolder, merge, &tally, preview, &meter);
   failed += tally.Failed;
   ReportFailedWrites(failed);
   result.ReadFileCount = readFiles;
@@ -440,6 +507,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   plan.Finish(result, tally, state.CopiedFileCount);
   result.FailedWriteCount = failed;
   result.BadMemoRowCount = path.BadMemoRows;
+  result.BadTimeRowCount = path.BadTimeRows;
   if (meter.Stopped()) return StoppedRun(std::move(result), scope);
   AddRunMessage(kMsgDone, mlInformation);
   result.WorstLevel = scope.WorstLevel();

@@ -15,8 +15,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uMsg.h"
@@ -65,6 +67,10 @@ struct TRunContext {
   // text, and XML files, QIP files and contact lists without a byte-order mark that are not
   // UTF-8; QIP files written in ANSI.
   TCharset Charset = kDefaultCharset;
+  // Charset was chosen by the user (a code page given for the run, or the setting away from its
+  // default). When not, a table whose rows hold their text twice (ANSI and Unicode) and show
+  // another code page gives the run that one.
+  bool CharsetChosen = false;
   // How QIP files are written (settings key "QIPEncoding" in "Options"); a target that is UTF-8
   // already stays UTF-8 either way.
   TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;
@@ -96,6 +102,8 @@ struct TRunResult {
   std::uint32_t FailedWriteCount = 0;
   // Live table rows not converted because a memo reference points outside the memo file.
   std::uint32_t BadMemoRowCount = 0;
+  // Live table rows not converted because their TIME gives no date and time that exist.
+  std::uint32_t BadTimeRowCount = 0;
   // The worst level among the run's messages and questions; mlNone when there were none.
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.
@@ -104,6 +112,9 @@ struct TRunResult {
   bool Stopped = false;
   // Another run held the target and WaitForTarget was false: nothing was read or written.
   bool TargetBusy = false;
+  // The table is none the run can convert (no dBase table, its memo file missing, columns
+  // missing, not loaded whole); it was reported and nothing was created, read or written.
+  bool InputRejected = false;
 };
 
 // "Convert Source DBF to Target XML": every live row of Paths.DBFSource into the month files
@@ -127,11 +138,18 @@ TRunResult RunForTag(int Tag, const TRunContext& Context);
 // Every run removes the stale temporary files of killed runs (RemoveStaleTemporaries) in its
 // target folder before it writes there. A target file that did not read as history is kept as
 // a backup before it is replaced. A table that does not load whole (memo file missing, table
-// cut while read) is not converted and nothing is written.
+// cut while read) is not converted and nothing is written. The table runs check and load the
+// table before anything else: a file that is no message table is reported, and nothing is
+// created (no target folder, no lock file). Rows that cannot be placed in time are reported,
+// counted (BadTimeRowCount, "%1 rows without a valid time were not converted.") and not converted.
 // Every run: an error that ends it (a rejected number in a history file, a bad contact list
 // number) leaves through an exception after the clean-up; nothing has been written then.
 
 // The longest run of decimal digits at the end of FileName less its extension ("" when none).
 std::string FileNameNumber(std::string_view FileName);
+
+// The columns the table runs need (ID, USERID, SUBJECT, FOLDERID, EXTID, TIME, ALL, ALL2, in this
+// order) that a table with these column names lacks.
+std::vector<std::string> MissingTableColumns(std::span<const std::string> ColumnNames);
 
 }  // namespace parlovex

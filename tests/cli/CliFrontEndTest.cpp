@@ -80,6 +80,7 @@ Summary ParseSummary(const std::string& err, const std::string& command) {
       R"(^([a-z-]+)( \(dry run, nothing written\))?: ([\d,]+) messages? (?:would be )?added, )"
       R"(([\d,]+) duplicates? (?:would be )?skipped, ([\d,]+) files? read, ([\d,]+) files? )"
       R"((?:would be )?written \(([\d,]+) new\), (?:[\d,]+ files? not written, )?)"
+      R"((?:[\d,]+ rows? not converted, )?)"
       R"(([\d,]+) warnings?, ([\d,]+) errors?, )"
       R"(\d+\.\d s$)");
   Summary s;

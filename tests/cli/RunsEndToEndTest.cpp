@@ -164,6 +164,7 @@ TEST_F(CliTest, ConvertDbfXmlMergesIntoAnExistingMonthFile) {
                 "Warning\t'1' duplicate messages skipped", "Information\tAdded '3' messages"}));
 }
 
+// Rows that cannot be placed in time are reported and left out; other oddities are converted.
 TEST_F(CliTest, ConvertDbfXmlKeepsBadRowsWithTheirWarningsAndErrors) {
   const std::vector<IcqMessage> rows{Row("555", 4, "2004130112:00:00.000", "Month 13"),
                                      Row("555", 4, std::string(20, '\t'), "Tabs only"),
@@ -173,19 +174,18 @@ TEST_F(CliTest, ConvertDbfXmlKeepsBadRowsWithTheirWarningsAndErrors) {
 
   const CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
   EXPECT_EQ(r.Code, 1) << r.Out << r.Err;  // the date error is an error
-  ASSERT_GE(r.Messages.size(), 5u);
+  ASSERT_GE(r.Messages.size(), 6u);
   EXPECT_TRUE(r.Messages[2].starts_with("Error\tBad Time ('")) << r.Messages[2];
   EXPECT_TRUE(r.Messages[2].ends_with("') in row '1'.")) << r.Messages[2];
   EXPECT_EQ(r.Messages[3], "Warning\tBad Time ('" + std::string(20, '\t') + "') in row '2'.");
   EXPECT_EQ(r.Messages[4], "Warning\tBad Id ('9') in row '3'.");
-  EXPECT_EQ(ReadAll(target + "42/555/555-1304.xml"),
-            XmlFile("0x00140020", {XmlEvent(0, false, 0, "Month 13")}));
-  EXPECT_EQ(ReadAll(target + "42/555/555-0000.xml"),
-            XmlFile("0x00140020", {XmlEvent(0, false, 0, "Tabs only")}));
+  EXPECT_EQ(r.Messages[5], "Error\t'2' rows without a valid time were not converted.");
+  EXPECT_EQ(Names("xml"), std::vector<std::string>{"42/555/555-0304.xml"});
   EXPECT_EQ(ReadAll(target + "42/555/555-0304.xml"),
             XmlFile("0x00140020", {XmlEvent(0, false, k1200, "Bad id")}));
 }
 
+// A table lacking columns is no message table: a usage error, and nothing is created.
 TEST_F(CliTest, ATableLackingColumnsIsReportedAndNothingIsWritten) {
   // The ICQ columns less EXTID and ALL2.
   std::vector<DbfField> fields;
@@ -200,14 +200,12 @@ TEST_F(CliTest, ATableLackingColumnsIsReportedAndNothingIsWritten) {
 
   for (const std::string command : {"convert-dbf-xml", "convert-dbf-qip"}) {
     const CliResult r = Run({command, "--dbf", table, "--target", Path("out")});
-    EXPECT_EQ(r.Code, 1) << command << r.Out << r.Err;
-    const std::vector<std::string> errors(r.Messages.begin() + 2, r.Messages.begin() + 4);
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "Error\tColumn 'EXTID' not found in table '" + table + "'.",
-                          "Error\tColumn 'ALL2' not found in table '" + table + "'."}))
+    EXPECT_EQ(r.Code, 2) << command << r.Out << r.Err;
+    EXPECT_EQ(r.Out, "") << command;
+    EXPECT_EQ(r.Err, "parlovex-cli: table file '" + table +
+                         "' is no ICQ message table: it lacks the columns EXTID, ALL2. Try "
+                         "'parlovex-cli --help'.\n")
         << command;
-    EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(), "Information\tAdded '0' messages"),
-              r.Messages.end());
     EXPECT_TRUE(fs::is_empty(Path("out"))) << command;
   }
 }
@@ -225,8 +223,10 @@ TEST_F(CliTest, ConvertDbfQipUsesTheContactListAndMergesIntoTargetFiles) {
   CliResult r = Run({"convert-dbf-qip", "--dbf", table, "--target", target, "--user-name", "Me",
                      "--contact-list", "auto"});
   EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
-  EXPECT_EQ(r.Messages.front(), "Information\tReading contact list in file '" +
-                                    Path("Contact List/12345678.clb") + "'.");
+  // The table is read first: its code page is the contact list's.
+  ASSERT_GE(r.Messages.size(), 3u);
+  EXPECT_EQ(r.Messages[2], "Information\tReading contact list in file '" +
+                               Path("Contact List/12345678.clb") + "'.");
   EXPECT_EQ(ReadAll(target + "555.txt"),
             QipBlock(true, "Alice", "11:00:00 15/03/2004", "Earlier") +
                 QipBlock(false, "Me", "12:00:00 15/03/2004", "First <b> & co") +
@@ -460,17 +460,21 @@ TEST_F(CliTest, ATableWithoutItsMemoFileIsAnErrorAndWritesNothing) {
   const auto xmlBefore = Snapshot("xml");
   const auto qipBefore = Snapshot("qip");
 
+  // Told before the run, as a usage error.
+  const std::string error = "parlovex-cli: memo file '" +
+                            Path("ICQ/12345678/Messages12345678.fpt") + "' of table file '" +
+                            table + "' not found. Try 'parlovex-cli --help'.\n";
   for (int round = 0; round < 2; ++round) {
     CliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target, "--quiet"});
-    EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+    EXPECT_EQ(r.Code, 2) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, error);
     r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
-    EXPECT_EQ(r.Code, 1);
-    EXPECT_TRUE(HasLine(
-        r, "Error\tMemo file '" + Path("ICQ/12345678/Messages12345678.fpt") + "' not found."))
-        << r.Out;
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, error);
     EXPECT_EQ(Snapshot("xml"), xmlBefore);
     r = Run({"convert-dbf-qip", "--dbf", table, "--target", Path("qip")});
-    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Code, 2);
     EXPECT_EQ(Snapshot("qip"), qipBefore);
   }
 }

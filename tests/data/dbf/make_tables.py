@@ -39,9 +39,11 @@ def icq(folder):
     table.open(dbf.READ_WRITE)
     guid = '{00000000-0000-0000-0000-000000000000}'
     rows = [
-        # Incoming plain message with an ANSI record and a Unicode text (ANSI wins).
+        # Incoming plain message with an ANSI record and a Unicode text (the Unicode text wins:
+        # the ANSI one holds "?" for what windows-1250 lacks).
         (1, '12345', 'x', 5, guid, 0, '2004022923:59:58.500', False,
-         all_record('Ahoj <b> & \u0161arka\r\n'.encode('cp1250')), 'ignored'.encode('utf-16-le')),
+         all_record('Ahoj <b> & \u0161arka ?\r\n'.encode('cp1250')),
+         'Ahoj <b> & \u0161arka \u263a\r\n'.encode('utf-16-le')),
         # Sent message whose text comes from ALL2 only (ALL too short).
         (2, '555', 'x', 4, guid, 0, '2004030112:00:00.000', False,
          b'short', 'Dobr\u00fd den \u263a'.encode('utf-16-le')),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -180,8 +181,20 @@ TEST_F(DBFRowTest, TextRules) {
   };
   const std::string pad(54, 'p');
   const std::vector<TCase> cases = {
-      // ANSI text wins over ALL2; decoded from windows-1250.
-      {test::IcqMessageRecord("\x9A\xE8"), u"unicode", "\u0161\u010D"},
+      // A Unicode text wins over the ANSI text, which holds only what its code page can.
+      {test::IcqMessageRecord("\x9A\xE8"), u"unicode", "unicode"},
+      {test::IcqMessageRecord("?"), u"\u263A", "\u263A"},
+      {test::IcqMessageRecord("x"), u"ends\0\0", "ends"},
+      // No Unicode text there: the ANSI text, decoded from windows-1250.
+      {test::IcqMessageRecord("\x9A\xE8"), u"", "\u0161\u010D"},
+      {test::IcqMessageRecord("\x9A\xE8"), std::u16string(3, u'\0'), "\u0161\u010D"},
+      {test::IcqMessageRecord("nul"), std::u16string(u"a\0b", 3), "nul"},  // a record, no text
+      {test::IcqMessageRecord("lone"), u"a\xD800", "lone"},
+      {test::IcqMessageRecord("low"),
+       u"\xDC00"
+       u"b",
+       "low"},
+      {test::IcqMessageRecord("pair"), u"\xD83D\xDE00", "\U0001F600"},
       // ALL shorter than 69 bytes: ALL2.
       {std::string(68, 'x'), u"from \u263A", "from \u263A"},
       {"", u"only", "only"},
@@ -200,7 +213,7 @@ TEST_F(DBFRowTest, TextRules) {
       {test::IcqMessageRecord("a<b & \"c\" 'd'>"), u"",
        "a&lt;b &amp; &quot;c&quot; &#039;d&#039;&gt;"},
       {test::IcqMessageRecord("line\nnext\r\n  \t"), u"", "line\r\nnext"},
-      {test::IcqMessageRecord("\t"), u"x", ""},
+      {test::IcqMessageRecord("\t"), u"\t", ""},
       {test::IcqMessageRecord("&amp;"), u"", "&amp;amp;"},
   };
   for (const TCase& c : cases) {
@@ -256,6 +269,120 @@ TEST_F(DBFRowTest, OddUnicodeByteIsDropped) {
   EXPECT_EQ(rows[0]->Event.Text, "ab");
 }
 
+// An odd number of bytes is no Unicode text: the ANSI text beside it is taken.
+TEST_F(DBFRowTest, OddUnicodeBytesGiveWayToTheAnsiText) {
+  DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+  writer.AddRecord({test::IcqMessageRecord("ansi"), std::string("a\0b\0c", 5)});
+  const auto rows = Decode(writer);
+  EXPECT_EQ(rows[0]->Event.Text, "ansi");
+}
+
+// Which code pages read the ANSI texts as the Unicode texts beside them. Russian in
+// windows-1251, KOI8-R and IBM866, Czech in windows-1250 (ISO-8859-2 shares "č" and "ř" with it).
+TEST_F(DBFRowTest, CodePageCheck) {
+  struct TRow {
+    std::string Ansi;
+    std::u16string Unicode;
+  };
+  struct TCase {
+    std::string Name;
+    std::vector<TRow> Rows;
+    std::uint32_t Compared, AnsiOnly;
+    std::vector<TCharset> Agreeing;
+    std::optional<TCharset> Best;
+  };
+  const std::string privet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+  const std::string privetKoi = "\xF0\xD2\xC9\xD7\xC5\xD4";
+  const std::u16string privet = u"Привет";
+  const std::vector<TCase> cases = {
+      {"windows-1251",
+       {{privet1251, privet}, {"ok", u"ok"}},
+       1,
+       0,
+       {TCharset::Windows1251},
+       TCharset::Windows1251},
+      {"KOI8-R", {{privetKoi, privet}}, 1, 0, {TCharset::KOI8R, TCharset::KOI8U}, TCharset::KOI8R},
+      {"czech",
+       {{"\xE8\xF8", u"čř"}},
+       1,
+       0,
+       {TCharset::Windows1250, TCharset::ISO88592},
+       TCharset::Windows1250},
+      // "?" stands for a character the page lacks, also for a surrogate pair; line breaks as
+      // LF in one text and CR LF in the other, and NULs ending the ANSI text, count for nothing.
+      {"lacking",
+       {{privet1251 + " ? ?\r\n", u"Привет 你 \xD83D\xDE00\n"}},
+       1,
+       0,
+       {TCharset::Windows1251},
+       TCharset::Windows1251},
+      {"nul",
+       {{privet1251 + std::string(2, '\0'), privet}},
+       1,
+       0,
+       {TCharset::Windows1251},
+       TCharset::Windows1251},
+      // Nine of ten rows agree: nearly all; eight of ten do not.
+      {"nine of ten",
+       {{privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, u"Other"}},
+       10,
+       0,
+       {TCharset::Windows1251},
+       TCharset::Windows1251},
+      {"eight of ten",
+       {{privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, privet},
+        {privet1251, u"Other"},
+        {privet1251, u"Other"}},
+       10,
+       0,
+       {},
+       std::nullopt},
+      // Without the other text, or with only ASCII in the ANSI text, a row tells nothing.
+      {"ansi only", {{privet1251, u""}, {"plain", u"plain"}, {"", privet}}, 0, 1, {}, std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+    for (const TRow& row : c.Rows) {
+      std::string unicode;
+      for (char16_t unit : row.Unicode) {
+        unicode += static_cast<char>(unit & 0xFF);
+        unicode += static_cast<char>(unit >> 8);
+      }
+      writer.AddRecord({test::IcqMessageRecord(row.Ansi), unicode});
+    }
+    // A deleted row is no evidence.
+    writer.AddRecord({test::IcqMessageRecord("\xE8"), std::string("x\0", 2)}, true);
+    Decode(writer);
+    const TCodePageCheck check = CheckCodePage(table, FindRowColumns(table));
+    EXPECT_EQ(check.Compared, c.Compared);
+    EXPECT_EQ(check.AnsiOnly, c.AnsiOnly);
+    for (std::size_t p = 0; p < kCharsetCount; ++p) {
+      const auto charset = static_cast<TCharset>(p);
+      const bool agrees =
+          std::find(c.Agreeing.begin(), c.Agreeing.end(), charset) != c.Agreeing.end();
+      EXPECT_EQ(check.Agrees(charset), agrees) << CharsetName(charset);
+    }
+    EXPECT_EQ(check.Best(), c.Best);
+  }
+}
+
 TEST_F(DBFRowTest, TimeRules) {
   struct TCase {
     std::string Time;
@@ -291,6 +418,7 @@ TEST_F(DBFRowTest, TimeRules) {
     EXPECT_EQ(row.Year, c.Year) << c.Time;
     EXPECT_EQ(row.Month, c.Month) << c.Time;
     EXPECT_EQ(row.DateValue, c.Date) << c.Time;
+    EXPECT_EQ(row.HasTime, c.Level == mlNone) << c.Time;
     if (c.Message.empty()) {
       EXPECT_TRUE(run.Lines().empty()) << c.Time;
     } else {
@@ -312,6 +440,7 @@ TEST_F(DBFRowTest, TimeOfNineteenCharacters) {
   EXPECT_EQ(rows[0]->Year, 2000);
   EXPECT_EQ(rows[0]->Month, 0);
   EXPECT_EQ(rows[0]->DateValue, 0);
+  EXPECT_FALSE(rows[0]->HasTime);
 }
 
 TEST_F(DBFRowTest, MillisecondsReachTheTimeOfDay) {
@@ -389,7 +518,7 @@ TEST_F(DBFRowTest, DecodesTableWrittenByPythonDbf) {
 
   EXPECT_EQ(rows[0]->UID, 12345);
   EXPECT_EQ(rows[0]->Event.Incoming, 1u);
-  EXPECT_EQ(rows[0]->Event.Text, "Ahoj &lt;b&gt; &amp; \u0161arka");
+  EXPECT_EQ(rows[0]->Event.Text, "Ahoj &lt;b&gt; &amp; \u0161arka \u263A");
   EXPECT_EQ(rows[0]->Event.Time, 1078099198u);
 
   EXPECT_EQ(rows[1]->UID, 555);

@@ -355,6 +355,62 @@ TEST_F(DBFTest, AMemoColumnWithoutMemoFileIsAnError) {
   }
 }
 
+// What a file given as a table is, told from its header before it is loaded.
+TEST_F(DBFTest, CheckTableFileTellsTablesFromOtherFiles) {
+  DbfWriter memoTable({{"ID", 'N', 4}, {"ALL", 'M', 4}});
+  memoTable.AddRecord({"1", "text"});
+  DbfWriter plain({{"ID", 'N', 4}, {"NAME", 'C', 8}});
+  plain.AddRecord({"1", "a"});
+  const std::string plainBytes = plain.TableBytes();
+  // Text lines whose CR falls where an end mark of the descriptor list could be: at offset 32
+  // (no column before it), and at offset 64 behind a descriptor that is text.
+  const std::string line = std::string(32, 'a') + "\r\n";
+  const std::string sentence = "Dear Alice, these lines are text written by a person, not a tab";
+  ASSERT_EQ(sentence.size(), 63u);
+  std::string wideText;
+  for (const char ch : line + line) wideText += std::string{ch, '\0'};
+  struct TCase {
+    std::string Name;
+    std::string Bytes;  // the table file
+    bool WithMemo;      // its memo file written beside it
+    TTableFileKind Kind;
+    std::vector<std::string> Columns;
+  };
+  const std::vector<TCase> cases = {
+      {"memo", memoTable.TableBytes(), true, tkTable, {"ID", "ALL"}},
+      {"plain", plainBytes, false, tkTable, {"ID", "NAME"}},
+      {"no memo file", memoTable.TableBytes(), false, tkMemoMissing, {"ID", "ALL"}},
+      {"empty", "", false, tkNotATable, {}},
+      {"short", "\x03\x68\x03", false, tkNotATable, {}},
+      {"text", "Hello, this is no table at all.\nSecond line of it.\n", false, tkNotATable, {}},
+      {"text with CR at 32", line + line, false, tkNotATable, {}},
+      {"text with CR at 64", sentence + "." + line, false, tkNotATable, {}},
+      {"UTF-16 text", wideText, false, tkNotATable, {}},
+      {"no column", plainBytes.substr(0, 32) + "\x0D", false, tkNotATable, {}},
+      {"no end mark", plainBytes.substr(0, 32 + 64), false, tkNotATable, {}},
+      {"type no letter",
+       plainBytes.substr(0, 43) + "c" + plainBytes.substr(44),
+       false,
+       tkNotATable,
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(dir.path() / "check.fpt");
+    const std::string path = dir.write("check.dbf", c.Bytes);
+    if (c.WithMemo) dir.write("check.fpt", memoTable.MemoBytes());
+    const TTableFileCheck check = CheckTableFile(path);
+    EXPECT_EQ(check.Kind, c.Kind);
+    EXPECT_EQ(check.ColumnNames, c.Columns);
+    EXPECT_EQ(check.MemoFileName, c.Kind == tkMemoMissing ? dir.dir() + "check.fpt" : "");
+  }
+  EXPECT_EQ(CheckTableFile(dir.dir() + "missing.dbf").Kind, tkUnreadable);
+  EXPECT_EQ(CheckTableFile(dir.dir() + "missing.dbf").ErrorCode, ENOENT);
+  EXPECT_EQ(CheckTableFile(dir.dir()).Kind, tkUnreadable);
+  // Nothing was created beside the files checked.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.dbf"));
+}
+
 TEST_F(DBFTest, MemoFileWithUpperCaseExtensionIsFound) {
   DbfWriter writer({{"M", 'M', 4}});
   writer.AddRecord({"text"});

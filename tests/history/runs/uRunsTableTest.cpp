@@ -1,0 +1,137 @@
+// The table runs on inputs they cannot convert and on tables whose ANSI texts are not in the
+// chosen code page, as the window starts them: reports through the context, nothing created.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/core/uLogger.h"
+#include "history/models/uRunMessage.h"
+#include "history/runs/uRuns.h"
+#include "support/DbfWriter.h"
+#include "support/RunMessages.h"
+#include "support/TempDir.h"
+
+namespace parlovex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+class RunsTableTest : public ::testing::Test {
+ protected:
+  // A context whose messages go to lines as "Level text".
+  TRunContext Context() {
+    lines.clear();
+    TRunContext context;
+    context.Messages = [this](TDateTime, TMessageLevel level, const std::string& line) {
+      lines.push_back(MessageLevelName(level) + " " + line);
+    };
+    return context;
+  }
+  void TearDown() override { EXPECT_TRUE(global.Empty()) << global.Lines().front(); }
+
+  TempDir dir;
+  std::vector<std::string> lines;
+  test::TRunMessages global;
+};
+
+test::IcqMessage Row(std::string text, std::u16string unicode = {}) {
+  test::IcqMessage m;
+  m.UserId = "555";
+  m.Time = "2004031512:00:00.000";
+  m.Text = std::move(text);
+  m.Unicode = std::move(unicode);
+  return m;
+}
+
+// A file that is no message table is reported after "Reading", and neither the target folder
+// nor its lock file is created; the run does not say "Done".
+TEST_F(RunsTableTest, InputsThatAreNoMessageTableCreateNothing) {
+  fs::create_directories(dir.path() / "in");
+  const std::string text = dir.write("in/Messages1.dbf", "Hello,\r\nthis is a text file.\r\n");
+  std::vector<test::DbfField> fields;
+  for (const test::DbfField& f : test::IcqMessageFields())
+    if (f.Name != "EXTID" && f.Name != "TIME") fields.push_back(f);
+  test::DbfWriter lacking(fields);
+  const std::string noColumns = lacking.Write(dir.dir() + "in/Messages2.dbf");
+  const std::string noMemo =
+      dir.write("in/Messages3.dbf", test::IcqMessageTable({Row("Hello")}).TableBytes());
+  struct TCase {
+    std::string Table;
+    std::vector<std::string> Errors;
+  };
+  const std::vector<TCase> cases = {
+      {text, {"Error '" + text + "' is not a dBase table."}},
+      {noColumns,
+       {"Error Column 'EXTID' not found in table '" + noColumns + "'.",
+        "Error Column 'TIME' not found in table '" + noColumns + "'."}},
+      {noMemo, {"Error Memo file '" + dir.dir() + "in/Messages3.fpt' not found."}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool toQip : {false, true}) {
+      SCOPED_TRACE(c.Table + (toQip ? " to QIP" : " to XML"));
+      TRunContext context = Context();
+      context.Paths.DBFSource = c.Table;
+      context.Paths.TargetDir = dir.dir() + "xml/";
+      context.Paths.TargetDirTXT = dir.dir() + "qip/";
+      const TRunResult result = toQip ? ConvertTableToQip(context) : ConvertTableToXml(context);
+      std::vector<std::string> expected{"Information Reading '" + c.Table + "'."};
+      expected.insert(expected.end(), c.Errors.begin(), c.Errors.end());
+      EXPECT_EQ(lines, expected);
+      EXPECT_TRUE(result.InputRejected);
+      EXPECT_EQ(result.WorstLevel, mlError);
+      EXPECT_FALSE(fs::exists(dir.path() / "xml"));
+      EXPECT_FALSE(fs::exists(dir.path() / "qip"));
+    }
+  }
+}
+
+// The setting away from its default is a choice the table does not override; at the default
+// the table's own code page is taken, also for the rows that hold only their ANSI text.
+TEST_F(RunsTableTest, TheChosenCodePageStaysAndTheDefaultGivesWay) {
+  const std::string privet = "\xCF\xF0\xE8\xE2\xE5\xF2";  // windows-1251
+  fs::create_directories(dir.path() / "in");
+  const std::string table = test::WriteIcqMessageTable(dir.dir() + "in/Messages1.dbf",
+                                                       {Row(privet, u"Привет"), Row(privet + "!")});
+  struct TCase {
+    TCharset Charset;
+    bool Chosen;
+    std::string Message;
+    std::string AnsiOnlyText;  // the text of the row without Unicode text
+  };
+  const std::vector<TCase> cases = {
+      {TCharset::Windows1250, false,
+       "Information The table's ANSI texts read right as 'windows-1251'; this run takes "
+       "'windows-1251' as its code page.",
+       "Привет!"},
+      {TCharset::Windows1250, true,
+       "Warning The table's ANSI texts read right as 'windows-1251', not as the chosen "
+       "'windows-1250'; '1' messages without a Unicode text are read as 'windows-1250'.",
+       "Ďđčâĺň!"},
+      {TCharset::Windows1251, true, "", "Привет!"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    const std::string target = dir.dir() + "xml" + std::to_string(++n) + "/";
+    TRunContext context = Context();
+    context.Paths.DBFSource = table;
+    context.Paths.TargetDir = target;
+    context.Charset = c.Charset;
+    context.CharsetChosen = c.Chosen;
+    EXPECT_EQ(ConvertTableToXml(context).AddedCount, 2u);
+    std::vector<std::string> said;
+    for (const std::string& line : lines)
+      if (line.find("ANSI texts") != std::string::npos) said.push_back(line);
+    EXPECT_EQ(said,
+              c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+    const std::string xml = dir.read(target + "1/555/555-0304.xml");
+    EXPECT_NE(xml.find("<text>Привет\r\n</text>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<text>" + c.AnsiOnlyText + "\r\n</text>"), std::string::npos) << xml;
+  }
+}
+
+}  // namespace
+}  // namespace parlovex
