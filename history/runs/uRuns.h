@@ -110,7 +110,8 @@ struct TRunResult {
   std::string OwnerNumber;
   // The run ended early on a stop request.
   bool Stopped = false;
-  // Another run held the target and WaitForTarget was false: nothing was read or written.
+  // Another run held the target and WaitForTarget was false: nothing was written and no target
+  // file read (a table run has read its table).
   bool TargetBusy = false;
   // The table is none the run can convert (no dBase table, its memo file missing, columns
   // missing, not loaded whole); it was reported and nothing was created, read or written.

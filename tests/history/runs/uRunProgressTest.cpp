@@ -326,7 +326,9 @@ TEST_F(RunProgressTest, ARunOnALockedTargetGivesUpAtOnceWhenItMustNotWait) {
     EXPECT_FALSE(result.Stopped) << c.Name;
     EXPECT_EQ(result.WorstLevel, mlError) << c.Name;
     EXPECT_TRUE(fixture.Said(mlError, "Another run is writing to '" + target + "'.")) << c.Name;
-    EXPECT_EQ(fixture.Messages.size(), 1u) << c.Name;
+    // A table run has read its table ("Reading", "Readed") before it turns to the target.
+    const bool fromTable = c.Kind == TRunKind::TableToXml || c.Kind == TRunKind::TableToQip;
+    EXPECT_EQ(fixture.Messages.size(), fromTable ? 3u : 1u) << c.Name;
     other.Release();
     EXPECT_EQ(fixture.Target(), before) << c.Name;
   }
