@@ -26,7 +26,6 @@
 #include "framework/core/uTimeZone.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
-#include "history/readers/uContacts.h"
 #include "history/runs/uRuns.h"
 
 namespace {
@@ -145,9 +144,7 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
     case TCliCommand::ccConvertDBFQIP:
       paths.DBFSource = o.DBF;
       paths.TargetDirTXT = o.Target;
-      if (o.ContactListAuto)
-        paths.ContactList =
-            FindDefaultContactList(paths.DBFSource, FileNameNumber(paths.DBFSource), "");
+      context.ContactListAuto = o.ContactListAuto;
       return ConvertTableToQip(context);
     case TCliCommand::ccMergeXML:
       paths.XMLSource = o.Source;

@@ -120,6 +120,7 @@ std::string CliUsageText() {
          "                       (default: USERNAME, else USER)\n"
          "  --contact-list FILE  contact list giving the contacts' names; 'auto' takes the\n"
          "                       newest list in 'Contact List/' two folders above the table\n"
+         "                       (none found: a warning, contacts are named by number)\n"
          "  --charset NAME       character set of ANSI text: the table's text, files without a\n"
          "                       byte-order mark that are not UTF-8, QIP files written in ANSI:\n" +
          WrappedCharsetNames() +

@@ -51,6 +51,15 @@ inline constexpr std::string_view kMsgXmlFilesTo = " xml files to ";
 inline constexpr std::string_view kMsgTxtFilesTo = " txt files to ";
 inline constexpr std::string_view kMsgFilesNotWritten = "%1 files could not be written.";
 
+// ---- Numbers in contact lists and history files ---------------------------------------------
+inline constexpr std::string_view kMsgContactListBadNumber =
+    "%1, line %2: expected a contact number from %3 to %4, found %5. The contact list is not "
+    "used; contacts are named by their numbers.";
+inline constexpr std::string_view kMsgNoContactListFound =
+    "No contact list found in %1; contacts are named by their numbers.";
+inline constexpr std::string_view kMsgXMLBadNumber =
+    "%1, line %2: expected a number from %3 to %4 in tag %5, found %6.";
+
 // ---- The run itself ------------------------------------------------------------------------
 inline constexpr std::string_view kMsgCannotLock =
     "%1 cannot be locked; another run on it at the same time could undo this one.";

@@ -11,8 +11,11 @@ namespace parlovex {
 
 // Appends the events of one XML history file to Section.Events and sets Section.Version when the
 // file has a version. Unknown tags and events out of time order are reported with
-// AddRunMessage at mlError. A number the integer input rejects throws EConvertError. <type>
-// accepts -2147483648..4294967295 (its 32-bit pattern), so negative types written here read back.
+// AddRunMessage at mlError. So is a number that is not a whole number within its tag's bounds
+// (<version> 0..4294967295, also as 0x and hexadecimal digits; <time> 0..2^63-1, its low 32
+// bits; <type>
+// -2147483648..4294967295, its 32-bit pattern, so negative types written here read back), named
+// with its line; its event is left out and the file does not read as a history file.
 // A file without a byte-order mark that is not UTF-8 is read in AnsiCharset. A text's closing
 // line break is dropped in any form (CR LF, LF, CR). True when the file read as a history file:
 // it has a root tag and nothing was reported; a file that did not open, an HTML page or binary

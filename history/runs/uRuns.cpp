@@ -353,7 +353,13 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (toQIP) {
     users = std::make_unique<TUsers>();
     users->UserName = Paths.UserName;
-    ReadContactList(*users, Paths.ContactList, Context.Charset);
+    std::string contactList = Paths.ContactList;
+    if (Context.ContactListAuto) {
+      contactList = FindContactList(Paths.DBFSource, result.OwnerNumber);
+      if (contactList.empty())
+        AddRunMessage(kMsgNoContactListFound, {ContactListFolder(Paths.DBFSource)}, mlWarning);
+    }
+    ReadContactList(*users, contactList, Context.Charset);
   }
   const TQIPTextOptions qipOptions{Context.Charset, Context.QIPEncoding};
   TRunState state;

@@ -68,6 +68,9 @@ struct TRunContext {
   // How QIP files are written (settings key "QIPEncoding" in "Options"); a target that is UTF-8
   // already stays UTF-8 either way.
   TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;
+  // The table-to-QIP run takes the newest contact list of the table's owner (FindContactList)
+  // instead of Paths.ContactList; when there is none, it warns and names contacts by number.
+  bool ContactListAuto = false;
   // A preview: the run reads and decides everything but writes nothing (no file, no folder);
   // every file it would write goes to Planned instead, named relative to the target folder
   // (Paths.TargetDir or Paths.TargetDirTXT), and the writing messages are left out.
@@ -126,8 +129,9 @@ TRunResult RunForTag(int Tag, const TRunContext& Context);
 // target folder before it writes there. A target file that did not read as history is kept as
 // a backup before it is replaced. A table that does not load whole (memo file missing, table
 // cut while read) is not converted and nothing is written.
-// Every run: an error that ends it (a rejected number in a history file, a bad contact list
-// number) leaves through an exception after the clean-up; nothing has been written then.
+// A number a history file or the contact list holds that is not a whole number within its bounds
+// is an error of that file (named with its line): a target file is then kept as a backup before
+// it is replaced, a contact list is not used.
 
 // The longest run of decimal digits at the end of FileName less its extension ("" when none).
 std::string FileNameNumber(std::string_view FileName);
