@@ -51,7 +51,13 @@ inline constexpr std::string_view kMsgXmlFilesTo = " xml files to ";
 inline constexpr std::string_view kMsgTxtFilesTo = " txt files to ";
 inline constexpr std::string_view kMsgFilesNotWritten = "%1 files could not be written.";
 
-// ---- Numbers in contact lists and history files ---------------------------------------------
+// ---- QIP files: reading problems -----------------------------------------------------------
+inline constexpr std::string_view kMsgQIPStrayText =
+    "%1 has text outside any message in lines %2 to %3; it is not merged.";
+inline constexpr std::string_view kMsgQIPCutOff =
+    "%1 ends in the middle of a message at line %2: the file was cut off there.";
+
+// ---- Numbers in contact lists and history files --------------------------------------------
 inline constexpr std::string_view kMsgContactListBadNumber =
     "%1, line %2: expected a contact number from %3 to %4, found %5. The contact list is not "
     "used; contacts are named by their numbers.";

@@ -107,9 +107,14 @@ class TUser {
   // byte-order mark; without one the file is UTF-8 when its bytes are (DetectTextEncoding), else
   // in charset. encoding, when given, receives Utf8 for a file with a Unicode mark or found to be
   // UTF-8, else Ansi. False when the file did not open (the file layer has reported it).
-  // readAsHistory (optional) receives false when the file is not QIP history: it has text in
-  // front of its first message or no message at all while not being empty; rewriting such a
-  // file would lose that text.
+  // A separator line starts a message only when the next line is a valid header ("Name (hh:mm:ss
+  // d/mm/yyyy)", also without seconds or with an AM/PM marker); otherwise both lines are text of
+  // the message they are in (a quoted chat log), so no message is made from a broken header.
+  // readAsHistory (optional) receives false when the file is not clean QIP history: it has text
+  // in front of its first message, it is cut off inside a message block (reported as warnings),
+  // or it holds no message at all while not being empty; rewriting such a file would lose
+  // something. The lines of a block cut off before its header was complete make no message and
+  // join no text.
   bool FromQIP(std::string_view fileName, TCharset charset = kDefaultCharset,
                TQIPEncoding* encoding = nullptr, bool* readAsHistory = nullptr);
   // The whole history as QIP text (UTF-8). A message read from a QIP file is headed by the name

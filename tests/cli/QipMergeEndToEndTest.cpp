@@ -33,6 +33,32 @@ std::string Block(bool incoming, const std::string& name, const std::string& whe
   return (incoming ? kIn : kOut) + "\r\n" + name + " (" + when + ")\r\n" + text + "\r\n\r\n";
 }
 
+// The figures of the closing line on standard error (nothing when it is missing).
+struct TSummaryFigures {
+  long Added = -1;
+  long Repaired = 0;
+  long Duplicates = -1;
+};
+
+std::optional<TSummaryFigures> Summary(const TCliResult& r, const std::string& command) {
+  static const std::regex line(
+      R"(^([a-z-]+): (\d+) messages? added, (?:(\d+) messages? repaired, )?(\d+) duplicates? )"
+      R"(skipped, .*$)");
+  std::smatch m;
+  for (std::size_t at = 0; at < r.Err.size();) {
+    const std::size_t end = std::min(r.Err.find('\n', at), r.Err.size());
+    const std::string text = r.Err.substr(at, end - at);
+    at = end + 1;
+    if (!std::regex_match(text, m, line) || m[1] != command) continue;
+    TSummaryFigures figures;
+    figures.Added = std::stol(m[2]);
+    if (m[3].matched) figures.Repaired = std::stol(m[3]);
+    figures.Duplicates = std::stol(m[4]);
+    return figures;
+  }
+  return std::nullopt;
+}
+
 // The run messages of a level.
 std::vector<std::string> Messages(const TCliResult& r, const std::string& level) {
   std::vector<std::string> out;
@@ -42,6 +68,111 @@ std::vector<std::string> Messages(const TCliResult& r, const std::string& level)
 }
 
 class QipMergeTest : public CliFolderTest {};
+
+// ---------------------------------------------------------------- message blocks
+
+TEST_F(QipMergeTest, SeparatorLinesStrayTextAndCutFilesLoseAndDoubleNothing) {
+  const std::string jan = Block(true, "Jan", kWhen1, "hi");
+  const std::string me = Block(false, "Me", kWhen2, "ok");
+  // A message quoting a chat log: a separator line inside its text.
+  const std::string quote = Block(true, "Jan", "10:02:00 1/02/2005",
+                                  "look what came:\r\n" + kIn + "\r\ndorazil jsem\r\n\r\nbye");
+  const std::string later = Block(true, "Jan", "10:03:00 1/02/2005", "later");
+  struct Case {
+    std::string Title;
+    std::string Source;
+    std::string Target;
+    std::string Expected;
+    bool Backup;  // the old target is kept as 555.txt.bak
+    long Added;
+    std::vector<std::string> Warnings;  // beginnings, "S" for the source, "T" for the target
+  };
+  const std::vector<Case> cases{
+      {"a quoted chat log merged with its own copy",
+       jan + me + quote,
+       jan + me + quote,
+       jan + me + quote,
+       false,
+       0,
+       {}},
+      {"a quoted chat log joins a target without it",
+       jan + me + quote + later,
+       jan + me,
+       jan + me + quote + later,
+       false,
+       2,
+       {}},
+      {"text in front of the first message of the target",
+       jan + me + later,
+       "Saved by hand\r\n" + jan + me,
+       jan + me + later,
+       true,
+       1,
+       {"'T' has text outside any message in lines '1' to '1'; it is not merged.",
+        "Replacing 'T'"}},
+      {"a target cut off inside a header",
+       jan + me + later,
+       jan + me + kIn + "\r\nJan (10:03",
+       jan + me + later,
+       true,
+       1,
+       {"'T' ends in the middle of a message at line '10'", "Replacing 'T'"}},
+      {"a target cut off behind a separator",
+       jan + me + later,
+       jan + me + kIn + "\r\n",
+       jan + me + later,
+       true,
+       1,
+       {"'T' ends in the middle of a message at line '9'", "Replacing 'T'"}},
+      {"a source cut off inside a header",
+       jan + me + kIn + "\r\nJan (10:0",
+       jan + me,
+       jan + me,
+       false,
+       0,
+       {"'S' ends in the middle of a message at line '10'"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const std::string base = "b" + std::to_string(++n) + "/";
+    const std::string source = dir.write(base + "src/555.txt", c.Source);
+    const std::string target = dir.write(base + "dst/555.txt", c.Target);
+    const auto untouched = Snapshot(base + "dst");
+    const std::vector<std::string> args{"merge-qip", "--source", Path(base + "src"), "--target",
+                                        Path(base + "dst")};
+
+    TCliResult r = Run(args);
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_EQ(ReadAll(target), c.Expected);
+    if (c.Expected == c.Target) {
+      EXPECT_EQ(Snapshot(base + "dst"), untouched);
+    }
+    EXPECT_EQ(fs::exists(target + ".bak"), c.Backup);
+    if (c.Backup) {
+      EXPECT_EQ(ReadAll(target + ".bak"), c.Target);
+    }
+    const std::optional<TSummaryFigures> figures = Summary(r, "merge-qip");
+    ASSERT_TRUE(figures) << r.Err;
+    EXPECT_EQ(figures->Added, c.Added);
+    std::vector<std::string> warnings = Messages(r, "Warning");
+    for (std::string& line : warnings) {
+      for (const auto& [path, mark] : {std::pair{source, "S"}, std::pair{target, "T"}})
+        if (const std::size_t at = line.find("'" + path + "'"); at != std::string::npos)
+          line.replace(at + 1, path.size(), mark);
+    }
+    ASSERT_EQ(warnings.size(), c.Warnings.size()) << testing::PrintToString(warnings);
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+      EXPECT_TRUE(warnings[i].starts_with(c.Warnings[i])) << warnings[i];
+
+    // The second run adds nothing, rewrites nothing and makes no further backup.
+    const auto before = Snapshot(base + "dst");
+    r = Run(args);
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_EQ(Snapshot(base + "dst"), before);
+    EXPECT_EQ(Summary(r, "merge-qip").value_or(TSummaryFigures{}).Added, 0);
+  }
+}
 
 // ---------------------------------------------------------------- contact lists and numbers
 
