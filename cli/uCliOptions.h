@@ -32,7 +32,7 @@ struct TCliOptions {
   std::string ContactList;  // absolute file name; empty = none
   bool ContactListAuto = false;
   TCharset Charset = kDefaultCharset;             // --charset
-  TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;  // --qip-encoding
+  TQIPEncoding QIPEncoding = TQIPEncoding::Auto;  // --qip-encoding
   std::string TableTimeZone;  // --table-time-zone: IANA zone name; empty = readings as UTC
   TMessageLevel LogLevel = mlInformation;
   bool Quiet = false;

@@ -528,20 +528,18 @@ std::string TUser::ToQIP() const {
 std::string TUser::QIPText(std::string_view ownName) const {
   if (FStore.empty()) return {};
   SortOrder();
-  const std::string incomingName = FName.empty() ? std::to_string(FId) : FName;
+  const std::string incomingName = IncomingName();
   std::size_t size = 0;
   for (const TUserEvent& event : FStore) size += event.Text.size();
   size += FStore.size() *
           (kQIPIncomingSeparator.size() + std::max(incomingName.size(), ownName.size()) + 32);
-  const bool contactNamed = !FName.empty();
   std::string out;
   out.reserve(size);
   for (const std::uint32_t index : FOrder) {
     const TUserEvent& event = FStore[index];
     out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
     out += "\r\n";
-    std::string_view name = event.Incoming ? std::string_view(incomingName) : ownName;
-    if (event.NameRead && !(event.Incoming && contactNamed)) name = event.Name;
+    const std::string_view name = HeaderName(event, incomingName, ownName);
     if (!name.empty()) {
       out += name;
       out += ' ';
@@ -555,6 +553,12 @@ std::string TUser::QIPText(std::string_view ownName) const {
     out += "\r\n\r\n";
   }
   return out;
+}
+
+std::string_view TUser::HeaderName(const TUserEvent& event, std::string_view incomingName,
+                                   std::string_view ownName) const {
+  if (event.NameRead && !(event.Incoming && !FName.empty())) return event.Name;
+  return event.Incoming ? incomingName : ownName;
 }
 
 bool TUser::ToQIP(std::string_view fileName) const {

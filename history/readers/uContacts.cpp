@@ -115,7 +115,10 @@ void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset
     const std::string& fileName = names[i];
     // The file-name part without its extension; a folder entry ("x.txt/") has an empty one.
     const std::string name = RemoveFileExt(fileName.substr(fileName.rfind('/') + 1));
-    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + fileName, Charset);
+    TUser& user = Users.FindOrAddUser(FileNameId(name));
+    TQIPEncoding encoding = TQIPEncoding::Ansi;
+    if (user.FromQIP(SourceDirTXT + fileName, Charset, &encoding) && encoding == TQIPEncoding::Utf8)
+      user.SourceUtf8 = true;
   }
   meter.End();
 }
@@ -137,6 +140,7 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     Counters.AddedCount += counts.Added;
     Counters.AddedByUser[i] = counts.Added;
     Counters.DuplicateCount += counts.Duplicates;
+    Counters.RepairedCount += counts.Repaired;
   }
   meter.End();
 }

@@ -33,7 +33,8 @@ std::string FindDefaultContactList(std::string_view DBFSource, std::string_view 
 std::string FindContactList(std::string_view DBFSource, std::string_view OwnerNumber);
 
 // Reads every "*.TXT" entry of SourceDirTXT (sub-folders too) into the contact named by its file
-// name (0 when the name is no number); ANSI files in Charset. Meter (optional) goes through the
+// name (0 when the name is no number), marking the contacts with a UTF-8 source file
+// (TUser::SourceUtf8); ANSI files in Charset. Meter (optional) goes through the
 // files as the phase "Reading history files" and may stop the reading between two files.
 void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
                         TCharset Charset = kDefaultCharset, TRunMeter* Meter = nullptr);

@@ -67,7 +67,7 @@ struct TRunContext {
   TCharset Charset = kDefaultCharset;
   // How QIP files are written (settings key "QIPEncoding" in "Options"); a target that is UTF-8
   // already stays UTF-8 either way.
-  TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;
+  TQIPEncoding QIPEncoding = TQIPEncoding::Auto;
   // The table-to-QIP run takes the newest contact list of the table's owner (FindContactList)
   // instead of Paths.ContactList; when there is none, it warns and names contacts by number.
   bool ContactListAuto = false;
@@ -99,6 +99,8 @@ struct TRunResult {
   std::uint32_t FailedWriteCount = 0;
   // Live table rows not converted because a memo reference points outside the memo file.
   std::uint32_t BadMemoRowCount = 0;
+  // QIP messages the target held with "?" for lost characters, now written with the full text.
+  std::uint32_t RepairedCount = 0;
   // The worst level among the run's messages and questions; mlNone when there were none.
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.

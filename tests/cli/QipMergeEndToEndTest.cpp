@@ -67,7 +67,209 @@ std::vector<std::string> Messages(const TCliResult& r, const std::string& level)
   return out;
 }
 
+// iconv's conversion of a file into UTF-8 ("" when iconv fails).
+std::string IconvToUtf8(const fs::path& file, const std::string& from) {
+  const std::string command = "iconv -f " + from + " -t UTF-8 " + Quote(file.string());
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? out : std::string();
+}
+
 class QipMergeTest : public CliFolderTest {};
+
+// ---------------------------------------------------------------- encodings and "?" copies
+
+// "Привет! Как дела?" in UTF-8, as windows-1250 leaves it, and in windows-1251 bytes.
+const std::string kPrivet =
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82! \xD0\x9A\xD0\xB0\xD0\xBA "
+    "\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB0?";
+const std::string kPrivetLost =
+    std::string(6, '?') + "! " + std::string(3, '?') + " " + std::string(5, '?');
+const std::string kPrivet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2! \xCA\xE0\xEA \xE4\xE5\xEB\xE0?";
+// "Dobrý den" in UTF-8 and in windows-1250.
+const std::string kDobry = "Dobr\xC3\xBD den";
+const std::string kDobry1250 = "Dobr\xFD den";
+
+TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
+  struct Case {
+    std::string Title;
+    std::string Source;                 // src/777.txt
+    std::optional<std::string> Target;  // dst/777.txt before the run
+    std::vector<std::string> Options;
+    std::string Expected;  // dst/777.txt after the run
+    long Added;
+    long Repaired;
+    std::vector<std::string> Information;  // beginnings, "F" for the target file
+    std::vector<std::string> Warnings;
+    // The target's code page and what iconv reads from it; "" for a UTF-8 target.
+    std::string IconvFrom;
+    std::string AsUtf8;
+  };
+  const std::string privet = Block(true, "777", kWhen1, kPrivet);
+  const std::string ok = Block(false, "Me", kWhen2, "ok");
+  const std::string lost = Block(true, "777", kWhen1, kPrivetLost);
+  const std::string utf8 = std::string(kBom) + privet + ok;
+  const std::vector<Case> cases{
+      {"a new file from a UTF-8 source with its mark",
+       utf8,
+       std::nullopt,
+       {},
+       utf8,
+       2,
+       0,
+       {"Writing 'F' as UTF-8 with a byte-order mark, as its source file is UTF-8."},
+       {},
+       "",
+       ""},
+      {"a new file from a UTF-8 source without its mark",
+       privet + ok,
+       std::nullopt,
+       {},
+       utf8,
+       2,
+       0,
+       {"Writing 'F' as UTF-8 with a byte-order mark, as its source file is UTF-8."},
+       {},
+       "",
+       ""},
+      {"a UTF-8 source of Czech text that windows-1250 could hold",
+       std::string(kBom) + Block(true, "777", kWhen1, kDobry),
+       std::nullopt,
+       {},
+       std::string(kBom) + Block(true, "777", kWhen1, kDobry),
+       1,
+       0,
+       {"Writing 'F' as UTF-8 with a byte-order mark, as its source file is UTF-8."},
+       {},
+       "",
+       ""},
+      {"the \"?\" copy an earlier run wrote is repaired",
+       utf8,
+       lost + ok,
+       {},
+       utf8,
+       0,
+       1,
+       {"Writing 'F' as UTF-8 with a byte-order mark: '13' characters in '1' messages do not fit "
+        "'windows-1250'.",
+        "Repaired '1' messages in 'F': the full text replaces the copy that had \"?\""},
+       {},
+       "",
+       ""},
+      {"a target holding the \"?\" copy beside the full text keeps the full text once",
+       utf8,
+       std::string(kBom) + lost + privet + ok,
+       {"--qip-encoding", "utf-8"},
+       utf8,
+       0,
+       1,
+       {"Repaired '1' messages in 'F'"},
+       {},
+       "",
+       ""},
+      {"an ANSI target that cannot hold a new message becomes UTF-8",
+       utf8,
+       Block(true, "777", kEarlier, kDobry1250),
+       {},
+       std::string(kBom) + Block(true, "777", kEarlier, kDobry) + privet + ok,
+       2,
+       0,
+       {"Writing 'F' as UTF-8 with a byte-order mark: '13' characters in '1' messages do not fit "
+        "'windows-1250'."},
+       {},
+       "",
+       ""},
+      {"ansi forced: the code page with \"?\" and a warning",
+       utf8,
+       std::nullopt,
+       {"--qip-encoding", "ansi"},
+       lost + ok,
+       2,
+       0,
+       {},
+       {"'13' characters in '1' messages could not be written to 'F' in 'windows-1250'"},
+       "CP1250",
+       lost + ok},
+      {"an ANSI source whose code page holds it stays in its code page",
+       Block(true, "777", kWhen1, kPrivet1251) + ok,
+       std::nullopt,
+       {"--charset", "windows-1251"},
+       Block(true, "777", kWhen1, kPrivet1251) + ok,
+       2,
+       0,
+       {},
+       {},
+       "CP1251",
+       privet + ok},
+      {"an ANSI target and source in windows-1250 stay so",
+       Block(true, "777", kWhen1, kDobry1250),
+       Block(true, "777", kEarlier, kDobry1250),
+       {},
+       Block(true, "777", kEarlier, kDobry1250) + Block(true, "777", kWhen1, kDobry1250),
+       1,
+       0,
+       {},
+       {},
+       "CP1250",
+       Block(true, "777", kEarlier, kDobry) + Block(true, "777", kWhen1, kDobry)},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const std::string base = "c" + std::to_string(++n) + "/";
+    dir.write(base + "src/777.txt", c.Source);
+    fs::create_directories(Path(base + "dst"));
+    if (c.Target) dir.write(base + "dst/777.txt", *c.Target);
+    const std::string file = Path(base + "dst/777.txt");
+    std::vector<std::string> args{"merge-qip", "--source",         Path(base + "src"),
+                                  "--target",  Path(base + "dst"), "--user-name",
+                                  "Me"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+
+    TCliResult r = Run(args);
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_EQ(ReadAll(file), c.Expected);
+    std::optional<TSummaryFigures> figures = Summary(r, "merge-qip");
+    ASSERT_TRUE(figures) << r.Err;
+    EXPECT_EQ(figures->Added, c.Added);
+    EXPECT_EQ(figures->Repaired, c.Repaired);
+    const auto starts = [&file](std::vector<std::string> lines,
+                                const std::vector<std::string>& expected) {
+      for (std::string& line : lines)
+        if (const std::size_t at = line.find("'" + file + "'"); at != std::string::npos)
+          line.replace(at + 1, file.size(), "F");
+      ASSERT_EQ(lines.size(), expected.size()) << testing::PrintToString(lines);
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
+    };
+    std::vector<std::string> information = Messages(r, "Information");
+    // Every run names the folder it writes to last.
+    ASSERT_FALSE(information.empty());
+    EXPECT_TRUE(information.back().starts_with("Writing 1 txt files to ")) << information.back();
+    information.pop_back();
+    starts(information, c.Information);
+    starts(Messages(r, "Warning"), c.Warnings);
+    // The bytes are that code page's text, as iconv reads it.
+    if (!c.IconvFrom.empty() && ToolAvailable("iconv --version")) {
+      EXPECT_EQ(IconvToUtf8(file, c.IconvFrom), c.AsUtf8);
+    }
+
+    // The second run adds, repairs and rewrites nothing.
+    const auto before = Snapshot(base + "dst");
+    r = Run(args);
+    EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_EQ(Snapshot(base + "dst"), before);
+    figures = Summary(r, "merge-qip");
+    ASSERT_TRUE(figures) << r.Err;
+    EXPECT_EQ(figures->Added, 0);
+    EXPECT_EQ(figures->Repaired, 0);
+    EXPECT_EQ(Messages(r, "Information").size(), 1u) << r.Out;
+    EXPECT_TRUE(Messages(r, "Warning").empty()) << r.Out;
+  }
+}
 
 // ---------------------------------------------------------------- message blocks
 
