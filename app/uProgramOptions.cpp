@@ -28,7 +28,7 @@ std::array<TOption, kProgramOptionCount> BuildTable() {
   std::array<TOption, kProgramOptionCount> table = {{
       {"", vsCombo, 0, static_cast<std::int32_t>(kDefaultCharset), 0,
        static_cast<std::int32_t>(kCharsetCount) - 1, TabJoined(kCharsetNames)},
-      {"", vsCombo, 0, static_cast<std::int32_t>(TQIPEncoding::Ansi), 0,
+      {"", vsCombo, 0, static_cast<std::int32_t>(TQIPEncoding::Auto), 0,
        static_cast<std::int32_t>(kQIPEncodingNames.size()) - 1, TabJoined(kQIPEncodingNames)},
   }};
   InitOptions(table, kOptionIdentifiers);

@@ -19,12 +19,12 @@ enum class TProgramOption : std::uint8_t { poAnsiCharset, poQIPEncoding };
 inline constexpr std::size_t kProgramOptionCount = 2;
 
 // The option table: "AnsiCharset" (the code page names, windows-1250 first) and "QIPEncoding"
-// ("ansi", "utf-8"), both drop-down lists stored by their texts.
+// ("ansi", "utf-8", "auto"; auto is the default), both drop-down lists stored by their texts.
 std::span<const TOption> ProgramOptionTable();
 
 struct TProgramSettings {
   TCharset Charset = kDefaultCharset;
-  TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;
+  TQIPEncoding QIPEncoding = TQIPEncoding::Auto;
   bool operator==(const TProgramSettings&) const = default;
 };
 

@@ -170,9 +170,7 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
     case TCliCommand::ccConvertDBFQIP:
       paths.DBFSource = o.DBF;
       paths.TargetDirTXT = o.Target;
-      if (o.ContactListAuto)
-        paths.ContactList =
-            FindDefaultContactList(paths.DBFSource, FileNameNumber(paths.DBFSource), "");
+      context.ContactListAuto = o.ContactListAuto;
       return ConvertTableToQip(context);
     case TCliCommand::ccMergeXML:
       paths.XMLSource = o.Source;

@@ -101,11 +101,11 @@ std::string CliUsageText() {
          "                              [--charset NAME]\n"
          "  parlovex-cli convert-dbf-qip --dbf FILE --target DIR [--user-name NAME] "
          "[--contact-list FILE]\n"
-         "                              [--charset NAME] [--qip-encoding ansi|utf-8]\n"
+         "                              [--charset NAME] [--qip-encoding auto|ansi|utf-8]\n"
          "  parlovex-cli merge-xml --source DIR --target DIR [--charset NAME]\n"
          "  parlovex-cli merge-qip --source DIR --target DIR [--user-name NAME] "
          "[--contact-list FILE]\n"
-         "                         [--charset NAME] [--qip-encoding ansi|utf-8]\n"
+         "                         [--charset NAME] [--qip-encoding auto|ansi|utf-8]\n"
          "  parlovex-cli --help | --version\n"
          "\n"
          "Commands:\n"
@@ -120,14 +120,17 @@ std::string CliUsageText() {
          "                       (default: USERNAME, else USER)\n"
          "  --contact-list FILE  contact list giving the contacts' names; 'auto' takes the\n"
          "                       newest list in 'Contact List/' two folders above the table\n"
+         "                       (none found: a warning, contacts are named by number)\n"
          "  --charset NAME       character set of ANSI text: the table's text, files without a\n"
          "                       byte-order mark that are not UTF-8, QIP files written in ANSI:\n" +
          WrappedCharsetNames() +
          "                       Without it, a table whose rows hold their text in Unicode too\n"
          "                       gives the code page its ANSI texts show.\n"
-         "  --qip-encoding ENC   ansi (default): QIP files in the --charset code page; utf-8:\n"
-         "                       UTF-8 with a byte-order mark, which keeps every character.\n"
-         "                       A target file that is UTF-8 already stays UTF-8.\n"
+         "  --qip-encoding ENC   auto (default): a QIP file in the --charset code page when it\n"
+         "                       holds every character, else (or when the file is new and its\n"
+         "                       source is UTF-8) UTF-8 with a byte-order mark; ansi: always the\n"
+         "                       code page, characters it cannot hold become '?'; utf-8: always\n"
+         "                       UTF-8. A target file that is UTF-8 already stays UTF-8.\n"
          "  --table-time-zone ZONE\n"
          "                       zone the table's times were taken in (e.g. Europe/Prague);\n"
          "                       XML times are then real Unix times (default: the table's\n"
@@ -265,7 +268,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
       options.CharsetChosen = true;
     } else if (name == "--qip-encoding") {
       const std::optional<TQIPEncoding> encoding = QIPEncodingByName(value);
-      if (!encoding) return fail("unknown QIP encoding '" + value + "'; accepted: ansi, utf-8");
+      if (!encoding)
+        return fail("unknown QIP encoding '" + value + "'; accepted: auto, ansi, utf-8");
       options.QIPEncoding = *encoding;
     }
   }

@@ -33,7 +33,7 @@ struct TCliOptions {
   bool ContactListAuto = false;
   TCharset Charset = kDefaultCharset;             // --charset
   bool CharsetChosen = false;                     // --charset was given
-  TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;  // --qip-encoding
+  TQIPEncoding QIPEncoding = TQIPEncoding::Auto;  // --qip-encoding
   std::string TableTimeZone;  // --table-time-zone: IANA zone name; empty = readings as UTC
   TMessageLevel LogLevel = mlInformation;
   bool Quiet = false;

@@ -28,9 +28,11 @@ std::string SummaryLine(const TSummary& Summary) {
       r.FailedWriteCount > 0 ? Counted(r.FailedWriteCount, "file") + " not written, " : "";
   const std::uint64_t unconverted = std::uint64_t{r.BadMemoRowCount} + r.BadTimeRowCount;
   const std::string rows = unconverted > 0 ? Counted(unconverted, "row") + " not converted, " : "";
+  const std::string repaired =
+      r.RepairedCount > 0 ? Counted(r.RepairedCount, "message") + will + "repaired, " : "";
   return Summary.Command + (Summary.DryRun ? " (dry run, nothing written)" : "") +
          (r.Stopped ? " (stopped by the user)" : "") + ": " + Counted(r.AddedCount, "message") +
-         will + "added, " + Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
+         will + "added, " + repaired + Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
          Counted(r.ReadFileCount, "file") + " read, " + Counted(r.WrittenFileCount, "file") + will +
          "written (" + GroupedCount(r.NewFileCount) + " new), " + failed + rows +
          Counted(Summary.WarningCount, "warning") + ", " + Counted(Summary.ErrorCount, "error") +
@@ -38,13 +40,15 @@ std::string SummaryLine(const TSummary& Summary) {
 }
 
 std::string PlannedWriteLine(const TPlannedWrite& Write) {
+  const std::string repaired =
+      Write.Repaired > 0 ? ", " + GroupedCount(Write.Repaired) + " repaired" : "";
   switch (Write.Kind) {
     case TWriteKind::wkCopy:
       return "copy " + Write.FileName;
     case TWriteKind::wkUpdate:
-      return "update " + Write.FileName + " (+" + Counted(Write.Added, "message") + ")";
+      return "update " + Write.FileName + " (+" + Counted(Write.Added, "message") + repaired + ")";
     default:
-      return "create " + Write.FileName + " (+" + Counted(Write.Added, "message") + ")";
+      return "create " + Write.FileName + " (+" + Counted(Write.Added, "message") + repaired + ")";
   }
 }
 

@@ -21,13 +21,14 @@ struct TSummary {
 
 // "merge-xml: 250,411 messages added, 38,120 duplicates skipped, 12 files read, 6,000 files
 // written (1,204 new), 2 warnings, 0 errors, 4.1 s"; a dry run says "would be added",
-// "would be skipped" and "would be written"; a stopped run says so after the command, and files
-// that could not be written and table rows that were not converted (a bad memo, no valid time)
-// are counted before the warnings.
+// "would be skipped" and "would be written"; a stopped run says so after the command, QIP
+// messages repaired are counted after the ones added ("3 messages repaired") when there are
+// any, and files that could not be written and table rows that were not converted (a bad memo,
+// no valid time) are counted before the warnings.
 std::string SummaryLine(const TSummary& Summary);
 
 // "create 12345/12345-0310.xml (+14 messages)", "update 777.txt (+2 messages)",
-// "copy 100000/100000-0103.xml".
+// "update 778.txt (+0 messages, 1 repaired)", "copy 100000/100000-0103.xml".
 std::string PlannedWriteLine(const TPlannedWrite& Write);
 
 // A count with "," between groups of three digits.

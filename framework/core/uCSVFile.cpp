@@ -70,6 +70,7 @@ std::vector<std::string> TCSVFile::ReadLine() {
   std::string line;
   for (;;) {
     if (!FFile->Readln(line)) return std::vector<std::string>(FColumnCount);
+    ++FFileLine;
     if (line.empty()) continue;
     if (line.front() == '#' && !AcceptRemark) continue;
     break;

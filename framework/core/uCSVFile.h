@@ -38,11 +38,15 @@ class TCSVFile {
   bool Close();
   // Number of lines returned so far.
   int LineIndex() const { return FLineIndex; }
+  // Number of the file's lines read so far, empty lines and remarks included: the line (counted
+  // from 1) of the fields ReadLine returned last.
+  int FileLine() const { return FFileLine; }
 
  private:
   std::unique_ptr<TFile> FFile;
   int FColumnCount;
   int FLineIndex = 0;
+  int FFileLine = 0;
 };
 
 }  // namespace parlovex

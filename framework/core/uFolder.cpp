@@ -169,7 +169,7 @@ void TFolder::ReadFolder(const std::string& sub, TVisited& visited, bool& comple
   } else {
     error = errno;
   }
-  if (error == 0 && !matched) error = ENOENT;  // the mask matches nothing here
+  if (error == 0 && !matched && ReportNoMatch) error = ENOENT;  // the mask matches nothing here
   if (error != 0) {
     FileReport().ReportIOError(folder, error);
     complete = false;

@@ -46,7 +46,9 @@ class TFolder {
   TSortBy SortBy = fsNone;
   TSortOrder SortOrder = soAscending;
   int AttributeMask = kAttrReadOnly | kAttrDirectory | kAttrArchive;  // 49
-  std::vector<TFileItem> Files;                                       // the collected entries
+  // false: a folder where the mask matches nothing is no failed search (not reported).
+  bool ReportNoMatch = true;
+  std::vector<TFileItem> Files;  // the collected entries
 
   std::size_t Count() const { return Files.size(); }
   // Lists Path (and with SubDirs its sub-folders, depth first) into Files or through

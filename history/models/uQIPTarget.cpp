@@ -2,6 +2,9 @@
 #include "history/models/uQIPTarget.h"
 
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "framework/core/uOutputFormat.h"
@@ -13,12 +16,65 @@ namespace parlovex {
 
 namespace {
 
-// The contact's messages (in the form an Ansi file of charset `fit` holds them, when given)
-// followed by those of the target file, as one contact. Plan receives the losses of the
-// messages the target did not hold.
+// One message for the "?" comparison: its whole second, its direction and a text.
+std::string CopyKey(const TUserEvent& Event, std::string_view Text) {
+  const std::int64_t second = QIPWholeSecond(Event.Time);
+  std::string key(reinterpret_cast<const char*>(&second), sizeof second);
+  key += Event.Incoming ? 'i' : 'o';
+  key += Text;
+  return key;
+}
+
+// The text as a file in Charset holds it, when the code page cannot hold all of it.
+std::optional<std::string> LossyForm(std::string_view Text, TCharset Charset) {
+  if (IsAscii(Text)) return std::nullopt;
+  std::size_t lost = 0;
+  const std::string ansi = Utf8ToAnsi(Text, Charset, lost);
+  if (lost == 0) return std::nullopt;
+  return AnsiToUtf8(ansi, Charset);
+}
+
+struct TMergeCounts {
+  std::uint32_t Added = 0;
+  std::uint32_t Duplicates = 0;
+};
+
+// The contact's messages followed by those of the target file, as one contact.
+//
+// Fit given (an Ansi file of that code page): every message in the form the file holds it, so
+// that "??????" read back from the file is the message that was written as it; Plan receives
+// the losses of the messages the target did not hold.
+//
+// Fit empty (a file that holds every character): a message whose text equals another one of the
+// same second and direction but for "?" where the other has characters that Charset cannot hold
+// is the "?" copy of that message. The contact's own copies are dropped as duplicates; a copy in
+// the target is replaced by the full text of a message of the contact (Plan.Repaired).
 TUser MergeEvents(const TUser& From, const TUser& Target, std::optional<TCharset> Fit,
-                  TQIPFilePlan& Plan) {
+                  TCharset Charset, TQIPFilePlan& Plan, TMergeCounts& Counts) {
   TUser merged(From.Id(), From.Name());
+  // The "?" forms of the full texts: of the contact's messages (a value true once a copy in
+  // the target was replaced by that message) and of the target's.
+  std::unordered_map<std::string, bool> fromFull;
+  std::unordered_set<std::string> targetFull;
+  // Target messages that are replaced.
+  std::unordered_set<std::string> replaced;
+  if (!Fit) {
+    for (std::size_t i = 0; i < From.Count(); ++i) {
+      const TUserEvent& event = From.Event(i);
+      if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset))
+        fromFull.try_emplace(CopyKey(event, *lossy), false);
+    }
+    for (std::size_t i = 0; i < Target.Count(); ++i) {
+      const TUserEvent& event = Target.Event(i);
+      if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset)) {
+        targetFull.insert(CopyKey(event, *lossy));
+      } else if (!fromFull.empty() && event.Text.find('?') != std::string::npos) {
+        std::string key = CopyKey(event, event.Text);
+        if (fromFull.contains(key)) replaced.insert(std::move(key));
+      }
+    }
+  }
+  std::uint32_t replacing = 0;
   for (std::size_t i = 0; i < From.Count(); ++i) {
     TUserEvent event = From.Event(i);
     std::size_t lost = 0;
@@ -26,13 +82,40 @@ TUser MergeEvents(const TUser& From, const TUser& Target, std::optional<TCharset
       const std::string ansi = Utf8ToAnsi(event.Text, *Fit, lost);
       if (lost > 0) event.Text = AnsiToUtf8(ansi, *Fit);
     }
-    const bool known = lost > 0 && Target.Contains(event);
-    if (merged.AddEvent(std::move(event)) && lost > 0 && !known) {
-      Plan.LostCharacters += static_cast<std::uint32_t>(lost);
-      ++Plan.LostMessages;
+    if (!Fit && (!fromFull.empty() || !targetFull.empty()) &&
+        event.Text.find('?') != std::string::npos) {
+      const std::string key = CopyKey(event, event.Text);
+      if (fromFull.contains(key) || targetFull.contains(key)) continue;
+    }
+    const bool known = Target.Contains(event);
+    bool replaces = false;
+    if (!replaced.empty() && !known) {
+      if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset)) {
+        const auto it = fromFull.find(CopyKey(event, *lossy));
+        replaces = it != fromFull.end() && !it->second && replaced.contains(it->first);
+        if (replaces) it->second = true;
+      }
+    }
+    if (merged.AddEvent(std::move(event))) {
+      if (replaces) ++replacing;
+      if (lost > 0 && !known) {
+        Plan.LostCharacters += static_cast<std::uint32_t>(lost);
+        ++Plan.LostMessages;
+      }
     }
   }
-  for (std::size_t i = 0; i < Target.Count(); ++i) merged.AddEvent(Target.Event(i));
+  std::size_t keptTarget = 0;
+  for (std::size_t i = 0; i < Target.Count(); ++i) {
+    const TUserEvent& event = Target.Event(i);
+    if (!replaced.empty() && event.Text.find('?') != std::string::npos &&
+        replaced.contains(CopyKey(event, event.Text)))
+      continue;
+    ++keptTarget;
+    merged.AddEvent(event);
+  }
+  Plan.Repaired = static_cast<std::uint32_t>(Target.Count() - keptTarget);
+  Counts.Added = static_cast<std::uint32_t>(merged.Count() - keptTarget) - replacing;
+  Counts.Duplicates = static_cast<std::uint32_t>(From.Count()) - Counts.Added - replacing;
   return merged;
 }
 
@@ -49,16 +132,31 @@ bool AnsiReadsAsUtf8(const TUser& User, std::string_view OwnName, TCharset Chars
     if (encoding == TTextEncoding::Utf8) beyondAscii = true;
     return encoding != TTextEncoding::Ansi;
   };
-  bool incoming = false;
-  bool outgoing = false;
+  const std::string incomingName = User.IncomingName();
   for (std::size_t i = 0; i < User.Count(); ++i) {
     const TUserEvent& event = User.Event(i);
-    (event.Incoming ? incoming : outgoing) = true;
-    if (!judge(event.Text)) return false;
+    if (!judge(event.Text) || !judge(User.HeaderName(event, incomingName, OwnName))) return false;
   }
-  if (incoming && !judge(User.Name())) return false;
-  if (outgoing && !judge(OwnName)) return false;
   return beyondAscii;
+}
+
+// Counts what the code page cannot hold of the file's messages (texts and header names) into
+// Plan.UnfitCharacters and Plan.UnfitMessages; true when it holds all of them.
+bool CharsetHoldsAll(const TUser& User, std::string_view OwnName, TCharset Charset,
+                     TQIPFilePlan& Plan) {
+  const std::string incomingName = User.IncomingName();
+  for (std::size_t i = 0; i < User.Count(); ++i) {
+    const TUserEvent& event = User.Event(i);
+    std::size_t lost = 0;
+    if (!IsAscii(event.Text)) Utf8ToAnsi(event.Text, Charset, lost);
+    const std::string_view name = User.HeaderName(event, incomingName, OwnName);
+    std::size_t nameLost = 0;
+    if (!IsAscii(name)) Utf8ToAnsi(name, Charset, nameLost);
+    if (lost + nameLost == 0) continue;
+    Plan.UnfitCharacters += static_cast<std::uint32_t>(lost + nameLost);
+    ++Plan.UnfitMessages;
+  }
+  return Plan.UnfitMessages == 0;
 }
 
 }  // namespace
@@ -74,37 +172,76 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
     readFailed = !target.FromQIP(FileName, Options.Charset, &found, &asHistory) || !asHistory;
     counts.Read = true;
   }
+  const bool sourceUtf8 = User.SourceUtf8;
   TQIPFilePlan plan;
   plan.Charset = Options.Charset;
   plan.Encoding = Options.Encoding == TQIPEncoding::Utf8 ? TQIPEncoding::Utf8 : found;
-  std::optional<TCharset> fit;
-  if (plan.Encoding == TQIPEncoding::Ansi) fit = Options.Charset;
-  TUser merged = MergeEvents(User, target, fit, plan);
+  TMergeCounts merge;
+  TUser merged(User.Id(), User.Name());
+  if (plan.Encoding == TQIPEncoding::Ansi && Options.Encoding == TQIPEncoding::Auto) {
+    // The code page when it holds the whole file; a new file whose source is UTF-8 stays UTF-8.
+    merged = MergeEvents(User, target, std::nullopt, Options.Charset, plan, merge);
+    if (!counts.Read && sourceUtf8) {
+      plan.Encoding = TQIPEncoding::Utf8;
+      plan.Utf8Reason = TUtf8Reason::urSource;
+    } else if (!CharsetHoldsAll(merged, OwnName, Options.Charset, plan)) {
+      plan.Encoding = TQIPEncoding::Utf8;
+      plan.Utf8Reason = TUtf8Reason::urCharacters;
+    }
+  } else {
+    std::optional<TCharset> fit;
+    if (plan.Encoding == TQIPEncoding::Ansi) fit = Options.Charset;
+    merged = MergeEvents(User, target, fit, Options.Charset, plan, merge);
+  }
   if (plan.Encoding == TQIPEncoding::Ansi) {
     // Short ANSI text can happen to be valid UTF-8 (windows-1251 "Ні" is CD B3): such a file
     // would read back as something else, so it is written as UTF-8, with every character.
     if (AnsiReadsAsUtf8(merged, OwnName, Options.Charset)) {
-      plan = TQIPFilePlan{TQIPEncoding::Utf8, Options.Charset, 0, 0};
-      merged = MergeEvents(User, target, std::nullopt, plan);
+      plan = TQIPFilePlan{};
+      plan.Encoding = TQIPEncoding::Utf8;
+      plan.Charset = Options.Charset;
+      plan.Utf8Reason = TUtf8Reason::urReadsAsUtf8;
+      merged = MergeEvents(User, target, std::nullopt, Options.Charset, plan, merge);
     }
   }
-  const std::size_t converted = User.Count();
-  counts.Added = static_cast<std::uint32_t>(merged.Count() - target.Count());
-  counts.Duplicates = static_cast<std::uint32_t>(converted - counts.Added);
+  counts.Added = merge.Added;
+  counts.Duplicates = merge.Duplicates;
+  counts.Repaired = plan.Repaired;
   merged.FilePlan = plan;
   merged.TargetReadFailed = readFailed;
+  merged.SourceUtf8 = sourceUtf8;
   User = std::move(merged);
   return counts;
 }
 
 bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName) {
   const TQIPFilePlan& plan = User.FilePlan;
+  const std::string charset(CharsetName(plan.Charset));
   if (plan.LostCharacters > 0) {
-    AddRunMessage(
-        kMsgCharactersLost,
-        {Int64ToText(plan.LostCharacters, 0, nkLocale), Int64ToText(plan.LostMessages, 0, nkLocale),
-         FileName, std::string(CharsetName(plan.Charset))},
-        mlWarning);
+    AddRunMessage(kMsgCharactersLost,
+                  {Int64ToText(plan.LostCharacters, 0, nkLocale),
+                   Int64ToText(plan.LostMessages, 0, nkLocale), FileName, charset},
+                  mlWarning);
+  }
+  switch (plan.Utf8Reason) {
+    case TUtf8Reason::urSource:
+      AddRunMessage(kMsgQIPUtf8Source, {FileName}, mlInformation);
+      break;
+    case TUtf8Reason::urCharacters:
+      AddRunMessage(kMsgQIPUtf8Characters,
+                    {FileName, Int64ToText(plan.UnfitCharacters, 0, nkLocale),
+                     Int64ToText(plan.UnfitMessages, 0, nkLocale), charset},
+                    mlInformation);
+      break;
+    case TUtf8Reason::urReadsAsUtf8:
+      AddRunMessage(kMsgQIPUtf8ReadsAsUtf8, {FileName, charset}, mlInformation);
+      break;
+    case TUtf8Reason::urNone:
+      break;
+  }
+  if (plan.Repaired > 0) {
+    AddRunMessage(kMsgQIPRepaired, {Int64ToText(plan.Repaired, 0, nkLocale), FileName},
+                  mlInformation);
   }
   return User.ToQIP(FileName, OwnName, plan.Encoding, plan.Charset);
 }

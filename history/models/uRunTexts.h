@@ -74,6 +74,30 @@ inline constexpr std::string_view kMsgNotNamedAsMonthFile =
     "%1 is not named as an ICQ history month file (NUMBER-MMYY.xml) and is left out.";
 inline constexpr std::string_view kMsgNotReadAsHistory =
     "%1 does not read as an ICQ history file and is left out.";
+// ---- QIP files: reading problems, the encoding chosen and repaired messages ----------------
+inline constexpr std::string_view kMsgQIPStrayText =
+    "%1 has text outside any message in lines %2 to %3; it is not merged.";
+inline constexpr std::string_view kMsgQIPCutOff =
+    "%1 ends in the middle of a message at line %2: the file was cut off there.";
+inline constexpr std::string_view kMsgQIPUtf8Source =
+    "Writing %1 as UTF-8 with a byte-order mark, as its source file is UTF-8.";
+inline constexpr std::string_view kMsgQIPUtf8Characters =
+    "Writing %1 as UTF-8 with a byte-order mark: %2 characters in %3 messages do not fit %4.";
+inline constexpr std::string_view kMsgQIPUtf8ReadsAsUtf8 =
+    "Writing %1 as UTF-8 with a byte-order mark: in %2 its text would read back as UTF-8.";
+inline constexpr std::string_view kMsgQIPRepaired =
+    "Repaired %1 messages in %2: the full text replaces the copy that had \"?\" for characters "
+    "the code page could not hold.";
+inline constexpr std::string_view kMsgRepairedMessages = "Repaired %1 messages";
+
+// ---- Numbers in contact lists and history files --------------------------------------------
+inline constexpr std::string_view kMsgContactListBadNumber =
+    "%1, line %2: expected a contact number from %3 to %4, found %5. The contact list is not "
+    "used; contacts are named by their numbers.";
+inline constexpr std::string_view kMsgNoContactListFound =
+    "No contact list found in %1; contacts are named by their numbers.";
+inline constexpr std::string_view kMsgXMLBadNumber =
+    "%1, line %2: expected a number from %3 to %4 in tag %5, found %6.";
 
 // ---- The run itself ------------------------------------------------------------------------
 inline constexpr std::string_view kMsgCannotLock =

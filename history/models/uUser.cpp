@@ -13,6 +13,8 @@
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
 #include "framework/platform/uAscii.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 
 namespace parlovex {
 
@@ -84,7 +86,10 @@ std::optional<TDateTime> ParsePlainHeader(std::string_view line) {
   if (open == std::string_view::npos) return std::nullopt;
   const std::string_view rest = line.substr(open + 1);
   const std::size_t close = rest.find(')');
-  if (close == std::string_view::npos) return std::nullopt;
+  // The brackets close the line (blanks may follow).
+  if (close == std::string_view::npos ||
+      rest.find_first_not_of(" \t", close + 1) != std::string_view::npos)
+    return std::nullopt;
   const std::string_view inner = rest.substr(0, close);
   // "hh:mm:ss " then "d/mm/yyyy" or "dd/mm/yyyy".
   if (inner.size() != 18 && inner.size() != 19) return std::nullopt;
@@ -118,23 +123,107 @@ std::optional<TDateTime> ParsePlainHeader(std::string_view line) {
   return ComposeDateTime(*date, timeOfDay);
 }
 
-// Reads the time and date of a header line "Name (hh:mm:ss d/mm/yyyy)".
-TDateTime ParseHeader(std::string_view line) {
-  if (const std::optional<TDateTime> plain = ParsePlainHeader(line)) return *plain;
-  std::size_t open = line.rfind('(');
-  if (open == std::string_view::npos) open = 0;
-  const std::size_t blank = line.find(' ', open);
-  const std::string_view timeText =
-      line.substr(open, blank == std::string_view::npos ? std::string_view::npos : blank - open);
-  std::string dateText;
-  if (blank != std::string_view::npos) {
-    const std::string_view rest = line.substr(blank + 1);
-    dateText = rest.substr(0, rest.find(')'));
-    std::replace(dateText.begin(), dateText.end(), '/', '.');
+// Digits only, as a number; nothing for an empty text or any other character.
+std::optional<int> DigitsValue(std::string_view text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (!IsAsciiDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
   }
-  const TDateTime timeOfDay = TextToTime(timeText, TNumericKind::nkFixed);
-  const TDateTime date = TextToDate(dateText, TNumericKind::nkFixed, nullptr);
-  return ComposeDateTime(date, timeOfDay);
+  return value;
+}
+
+// "h:mm" or "h:mm:ss" (one or two digits of hours; ":" or, as some locales write it, ".") as
+// seconds of the day.
+std::optional<int> ClockSeconds(std::string_view text) {
+  const std::size_t first = text.find_first_of(":.");
+  if (first == std::string_view::npos) return std::nullopt;
+  const char separator = text[first];
+  std::array<std::string_view, 3> parts;
+  std::size_t count = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = text.find(separator, start);
+    if (count == parts.size()) return std::nullopt;
+    parts[count++] = text.substr(start, colon == std::string_view::npos ? colon : colon - start);
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (count < 2) return std::nullopt;
+  const std::optional<int> hour = DigitsValue(parts[0], 2);
+  const std::optional<int> minute = parts[1].size() == 2 ? DigitsValue(parts[1], 2) : std::nullopt;
+  std::optional<int> second = 0;
+  if (count == 3) second = parts[2].size() == 2 ? DigitsValue(parts[2], 2) : std::nullopt;
+  if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
+    return std::nullopt;
+  return *hour * 3600 + *minute * 60 + *second;
+}
+
+// "d/mm/yyyy" (also with "." or "-", one or two digits of day and month) or "yyyy-mm-dd".
+std::optional<TDateTime> HeaderDate(std::string_view text) {
+  const std::size_t first = text.find_first_of("/.-");
+  if (first == std::string_view::npos) return std::nullopt;
+  const char separator = text[first];
+  const std::size_t second = text.find(separator, first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::string_view a = text.substr(0, first);
+  const std::string_view b = text.substr(first + 1, second - first - 1);
+  const std::string_view c = text.substr(second + 1);
+  const bool yearFirst = a.size() == 4;
+  const std::optional<int> year = DigitsValue(yearFirst ? a : c, 4);
+  const std::optional<int> month = DigitsValue(b, 2);
+  const std::optional<int> day = DigitsValue(yearFirst ? c : a, 2);
+  if (!year || !month || !day || (yearFirst ? c : a).empty() || (yearFirst ? a : c).size() != 4)
+    return std::nullopt;
+  return TryEncodeDate(*year, *month, *day);
+}
+
+// The time and date of a header line "Name (hh:mm:ss d/mm/yyyy)"; nothing when the line is no
+// header. The general form also takes the forms of other locales ("h.mm", no seconds, an AM/PM
+// marker before or after the time, "." or "-" in the date); the brackets must close the line.
+std::optional<TDateTime> ParseHeader(std::string_view line) {
+  if (const std::optional<TDateTime> plain = ParsePlainHeader(line)) return *plain;
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  if (!line.ends_with(')')) return std::nullopt;
+  const std::size_t open = line.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::string_view inner = line.substr(open + 1, line.size() - open - 2);
+  // [marker] time [marker] date
+  std::array<std::string_view, 3> words;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < inner.size();) {
+    if (inner[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const std::size_t blank = std::min(inner.find(' ', at), inner.size());
+    if (count == words.size()) return std::nullopt;
+    words[count++] = inner.substr(at, blank - at);
+    at = blank;
+  }
+  if (count < 2) return std::nullopt;
+  const std::optional<TDateTime> date = HeaderDate(words[count - 1]);
+  if (!date) return std::nullopt;
+  // The time is the first word, or the second one behind a marker (which has no digits).
+  const std::size_t timeIndex =
+      count == 3 && words[0].find_first_of("0123456789") == std::string_view::npos ? 1 : 0;
+  std::optional<int> seconds = ClockSeconds(words[timeIndex]);
+  if (!seconds) return std::nullopt;
+  if (count == 3) {
+    // The marker has no digits; "PM" (any case, dots allowed) moves 1..11 o'clock by 12 hours,
+    // "AM" moves 12 o'clock to 0; other markers leave the hours as written.
+    const std::string_view marker = words[timeIndex == 0 ? 1 : 0];
+    std::string letters;
+    for (const char c : marker) {
+      if (IsAsciiDigit(c)) return std::nullopt;
+      if (c != '.') letters += AsciiLower(c);
+    }
+    const int hour = *seconds / 3600;
+    if (letters == "pm" && hour >= 1 && hour <= 11) *seconds += 12 * 3600;
+    if (letters == "am" && hour == 12) *seconds -= 12 * 3600;
+  }
+  const TDateTime timeOfDay = static_cast<TDateTime>(*seconds * 1000) / 86'400'000.0;
+  return ComposeDateTime(*date, timeOfDay);
 }
 
 // True when NormalizeLineBreaks would return the text unchanged: every CR is followed by LF
@@ -322,6 +411,28 @@ bool TUser::Contains(const TUserEvent& event) const {
   return false;
 }
 
+namespace {
+
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A line made only of the characters of a separator line: the start of one, cut off.
+bool IsSeparatorPiece(std::string_view line) {
+  return !line.empty() && line.find_first_not_of("-<>") == std::string_view::npos;
+}
+
+// True when the file's last line has no line break behind it: the file was cut off in it.
+bool LastLineUnended(TFile& file) {
+  const std::int64_t unit = file.Charset() == fcUTF16LE ? 2 : 1;
+  if (file.FileSize() < unit || !file.Seek(file.FileSize() - unit)) return false;
+  char last[2] = {};
+  if (!file.BlockRead(last, static_cast<std::size_t>(unit))) return false;
+  return last[0] != '\n' || (unit == 2 && last[1] != '\0');
+}
+
+}  // namespace
+
 bool TUser::FromQIP(std::string_view fileName, TCharset charset, TQIPEncoding* encoding,
                     bool* readAsHistory) {
   if (readAsHistory) *readAsHistory = false;
@@ -330,42 +441,83 @@ bool TUser::FromQIP(std::string_view fileName, TCharset charset, TQIPEncoding* e
   file.SetDetectUtf8(true);
   if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
   if (encoding) *encoding = file.Charset() == fcAnsi ? TQIPEncoding::Ansi : TQIPEncoding::Utf8;
-  bool strayText = false;
-  bool anyLine = false;
+  // Lines (counted from 1) of text in front of the first message.
+  std::uint64_t strayFirst = 0;
+  std::uint64_t strayLast = 0;
+  std::uint64_t lineNumber = 0;
+  bool anyMessage = false;
 
-  std::unique_ptr<TUserEvent> current;
-  bool header = true;
+  std::optional<TUserEvent> current;
+  // A separator line waits for the next line: only a valid header makes it start a message.
+  std::string separator;
+  bool separatorWaits = false;
+  // Where the current text stood before its last line, and whether that line (with the
+  // separator in front of it) may be the beginning of a block cut off by the end of the file.
+  std::size_t lastTextMark = 0;
+  bool lastLineOpensBlock = false;
+  const auto addText = [&](std::string_view text, std::uint64_t at) {
+    if (current) {
+      current->Text += text;
+      current->Text += "\r\n";
+    } else if (!IsBlankLine(text)) {
+      if (strayFirst == 0) strayFirst = at;
+      strayLast = at;
+    }
+  };
   std::string line;
   while (file.Readln(line)) {
-    anyLine = true;
-    const bool incoming = line == kQIPIncomingSeparator;
-    if (incoming || line == kQIPOutgoingSeparator) {
-      if (current) AddEvent(std::move(*current));
-      current = std::make_unique<TUserEvent>();
-      current->Incoming = incoming;
-      header = true;
-    } else if (!current) {
-      // Lines before the first separator belong to no message.
-      if (line.find_first_not_of(" \t") != std::string::npos) strayText = true;
-    } else if (header) {
-      current->Time = ParseHeader(line);
-      // The name is everything in front of the time in brackets, less the blank before them.
-      std::size_t open = line.rfind('(');
-      if (open == std::string::npos) open = 0;
-      std::string_view name = std::string_view(line).substr(0, open);
-      if (name.ends_with(' ')) name.remove_suffix(1);
-      current->Name.assign(name);
-      current->NameRead = true;
-      header = false;
-    } else {
-      current->Text += line;
-      current->Text += "\r\n";
+    ++lineNumber;
+    lastTextMark = current ? current->Text.size() : 0;
+    lastLineOpensBlock = false;
+    if (separatorWaits) {
+      separatorWaits = false;
+      if (const std::optional<TDateTime> time = ParseHeader(line)) {
+        if (current) AddEvent(std::move(*current));
+        current.emplace();
+        current->Incoming = separator == kQIPIncomingSeparator;
+        current->Time = *time;
+        // The name is everything in front of the time in brackets, less the blank before them.
+        std::string_view name = std::string_view(line).substr(0, line.rfind('('));
+        if (name.ends_with(' ')) name.remove_suffix(1);
+        current->Name.assign(name);
+        current->NameRead = true;
+        anyMessage = true;
+        continue;
+      }
+      // A separator line inside a message (a quoted chat log): it is text like the next line.
+      addText(separator, lineNumber - 1);
+      lastLineOpensBlock = true;
     }
+    if (line == kQIPIncomingSeparator || line == kQIPOutgoingSeparator) {
+      separator = line;
+      separatorWaits = true;
+      continue;
+    }
+    if (IsSeparatorPiece(line)) lastLineOpensBlock = true;
+    addText(line, lineNumber);
   }
-  const bool anyMessage = current != nullptr;
+  // A file cut off inside a block: a separator without its header, or a last line without its
+  // line break. What was cut off before the header was complete is no text of the message in
+  // front of it, so that message still equals its copies elsewhere.
+  std::uint64_t cutLine = 0;
+  if (separatorWaits) {
+    cutLine = lineNumber;
+  } else if (lineNumber > 0 && LastLineUnended(file)) {
+    cutLine = lineNumber;
+    if (lastLineOpensBlock && current) current->Text.resize(lastTextMark);
+  }
   if (current) AddEvent(std::move(*current));
   file.Close();
-  if (readAsHistory) *readAsHistory = !strayText && (anyMessage || !anyLine);
+  if (strayFirst != 0) {
+    AddRunMessage(kMsgQIPStrayText,
+                  {std::string(fileName), std::to_string(strayFirst), std::to_string(strayLast)},
+                  mlWarning);
+  }
+  if (cutLine != 0) {
+    AddRunMessage(kMsgQIPCutOff, {std::string(fileName), std::to_string(cutLine)}, mlWarning);
+  }
+  if (readAsHistory)
+    *readAsHistory = strayFirst == 0 && cutLine == 0 && (anyMessage || lineNumber == 0);
   return true;
 }
 
@@ -376,20 +528,18 @@ std::string TUser::ToQIP() const {
 std::string TUser::QIPText(std::string_view ownName) const {
   if (FStore.empty()) return {};
   SortOrder();
-  const std::string incomingName = FName.empty() ? std::to_string(FId) : FName;
+  const std::string incomingName = IncomingName();
   std::size_t size = 0;
   for (const TUserEvent& event : FStore) size += event.Text.size();
   size += FStore.size() *
           (kQIPIncomingSeparator.size() + std::max(incomingName.size(), ownName.size()) + 32);
-  const bool contactNamed = !FName.empty();
   std::string out;
   out.reserve(size);
   for (const std::uint32_t index : FOrder) {
     const TUserEvent& event = FStore[index];
     out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
     out += "\r\n";
-    std::string_view name = event.Incoming ? std::string_view(incomingName) : ownName;
-    if (event.NameRead && !(event.Incoming && contactNamed)) name = event.Name;
+    const std::string_view name = HeaderName(event, incomingName, ownName);
     if (!name.empty()) {
       out += name;
       out += ' ';
@@ -403,6 +553,12 @@ std::string TUser::QIPText(std::string_view ownName) const {
     out += "\r\n\r\n";
   }
   return out;
+}
+
+std::string_view TUser::HeaderName(const TUserEvent& event, std::string_view incomingName,
+                                   std::string_view ownName) const {
+  if (event.NameRead && !(event.Incoming && !FName.empty())) return event.Name;
+  return event.Incoming ? incomingName : ownName;
 }
 
 bool TUser::ToQIP(std::string_view fileName) const {

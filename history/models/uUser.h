@@ -29,23 +29,39 @@ class TUserEvent {
   bool NameRead = false;
 };
 
-// How a QIP file is written: 8-bit text in the ANSI code page without a byte-order mark, or
-// UTF-8 with the mark.
-enum class TQIPEncoding : std::uint8_t { Ansi, Utf8 };
-inline constexpr std::array<std::string_view, 2> kQIPEncodingNames = {"ansi", "utf-8"};
+// How a QIP file is written: 8-bit text in the ANSI code page without a byte-order mark, UTF-8
+// with the mark, or (Auto) the code page when it holds the whole file and UTF-8 otherwise.
+enum class TQIPEncoding : std::uint8_t { Ansi, Utf8, Auto };
+inline constexpr std::array<std::string_view, 3> kQIPEncodingNames = {"ansi", "utf-8", "auto"};
 constexpr std::string_view QIPEncodingName(TQIPEncoding encoding) {
   return kQIPEncodingNames[static_cast<std::size_t>(encoding)];
 }
 // The encoding of a name of kQIPEncodingNames (also "utf8"), ignoring case.
 std::optional<TQIPEncoding> QIPEncodingByName(std::string_view name);
 
+// Why a file is written as UTF-8 although the run's choice (Auto) prefers the code page.
+enum class TUtf8Reason : std::uint8_t {
+  urNone,        // not chosen automatically: a UTF-8 target, or UTF-8 asked for
+  urSource,      // a new file whose source file is UTF-8
+  urCharacters,  // the code page cannot hold all of the file
+  urReadsAsUtf8  // the file's bytes in the code page would read back as UTF-8
+};
+
 // How one contact's QIP file is to be written, decided when its existing file is merged.
 struct TQIPFilePlan {
-  TQIPEncoding Encoding = TQIPEncoding::Ansi;
-  TCharset Charset = kDefaultCharset;  // the code page of an Ansi file
+  TQIPEncoding Encoding = TQIPEncoding::Ansi;  // Ansi or Utf8
+  TCharset Charset = kDefaultCharset;          // the code page of an Ansi file
   // What the code page cannot hold of the messages this run adds to the file.
   std::uint32_t LostCharacters = 0;
   std::uint32_t LostMessages = 0;
+  // A file that becomes UTF-8 here, and why; with urCharacters, what the code page could not
+  // have held (characters of texts and names, and the messages they are in).
+  TUtf8Reason Utf8Reason = TUtf8Reason::urNone;
+  std::uint32_t UnfitCharacters = 0;
+  std::uint32_t UnfitMessages = 0;
+  // Messages of the target that had "?" for characters the code page could not hold and are
+  // written with their full text instead.
+  std::uint32_t Repaired = 0;
 };
 
 // The name in the header of the user's own messages (settings key "UserName").
@@ -107,9 +123,14 @@ class TUser {
   // byte-order mark; without one the file is UTF-8 when its bytes are (DetectTextEncoding), else
   // in charset. encoding, when given, receives Utf8 for a file with a Unicode mark or found to be
   // UTF-8, else Ansi. False when the file did not open (the file layer has reported it).
-  // readAsHistory (optional) receives false when the file is not QIP history: it has text in
-  // front of its first message or no message at all while not being empty; rewriting such a
-  // file would lose that text.
+  // A separator line starts a message only when the next line is a valid header ("Name (hh:mm:ss
+  // d/mm/yyyy)", also without seconds or with an AM/PM marker); otherwise both lines are text of
+  // the message they are in (a quoted chat log), so no message is made from a broken header.
+  // readAsHistory (optional) receives false when the file is not clean QIP history: it has text
+  // in front of its first message, it is cut off inside a message block (reported as warnings),
+  // or it holds no message at all while not being empty; rewriting such a file would lose
+  // something. The lines of a block cut off before its header was complete make no message and
+  // join no text.
   bool FromQIP(std::string_view fileName, TCharset charset = kDefaultCharset,
                TQIPEncoding* encoding = nullptr, bool* readAsHistory = nullptr);
   // The whole history as QIP text (UTF-8). A message read from a QIP file is headed by the name
@@ -118,6 +139,12 @@ class TUser {
   // contact's name or number. Empty without events. ToQIP() takes the setting UserName (the runs
   // pass their own name instead).
   std::string QIPText(std::string_view ownName) const;
+  // The name heading the contact's messages that bring none of their own: Name, else the number.
+  std::string IncomingName() const { return FName.empty() ? std::to_string(FId) : FName; }
+  // The sender name QIPText writes in the header of event (empty: the header starts with "("),
+  // given IncomingName() and the name of the user's own messages.
+  std::string_view HeaderName(const TUserEvent& event, std::string_view incomingName,
+                              std::string_view ownName) const;
   std::string ToQIP() const;
   // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
   // there are no events, and leaves a file with the same content untouched. True when the file
@@ -133,6 +160,8 @@ class TUser {
   // The existing target file of this contact did not read as QIP history (or did not open):
   // it is kept as a backup before it is replaced.
   bool TargetReadFailed = false;
+  // A source file of this contact was UTF-8 (with or without a byte-order mark).
+  bool SourceUtf8 = false;
 
  private:
   bool SameKey(std::uint32_t a, std::uint32_t b) const;

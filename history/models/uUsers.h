@@ -17,6 +17,7 @@ struct TQIPCounters {
   std::uint32_t AddedCount = 0;      // messages that the target files did not hold
   std::uint32_t DuplicateCount = 0;  // messages skipped: already in the table or in the target
   std::uint32_t ReadFileCount = 0;   // existing target files read
+  std::uint32_t RepairedCount = 0;   // "?" copies in the target files replaced by the full text
   std::vector<std::uint32_t> AddedByUser;  // AddedCount of each contact, by registry index
 };
 

@@ -2,14 +2,14 @@
 #include "history/readers/uContacts.h"
 
 #include <charconv>
-#include <limits>
+#include <optional>
 #include <utility>
 
 #include "framework/core/uCSVFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uFolder.h"
-#include "framework/core/uInputFormat.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uStrictNumber.h"
 #include "framework/platform/uFileSystem.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
@@ -17,28 +17,61 @@
 
 namespace parlovex {
 
-void ReadContactList(TUsers& Users, const std::string& FileName, TCharset Charset) {
-  if (FileName.empty()) return;
+bool ReadContactList(TUsers& Users, const std::string& FileName, TCharset Charset) {
+  if (FileName.empty()) return false;
   AddRunMessage(kMsgReadingContactList, {FileName}, mlInformation);
   TCSVFile csv(4);
-  if (!csv.Open(FileName, Charset)) return;
+  if (!csv.Open(FileName, Charset)) return false;
+  constexpr TNumberField kContactNumber{0, INT64_MAX, false};
+  // The whole list is read first: a list with a line that is no contact is not used at all, as
+  // it is most likely another file, whose lines would name contacts wrongly.
+  std::vector<std::pair<std::int64_t, std::string>> contacts;
   while (!csv.Eof()) {
     std::vector<std::string> fields = csv.ReadLine();
     fields.resize(4);
-    // No message list: a number that cannot be read ends the run with its conversion error.
-    const std::int64_t id =
-        TextToInt64(fields[1], false, 0, 0, std::numeric_limits<std::int64_t>::max(), 1, nullptr);
-    Users.Append(id, std::move(fields[2]));
+    std::int64_t id = 0;
+    // An empty number field names contact 0.
+    if (fields[1].find_first_not_of(" \t") != std::string::npos) {
+      const std::optional<std::int64_t> number = ReadStrictNumber(fields[1], kContactNumber);
+      if (!number) {
+        AddRunMessage(kMsgContactListBadNumber,
+                      {FileName, std::to_string(csv.FileLine()), "0",
+                       std::to_string(kContactNumber.Max), ShownNumberText(fields[1])},
+                      mlError);
+        csv.Close();
+        return false;
+      }
+      id = *number;
+    }
+    contacts.emplace_back(id, std::move(fields[2]));
   }
   csv.Close();
+  for (auto& [id, name] : contacts) Users.Append(id, std::move(name));
+  return true;
+}
+
+std::string ContactListFolder(std::string_view DBFSource) {
+  const std::string folder(DBFSource.substr(0, DBFSource.rfind('/') + 1));
+  return ParentFolder(ParentFolder(folder)) + "Contact List/";
+}
+
+std::string FindContactList(std::string_view DBFSource, std::string_view OwnerNumber) {
+  const std::string folder = ContactListFolder(DBFSource);
+  if (!FolderExists(folder)) return {};
+  TFolder listing;
+  listing.Path = folder;
+  listing.Mask = std::string(OwnerNumber) + "*.*";
+  listing.SortBy = fsDateTime;
+  listing.SortOrder = soDescending;
+  listing.ReportNoMatch = false;
+  listing.Read();
+  return listing.FirstFileName();
 }
 
 std::string FindDefaultContactList(std::string_view DBFSource, std::string_view OwnerNumber,
                                    std::string_view Current) {
-  std::string folder(DBFSource.substr(0, DBFSource.rfind('/') + 1));
-  folder = ParentFolder(ParentFolder(folder)) + "Contact List/";
   TFolder listing;
-  listing.Path = folder;
+  listing.Path = ContactListFolder(DBFSource);
   listing.Mask = std::string(OwnerNumber) + "*.*";
   listing.SortBy = fsDateTime;
   listing.SortOrder = soDescending;
@@ -82,7 +115,10 @@ void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset
     const std::string& fileName = names[i];
     // The file-name part without its extension; a folder entry ("x.txt/") has an empty one.
     const std::string name = RemoveFileExt(fileName.substr(fileName.rfind('/') + 1));
-    Users.FindOrAddUser(FileNameId(name)).FromQIP(SourceDirTXT + fileName, Charset);
+    TUser& user = Users.FindOrAddUser(FileNameId(name));
+    TQIPEncoding encoding = TQIPEncoding::Ansi;
+    if (user.FromQIP(SourceDirTXT + fileName, Charset, &encoding) && encoding == TQIPEncoding::Utf8)
+      user.SourceUtf8 = true;
   }
   meter.End();
 }
@@ -104,6 +140,7 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     Counters.AddedCount += counts.Added;
     Counters.AddedByUser[i] = counts.Added;
     Counters.DuplicateCount += counts.Duplicates;
+    Counters.RepairedCount += counts.Repaired;
   }
   meter.End();
 }

@@ -16,19 +16,25 @@
 namespace parlovex {
 
 // Fills the registry from a contact list (TAB, comma or semicolon separated; field 1 the number,
-// field 2 the name). Nothing happens for an empty FileName. A number that cannot be read raises
-// the number reader's conversion error. A file without a byte-order mark is UTF-8 when its bytes
-// are, else in Charset.
-void ReadContactList(TUsers& Users, const std::string& FileName,
+// field 2 the name; an empty number field names contact 0). Nothing happens for an empty
+// FileName. A number field that is not a whole number of 0..2^63-1 (ReadStrictNumber) is an
+// error naming the file and its line, and then no contact of the list is used. A file without a
+// byte-order mark is UTF-8 when its bytes are, else in Charset. True when the list was used.
+bool ReadContactList(TUsers& Users, const std::string& FileName,
                      TCharset Charset = kDefaultCharset);
 
-// The newest entry matching OwnerNumber + "*.*" in the folder "Contact List/" two levels above the
-// table's folder; Current when nothing is found (the listing reports its failure).
+// The folder "Contact List/" two levels above the table's folder.
+std::string ContactListFolder(std::string_view DBFSource);
+// The newest entry matching OwnerNumber + "*.*" in ContactListFolder(DBFSource); Current when
+// nothing is found (the listing reports its failure).
 std::string FindDefaultContactList(std::string_view DBFSource, std::string_view OwnerNumber,
                                    std::string_view Current);
+// The same without a report: empty when the folder is missing or holds no match.
+std::string FindContactList(std::string_view DBFSource, std::string_view OwnerNumber);
 
 // Reads every "*.TXT" entry of SourceDirTXT (sub-folders too) into the contact named by its file
-// name (0 when the name is no number); ANSI files in Charset. Meter (optional) goes through the
+// name (0 when the name is no number), marking the contacts with a UTF-8 source file
+// (TUser::SourceUtf8); ANSI files in Charset. Meter (optional) goes through the
 // files as the phase "Reading history files" and may stop the reading between two files.
 void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
                         TCharset Charset = kDefaultCharset, TRunMeter* Meter = nullptr);

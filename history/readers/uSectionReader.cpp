@@ -1,12 +1,14 @@
 // Reading of ICQ 5-6.1 XML history files into sections: the tags of one month file in order.
 #include "history/readers/uSectionReader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "framework/core/uEscape.h"
-#include "framework/core/uInputFormat.h"
+#include "framework/core/uStrictNumber.h"
 #include "framework/platform/uAscii.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
@@ -19,22 +21,63 @@ namespace parlovex {
 
 namespace {
 
-// Numbers go through the integer input without a message list: a value it rejects raises its
-// conversion error, which ends the run.
-std::uint32_t ReadVersion(std::string_view Text) {
-  return TextToCardinal(Text, false, 0, 0, 4294967295U, 1, nullptr);
+// Where the last number that did not read stood, so that the lines are counted once per file
+// however many of its numbers are reported.
+struct TLineCursor {
+  std::size_t At = 0;
+  std::int64_t Line = 1;
+};
+
+// Numbers of the file are whole numbers within the bounds of their tag (ReadStrictNumber). One
+// that is not is reported with the file, its line and what was expected, and gives nothing.
+std::optional<std::int64_t> ReadNumber(const TXML& Xml, std::string_view FileName,
+                                       std::string_view Tag, const TNumberField& Field,
+                                       TLineCursor& Cursor) {
+  const std::string_view Text = Xml.Element();
+  if (const std::optional<std::int64_t> Value = ReadStrictNumber(Text, Field)) return Value;
+  // The line of the value's first character that is not a blank or line break.
+  const std::string& Body = Xml.Body();
+  if (!Text.empty() && Text.data() >= Body.data() && Text.data() < Body.data() + Body.size()) {
+    std::size_t At = static_cast<std::size_t>(Text.data() - Body.data());
+    At += std::min(Text.size(), Text.find_first_not_of(" \t\r\n"));
+    if (At > Cursor.At) {
+      Cursor.Line += std::count(Body.begin() + static_cast<std::ptrdiff_t>(Cursor.At),
+                                Body.begin() + static_cast<std::ptrdiff_t>(At), '\n');
+      Cursor.At = At;
+    }
+  }
+  AddRunMessage(kMsgXMLBadNumber,
+                {std::string(FileName), std::to_string(Cursor.Line), std::to_string(Field.Min),
+                 std::to_string(Field.Max), std::string(Tag), ShownNumberText(Text)},
+                mlError);
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> ReadVersion(const TXML& Xml, std::string_view FileName,
+                                         TLineCursor& Cursor) {
+  constexpr TNumberField kVersion{0, UINT32_MAX, true};
+  const std::optional<std::int64_t> Value = ReadNumber(Xml, FileName, "version", kVersion, Cursor);
+  if (!Value) return std::nullopt;
+  return static_cast<std::uint32_t>(*Value);
 }
 
 // The 32-bit pattern of the value. The writer puts Typ in signed decimal, so negative values down
 // to the smallest Integer are accepted too, and a written file always reads back.
-std::int32_t ReadType(std::string_view Text) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(TextToInt64(Text, false, INT32_MIN, 0, UINT32_MAX, 1, nullptr)));
+std::optional<std::int32_t> ReadType(const TXML& Xml, std::string_view FileName,
+                                     TLineCursor& Cursor) {
+  constexpr TNumberField kType{INT32_MIN, UINT32_MAX, false};
+  const std::optional<std::int64_t> Value = ReadNumber(Xml, FileName, "type", kType, Cursor);
+  if (!Value) return std::nullopt;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(*Value));
 }
 
 // The low 32 bits of a value of 0..9223372036854775807.
-std::uint32_t ReadTime(std::string_view Text) {
-  return static_cast<std::uint32_t>(TextToInt64(Text, false, 0, 0, INT64_MAX, 1, nullptr));
+std::optional<std::uint32_t> ReadTime(const TXML& Xml, std::string_view FileName,
+                                      TLineCursor& Cursor) {
+  constexpr TNumberField kTime{0, INT64_MAX, false};
+  const std::optional<std::int64_t> Value = ReadNumber(Xml, FileName, "time", kTime, Cursor);
+  if (!Value) return std::nullopt;
+  return static_cast<std::uint32_t>(*Value);
 }
 
 bool IsYes(std::string_view Value) {
@@ -45,6 +88,9 @@ bool IsYes(std::string_view Value) {
 // reported.
 bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
   TEvent Pending;
+  // An event with a number that did not read is no message (its file is reported).
+  bool PendingBroken = false;
+  TLineCursor Cursor;
   bool SawRoot = false;
   bool Clean = true;
   // Reads the element after a field tag; true when it is a data value.
@@ -56,8 +102,9 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     const std::string_view Name = Xml.Element();
     if (Xml.ElementType() == xeEndTag) {
       if (Name == "event") {
-        Section.Events.Add(std::move(Pending));
+        if (!PendingBroken) Section.Events.Add(std::move(Pending));
         Pending = TEvent{};
+        PendingBroken = false;
       }
       continue;
     }
@@ -69,13 +116,32 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     }
     if (Name == "event") continue;
     if (Name == "version") {
-      if (ReadValue()) Section.Version = ReadVersion(Xml.Element());
+      if (ReadValue()) {
+        if (const std::optional<std::uint32_t> Version = ReadVersion(Xml, FileName, Cursor))
+          Section.Version = *Version;
+        else
+          Clean = false;
+      }
     } else if (Name == "type") {
-      if (ReadValue()) Pending.Typ = ReadType(Xml.Element());
+      if (ReadValue()) {
+        if (const std::optional<std::int32_t> Type = ReadType(Xml, FileName, Cursor)) {
+          Pending.Typ = *Type;
+        } else {
+          Clean = false;
+          PendingBroken = true;
+        }
+      }
     } else if (Name == "incoming") {
       if (ReadValue()) Pending.Incoming = IsYes(Xml.Element()) ? 1 : 0;
     } else if (Name == "time") {
-      if (ReadValue()) Pending.Time = ReadTime(Xml.Element());
+      if (ReadValue()) {
+        if (const std::optional<std::uint32_t> Time = ReadTime(Xml, FileName, Cursor)) {
+          Pending.Time = *Time;
+        } else {
+          Clean = false;
+          PendingBroken = true;
+        }
+      }
     } else if (Name == "text") {
       if (ReadValue()) {
         std::string_view Text = Xml.Element();

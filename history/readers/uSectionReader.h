@@ -10,11 +10,13 @@
 namespace parlovex {
 
 // Appends the events of one XML history file to Section.Events and sets Section.Version when the
-// file has a version. Unknown tags are reported with AddRunMessage at mlError. Events out of
-// time order (the section's earlier events included) are reported at mlWarning and put in time
-// order, equal times keeping their order, and Section.ReadOutOfOrder is set.
-// A number the integer input rejects throws EConvertError. <type>
-// accepts -2147483648..4294967295 (its 32-bit pattern), so negative types written here read back.
+// file has a version. Unknown tags are reported with AddRunMessage at mlError. So is a number
+// that is not a whole number within its tag's bounds (<version> 0..4294967295, also as 0x and
+// hexadecimal digits; <time> 0..2^63-1, its low 32 bits; <type> -2147483648..4294967295, its
+// 32-bit pattern, so negative types written here read back), named with its line; its event is
+// left out and the file does not read as a history file. Events out of time order (the
+// section's earlier events included) are reported at mlWarning and put in time order, equal
+// times keeping their order, and Section.ReadOutOfOrder is set.
 // The text is decoded as TXML decodes it (byte-order mark, UTF-16 units, XML declaration, else
 // UTF-8 when the bytes are, else AnsiCharset); a declared encoding that is unknown or that the
 // bytes are not valid in is reported as a Warning naming it and what the text was read as.

@@ -447,7 +447,13 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (toQIP) {
     users = std::make_unique<TUsers>();
     users->UserName = Paths.UserName;
-    ReadContactList(*users, Paths.ContactList, charset);
+    std::string contactList = Paths.ContactList;
+    if (Context.ContactListAuto) {
+      contactList = FindContactList(Paths.DBFSource, result.OwnerNumber);
+      if (contactList.empty())
+        AddRunMessage(kMsgNoContactListFound, {ContactListFolder(Paths.DBFSource)}, mlWarning);
+    }
+    ReadContactList(*users, contactList, charset);
   }
   const TQIPTextOptions qipOptions{charset, Context.QIPEncoding};
   TRunState state;
@@ -479,6 +485,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   std::uint32_t added = state.AddedCount;
   std::uint32_t duplicates = state.DuplicateCount;
   std::uint32_t readFiles = state.ReadFileCount;
+  std::uint32_t repaired = 0;
   TQIPCounters counters;
   if (toQIP) {
     ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, qipOptions, &meter);
@@ -486,10 +493,12 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
     added = counters.AddedCount;
     duplicates = counters.DuplicateCount + path.DuplicatesInTable;
     readFiles = counters.ReadFileCount;
+    repaired = counters.RepairedCount;
   }
   AddRunMessage(kMsgFilesReaded, {Count(readFiles), path.BaseFolder}, mlInformation);
   if (duplicates > 0) AddRunMessage(kMsgDuplicatesSkipped, {Count(duplicates)}, mlWarning);
   AddRunMessage(kMsgAddedMessages, {Count(added)}, mlInformation);
+  if (repaired > 0) AddRunMessage(kMsgRepairedMessages, {Count(repaired)}, mlInformation);
 
   TWriteTally tally;
   if (!merge && !preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
@@ -503,6 +512,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   result.ReadFileCount = readFiles;
   result.AddedCount = added;
   result.DuplicateCount = duplicates;
+  result.RepairedCount = repaired;
   result.CopiedFileCount = state.CopiedFileCount;
   plan.Finish(result, tally, state.CopiedFileCount);
   result.FailedWriteCount = failed;
@@ -568,6 +578,7 @@ TRunResult MergeQip(const TRunContext& Context) {
   result.ReadFileCount = counters.ReadFileCount;
   result.AddedCount = counters.AddedCount;
   result.DuplicateCount = counters.DuplicateCount;
+  result.RepairedCount = counters.RepairedCount;
   plan.Finish(result, tally, 0);
   result.FailedWriteCount = tally.Failed;
   ReportFailedWrites(result.FailedWriteCount);

@@ -73,7 +73,10 @@ struct TRunContext {
   bool CharsetChosen = false;
   // How QIP files are written (settings key "QIPEncoding" in "Options"); a target that is UTF-8
   // already stays UTF-8 either way.
-  TQIPEncoding QIPEncoding = TQIPEncoding::Ansi;
+  TQIPEncoding QIPEncoding = TQIPEncoding::Auto;
+  // The table-to-QIP run takes the newest contact list of the table's owner (FindContactList)
+  // instead of Paths.ContactList; when there is none, it warns and names contacts by number.
+  bool ContactListAuto = false;
   // A preview: the run reads and decides everything but writes nothing (no file, no folder);
   // every file it would write goes to Planned instead, named relative to the target folder
   // (Paths.TargetDir or Paths.TargetDirTXT), and the writing messages are left out.
@@ -104,6 +107,8 @@ struct TRunResult {
   std::uint32_t BadMemoRowCount = 0;
   // Live table rows not converted because their TIME gives no date and time that exist.
   std::uint32_t BadTimeRowCount = 0;
+  // QIP messages the target held with "?" for lost characters, now written with the full text.
+  std::uint32_t RepairedCount = 0;
   // The worst level among the run's messages and questions; mlNone when there were none.
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.
@@ -143,8 +148,9 @@ TRunResult RunForTag(int Tag, const TRunContext& Context);
 // table before anything else: a file that is no message table is reported, and nothing is
 // created (no target folder, no lock file). Rows that cannot be placed in time are reported,
 // counted (BadTimeRowCount, "%1 rows without a valid time were not converted.") and not converted.
-// Every run: an error that ends it (a rejected number in a history file, a bad contact list
-// number) leaves through an exception after the clean-up; nothing has been written then.
+// A number a history file or the contact list holds that is not a whole number within its bounds
+// is an error of that file (named with its line): a target file is then kept as a backup before
+// it is replaced, a contact list is not used.
 
 // The longest run of decimal digits at the end of FileName less its extension ("" when none).
 std::string FileNameNumber(std::string_view FileName);

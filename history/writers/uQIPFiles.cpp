@@ -38,6 +38,7 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       planned.Kind = existed ? TWriteKind::wkUpdate : TWriteKind::wkCreate;
       planned.FileName = fileName.substr(TargetDirTXT.size());
       planned.Added = i < AddedByUser.size() ? AddedByUser[i] : 0;
+      planned.Repaired = plan.Repaired;
       (*Preview)(planned);
       continue;
     }

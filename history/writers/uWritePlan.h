@@ -14,6 +14,8 @@ struct TPlannedWrite {
   TWriteKind Kind = TWriteKind::wkCreate;
   std::string FileName;     // relative to the folder the writer was given, "/" separated
   std::uint32_t Added = 0;  // messages the file gains (0 for a copy)
+  // QIP messages whose "?" copy in the file is replaced by their full text.
+  std::uint32_t Repaired = 0;
 };
 
 // Receives the planned writes of a preview in the order they would happen.

@@ -327,8 +327,9 @@ TEST_F(MainWindowTest, ClosingDuringARunAsksStopsAndWaits) {
   }
 }
 
-TEST_F(MainWindowTest, ARunEndedByAnErrorIsShownAndWritesNothing) {
-  // A contact list whose number cannot be read ends the run through an exception.
+TEST_F(MainWindowTest, AContactListThatIsNoListIsAnErrorLineAndTheRunGoesOn) {
+  // The number column of this "contact list" holds a name: the list is not used, and the run
+  // names the contacts by their numbers instead of ending.
   const std::string list = dir.dir() + "bad.clb";
   std::ofstream(list) << "abc\tJana\n";
   const std::string target = dir.dir() + "qip/";
@@ -340,11 +341,13 @@ TEST_F(MainWindowTest, ARunEndedByAnErrorIsShownAndWritesNothing) {
   w.EditContactList->setText(QString::fromStdString(list));
   QTimer::singleShot(0, [] { GetStrDialog()->ButtonOK->click(); });
   RunAndWait(w.StartDBFTXT1);
-  ASSERT_EQ(dialog.ShownMessages().size(), 1u);
-  EXPECT_EQ(dialog.ShownMessages()[0].MsgType, mlError);
+  EXPECT_TRUE(dialog.ShownMessages().empty());
+  EXPECT_TRUE(w.Memo->toPlainText().contains(QString::fromStdString(
+      "\tError\t'" + list + "', line '1': expected a contact number from '0' to")));
+  std::size_t written = 0;
   for (const auto& [name, content] : test::FilesBelow(target))
-    EXPECT_NE(name.substr(name.size() - 4), ".txt") << name;
-  // The window goes on: the next run can start.
+    if (name.ends_with(".txt")) ++written;
+  EXPECT_GT(written, 0u);
   EXPECT_TRUE(w.StartDBFTXT1->isEnabled());
 }
 

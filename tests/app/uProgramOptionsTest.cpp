@@ -47,6 +47,7 @@ TEST(ProgramSettingsTest, ReadsTheNamesTheCommandLineTakes) {
        {TCharset::Windows1251, TQIPEncoding::Utf8}},
       {"AnsiCharset=cp866\r\nQIPEncoding=UTF8\r\n", {TCharset::IBM866, TQIPEncoding::Utf8}},
       {"AnsiCharset=KOI8-U\r\nQIPEncoding=ANSI\r\n", {TCharset::KOI8U, TQIPEncoding::Ansi}},
+      {"QIPEncoding=Auto\r\n", {kDefaultCharset, TQIPEncoding::Auto}},
       {"AnsiCharset=klingon\r\nQIPEncoding=7\r\n", {}},  // unknown: the defaults
       {"AnsiCharset=\r\n", {}},
   };
@@ -87,7 +88,7 @@ TEST(ProgramSettingsTest, TableRowsAreDropDownListsOfTheNames) {
   EXPECT_EQ(table[1].Name, "QIPEncoding");
   EXPECT_EQ(ComboItems(table[0]).size(), kCharsetCount);
   EXPECT_EQ(ComboItems(table[0]).front(), "windows-1250");
-  EXPECT_EQ(ComboItems(table[1]), (std::vector<std::string>{"ansi", "utf-8"}));
+  EXPECT_EQ(ComboItems(table[1]), (std::vector<std::string>{"ansi", "utf-8", "auto"}));
   // Out-of-range numbers never index past the names.
   std::array<TParam, 2> values;
   values[0].Num = 99;
@@ -130,7 +131,7 @@ QComboBox* Combo(TfOptions& d, std::size_t index) {
 
 TEST_F(ProgramOptionsWindowTest, MenuItemOpensTheDialogAndAppliedValuesAreKept) {
   EXPECT_EQ(window->ProgramSettings.Charset, TCharset::KOI8R);
-  EXPECT_EQ(window->ProgramSettings.QIPEncoding, TQIPEncoding::Ansi);
+  EXPECT_EQ(window->ProgramSettings.QIPEncoding, TQIPEncoding::Auto);
   ASSERT_FALSE(window->Options1->actions().isEmpty());
   QAction* item = window->Options1->actions().front();
   EXPECT_EQ(item, window->ProgramOptions1);

@@ -313,16 +313,24 @@ TEST_F(CliTest, MergeXmlMergesCopiesAndReportsBadFiles) {
   EXPECT_TRUE(has("Information\tAdded '0' messages"));
 }
 
-TEST_F(CliTest, MergeXmlAbortsOnARejectedNumberAndWritesNothing) {
+TEST_F(CliTest, MergeXmlReportsARejectedNumberAndKeepsTheFileAsABackup) {
   const std::string source = Folder("src"), target = Folder("dst");
   dir.write("src/5/5-0304.xml", XmlFile("0x00140020", {XmlEvent(0, true, 10, "x")}));
   const std::string bad = "<root>\r\n<event>\r\n<time>abc</time>\r\n</event>\r\n</root>\r\n";
   dir.write("dst/5/5-0304.xml", bad);
 
   const CliResult r = Run({"merge-xml", "--source", source, "--target", target});
-  EXPECT_EQ(r.Code, 3) << r.Out << r.Err;
-  EXPECT_NE(r.Err.find("parlovex-cli: run aborted: "), std::string::npos) << r.Err;
-  EXPECT_EQ(ReadAll(target + "5/5-0304.xml"), bad);
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_EQ(r.Err.find("parlovex-cli: run aborted: "), std::string::npos) << r.Err;
+  EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(),
+                      "Error\t'" + target +
+                          "5/5-0304.xml', line '3': expected a number from '0' to "
+                          "'9223372036854775807' in tag 'time', found 'abc'."),
+            r.Messages.end())
+      << r.Out;
+  // The event whose time did not read is no message; the file is kept before it is replaced.
+  EXPECT_EQ(ReadAll(target + "5/5-0304.xml.bak"), bad);
+  EXPECT_EQ(ReadAll(target + "5/5-0304.xml"), XmlFile("0x00000000", {XmlEvent(0, true, 10, "x")}));
 }
 
 // ---------------------------------------------------------------- QIP merge

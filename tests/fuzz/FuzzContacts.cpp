@@ -7,7 +7,6 @@
 
 #include "FuzzSupport.h"
 #include "framework/core/uCSVFile.h"
-#include "framework/core/uParserMsg.h"
 #include "history/readers/uContacts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,13 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // A contact number that does not read is reported and the list is not used; nothing is thrown.
   TUsers users;
-  try {
-    ReadContactList(users, path);
-  } catch (const EConvertError&) {
-    // A contact number that cannot be read ends the reading by design.
-    return 0;
-  }
+  ReadContactList(users, path);
   for (std::size_t i = 0; i < users.Count(); ++i) {
     if (users[i].Id() < 0) fuzz::Fail("negative contact number");
     fuzz::CheckUtf8("contact name", users[i].Name());

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "framework/core/uParserMsg.h"
 #include "history/models/uSection.h"
 #include "history/readers/uSectionReader.h"
 #include "history/writers/uSectionWriter.h"
@@ -17,13 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path =
       fuzz::WriteScratchFile("s.xml", std::string_view(reinterpret_cast<const char*>(data), size));
 
+  // A number that does not read is reported and its event left out; nothing is thrown.
   TSection section;
-  try {
-    ReadSectionXML(path, section);
-  } catch (const EConvertError&) {
-    // A number the integer input rejects ends the reading by design.
-    return 0;
-  }
+  ReadSectionXML(path, section);
   for (const TEvent& event : section.Events) {
     fuzz::CheckUtf8("event text", event.Text);
     fuzz::CheckUtf8("event data", event.Data);
@@ -32,11 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = SectionXMLText(section);
   fuzz::CheckUtf8("written section", written);
   TSection again;
-  try {
-    ReadSectionXMLText(written, "again.xml", again);
-  } catch (const EConvertError& e) {
-    fuzz::Fail("a written section does not read back", e.what());
-  }
+  // A written section reads cleanly, unless its events were out of order already.
+  if (!ReadSectionXMLText(written, "again.xml", again) && IsTimeOrdered(section))
+    fuzz::Fail("a written section does not read back", written);
   if (again.Version != section.Version) fuzz::Fail("version changed on the way back", written);
   if (again.Events.size() != section.Events.size()) {
     fuzz::Fail("event count changed on the way back", written);

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/uParserMsg.h"
 #include "framework/core/uStrings.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunState.h"
@@ -442,12 +441,41 @@ TEST(ReadSectionXMLTest, TimeKeepsTheLow32Bits) {
   EXPECT_EQ(Read("<event><type>4294967295</type></event>").Events[0].Typ, -1);
 }
 
-TEST(ReadSectionXMLTest, RejectedNumbersRaiseTheConversionError) {
-  for (const char* Body :
-       {"<version>abc</version>", "<version>4294967296</version>", "<event><type>x1</type></event>",
-        "<event><time>-1</time></event>", "<event><time>99999999999999999999</time></event>"}) {
+// A number that is not a whole number within its tag's bounds is an error naming the file, the
+// line and what was expected; its event is no message and the file does not read cleanly.
+TEST(ReadSectionXMLTest, RejectedNumbersAreErrorsOfTheFile) {
+  struct Case {
+    std::string Body;
+    std::size_t Events;
+    std::string Message;
+  };
+  const std::string Kept = "<event>\r\n<time>7</time>\r\n</event>\r\n";
+  const std::vector<Case> Cases{
+      {"<version>abc</version>\r\n" + Kept, 1,
+       "line '1': expected a number from '0' to '4294967295' in tag 'version', found 'abc'."},
+      {"<version>4294967296</version>" + Kept, 1,
+       "line '1': expected a number from '0' to '4294967295' in tag 'version', found "
+       "'4294967296'."},
+      {Kept + "<event>\r\n<type>x1</type>\r\n</event>\r\n" + Kept, 2,
+       "line '5': expected a number from '-2147483648' to '4294967295' in tag 'type', found 'x1'."},
+      {Kept + "<event><time>\r\n -1\r\n</time></event>", 1,
+       "line '5': expected a number from '0' to '9223372036854775807' in tag 'time', found '-1'."},
+      {"<event><time>99999999999999999999</time></event>" + Kept, 1,
+       "line '1': expected a number from '0' to '9223372036854775807' in tag 'time', found "
+       "'99999999999999999999'."},
+      {"<event><time>1+1</time><type>2*3</type></event>", 0,
+       "line '1': expected a number from '0' to '9223372036854775807' in tag 'time', found "
+       "'1+1'."},
+  };
+  for (const Case& C : Cases) {
+    TRunMessages Messages;
     TSection S;
-    EXPECT_THROW(ReadSectionXMLText(Body, "n.xml", S), EConvertError) << Body;
+    EXPECT_FALSE(ReadSectionXMLText("<root>" + C.Body + "</root>", "n.xml", S)) << C.Body;
+    EXPECT_EQ(S.Events.size(), C.Events) << C.Body;
+    for (const TEvent& E : S.Events.Items()) EXPECT_EQ(E.Time, 7U);
+    ASSERT_FALSE(Messages.Lines().empty()) << C.Body;
+    EXPECT_EQ(Messages.Lines()[0], "'n.xml', " + C.Message);
+    EXPECT_EQ(Messages.Levels()[0], mlError);
   }
 }
 
@@ -474,11 +502,7 @@ TEST(ReadSectionXMLTest, HostileFilesDoNotBreakTheReader) {
     TRunMessages Messages;
     TSection S;
     const std::string Path = Dir.write("h" + std::to_string(I) + ".xml", Bodies[I]);
-    try {
-      ReadSectionXML(Path, S);
-    } catch (const EConvertError&) {
-      // A number the integer input rejects ends the run; anything else would be a fault.
-    }
+    ReadSectionXML(Path, S);
     // Whatever was read of broken bytes is handed on as well-formed text.
     for (const TEvent& E : S.Events.Items()) EXPECT_TRUE(test::IsWellFormedUtf8(E.Text)) << I;
   }

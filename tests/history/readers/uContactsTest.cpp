@@ -1,3 +1,4 @@
+// The contact registry, the contact list and its search, and the owner number of a table.
 #include "history/readers/uContacts.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uParserMsg.h"
+#include "framework/core/uStrictNumber.h"
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
 #include "history/writers/uQIPFiles.h"
@@ -52,7 +53,7 @@ TEST(ReadContactList, ReadsNumbersAndNamesInFileOrder) {
   TUsers users;
   {
     const test::TRunMessages run;
-    ReadContactList(users, file);
+    EXPECT_TRUE(ReadContactList(users, file));
     EXPECT_EQ(run.Lines(),
               std::vector<std::string>{"Reading contact list in file '" + file + "'."});
   }
@@ -67,13 +68,53 @@ TEST(ReadContactList, ReadsNumbersAndNamesInFileOrder) {
   EXPECT_EQ(users[3].Id(), 0);
 }
 
-TEST(ReadContactList, AnEmptyNameSendsNothingAndABadNumberEndsTheRun) {
+TEST(ReadContactList, AnEmptyNameSendsNothing) {
   TUsers users;
-  ReadContactList(users, "");
+  const test::TRunMessages run;
+  EXPECT_FALSE(ReadContactList(users, ""));
   EXPECT_EQ(users.Count(), 0u);
-  TempDir dir;
-  const std::string file = dir.write("list.clb", "0;abc;Alice\r\n");
-  EXPECT_THROW(ReadContactList(users, file), EConvertError);
+  EXPECT_TRUE(run.Empty());
+}
+
+// A number column holding anything but a whole number (another file given as the list) is an
+// error naming the file and the line, and no contact of the list is used.
+TEST(ReadContactList, ANumberThatIsNoWholeNumberRejectsTheList) {
+  struct Case {
+    std::string Bytes;
+    std::string Line;
+    std::string Found;
+  };
+  const std::vector<Case> cases{
+      {"0;abc;Alice\r\n", "1", "abc"},
+      {"# remark\r\n\r\ng;12;Bob\r\ng;12a;Carl\r\n", "4", "12a"},
+      {"g;2*3;Bob\r\n", "1", "2*3"},
+      {"g;\"1,5\";Bob\r\n", "1", "1,5"},
+      {"g;-7;Bob\r\n", "1", "-7"},
+      {"g;9223372036854775808;Bob\r\n", "1", "9223372036854775808"},
+      // A QIP history file given as the contact list.
+      {"--------------------------------------<-\r\nJan (10:00:00 1/02/2005)\r\n"
+       "Ahoj, dorazil jsem, jak se mas\r\n\r\n",
+       "3", " dorazil jsem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    TempDir dir;
+    const std::string file = dir.write("list.clb", c.Bytes);
+    TUsers users;
+    users.Append(42, "Kept");
+    const test::TRunMessages run;
+    EXPECT_FALSE(ReadContactList(users, file));
+    ASSERT_EQ(users.Count(), 1u);
+    EXPECT_EQ(users[0].Name(), "Kept");
+    ASSERT_EQ(run.Lines().size(), 2u);
+    EXPECT_EQ(run.Levels()[1], mlError);
+    EXPECT_EQ(run.Lines()[1], "'" + file + "', line '" + c.Line +
+                                  "': expected a contact number from '0' to "
+                                  "'9223372036854775807', found '" +
+                                  ShownNumberText(c.Found) +
+                                  "'. The contact list is not used; contacts are named by "
+                                  "their numbers.");
+  }
 }
 
 TEST(FindDefaultContactList, TakesTheNewestListOfTheOwner) {
@@ -92,6 +133,12 @@ TEST(FindDefaultContactList, TakesTheNewestListOfTheOwner) {
   // Nothing found: the search reports and the current value stays.
   ScriptedDialog dialog;
   EXPECT_EQ(FindDefaultContactList(table, "4242", "keep"), "keep");
+  EXPECT_EQ(dialog.Shown().size(), 1u);
+
+  // The search of a run finds the same list, and nothing silently where there is none.
+  EXPECT_EQ(FindContactList(table, "12345678"), newer);
+  EXPECT_EQ(FindContactList(table, "4242"), "");
+  EXPECT_EQ(FindContactList(dir.dir() + "a/b/c/Messages1.dbf", "1"), "");
   EXPECT_EQ(dialog.Shown().size(), 1u);
 }
 

@@ -127,6 +127,12 @@ TEST_F(RunsCharsetTest, UnicodeTableToQipWritesWhatTheFileCanHoldWarnsAndSettles
        {"Привет, как дела?", "你好，世界", "Děkuji, Ні"},
        "",
        ""},
+      // The default: the code page cannot hold all of the file, so it is UTF-8.
+      {TCharset::Windows1251,
+       TQIPEncoding::Auto,
+       {"Привет, как дела?", "你好，世界", "Děkuji, Ні"},
+       "",
+       ""},
   };
   std::filesystem::create_directories(dir.path() / "db");
   const std::string table =
@@ -193,6 +199,31 @@ TEST_F(RunsCharsetTest, AnsiBytesThatWouldReadAsUtf8AreWrittenAsUtf8AndSettle) {
     EXPECT_EQ(ConvertTableToQip(context).AddedCount, run == 0 ? 1u : 0u);
     EXPECT_EQ(dir.read("777.txt"),
               std::string(kBom) + QipBlock(true, "777", "12:00:00 15/03/2004", "Ні"));
+  }
+}
+
+// A target written by an earlier run in windows-1250 holds "?" where the table has Russian; the
+// default encoding writes the file as UTF-8 and the full text takes the place of the "?" copy.
+TEST_F(RunsCharsetTest, TableToQipRepairsTheQuestionMarkCopiesOfAnEarlierRun) {
+  std::filesystem::create_directories(dir.path() / "db");
+  const std::string table = test::WriteIcqMessageTable(
+      dir.dir() + "db/Messages1.dbf", {UnicodeRow("777", "2004031512:00:00.000", u"Привет"),
+                                       AnsiRow("777", "2004031512:01:00.000", "ok")});
+  const std::string lossy = QipBlock(true, "777", "12:00:00 15/03/2004", "??????") +
+                            QipBlock(true, "777", "12:01:00 15/03/2004", "ok");
+  dir.write("qip/777.txt", lossy);
+  for (int run = 0; run < 2; ++run) {
+    TRunContext context = Context();
+    context.Paths.DBFSource = table;
+    context.Paths.TargetDirTXT = dir.dir() + "qip/";
+    const TRunResult result = ConvertTableToQip(context);
+    EXPECT_EQ(result.AddedCount, 0u);
+    EXPECT_EQ(result.RepairedCount, run == 0 ? 1u : 0u);
+    EXPECT_EQ(result.DuplicateCount, run == 0 ? 1u : 2u);
+    EXPECT_EQ(LinesWith("Repaired '1' messages").size(), run == 0 ? 2u : 0u);
+    EXPECT_EQ(dir.read("qip/777.txt"), std::string(kBom) +
+                                           QipBlock(true, "777", "12:00:00 15/03/2004", "Привет") +
+                                           QipBlock(true, "777", "12:01:00 15/03/2004", "ok"));
   }
 }
 

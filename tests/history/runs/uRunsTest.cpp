@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uParserMsg.h"
 #include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
 #include "support/RunMessages.h"
@@ -37,14 +36,20 @@ class RunsTest : public ::testing::Test {
   test::TRunMessages global;
 };
 
-TEST_F(RunsTest, AnErrorEndsTheRunThroughAnExceptionAndTheNextRunStartsClean) {
+TEST_F(RunsTest, ANumberThatDoesNotReadIsAnErrorOfItsFileAndTheNextRunStartsClean) {
   dir.write("src/5/5-0304.xml", "<root>\r\n<event>\r\n<time>1</time>\r\n</event>\r\n</root>\r\n");
   dir.write("dst/5/5-0304.xml", "<root>\r\n<event>\r\n<time>abc</time>\r\n</event>\r\n</root>\r\n");
   TRunContext context = Context();
   context.Paths.XMLSource = dir.dir() + "src/";
   context.Paths.TargetDir = dir.dir() + "dst/";
   context.Paths.DBFSource = "/x/Messages77.dbf";
-  EXPECT_THROW(MergeXml(context), EConvertError);
+  EXPECT_EQ(MergeXml(context).WorstLevel, mlError);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "'" + context.Paths.TargetDir +
+                          "5/5-0304.xml', line '3': expected a number from '0' to "
+                          "'9223372036854775807' in tag 'time', found 'abc'."),
+            lines.end());
+  EXPECT_EQ(lines.back(), "Done\r\n");
 
   context.Paths.SourceDirTXT = dir.dir() + "src/";
   context.Paths.TargetDirTXT = dir.dir() + "dst/";
