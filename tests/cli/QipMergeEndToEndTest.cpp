@@ -449,7 +449,7 @@ TEST_F(QipMergeTest, ANumberAnXmlFileCannotHoldIsAnErrorOfThatFile) {
   const std::string good = XmlEvent("0", "1107248400", "Ahoj");
   const std::string other = XmlEvent("0", "1107248460", "Jak se mas");
   // The source's second event has a type no file can hold, the target's only event a time that
-  // is an expression.
+  // is an expression. The source is read first; its other events are merged.
   dir.write("src/5/5-0502.xml",
             XmlFile("0x00140020", {good, XmlEvent("2*3", "1107248520", "x"), other}));
   const std::string bad = XmlFile("0x00140020", {XmlEvent("0", "1107248400+60", "Ahoj")});
@@ -462,12 +462,12 @@ TEST_F(QipMergeTest, ANumberAnXmlFileCannotHoldIsAnErrorOfThatFile) {
   EXPECT_EQ(
       Messages(r, "Error"),
       (std::vector<std::string>{
-          "'" + target +
-              "', line '6': expected a number from '0' to '9223372036854775807' in tag 'time', "
-              "found '1107248400+60'.",
           "'" + Path("src/5/5-0502.xml") +
               "', line '11': expected a number from '-2147483648' to '4294967295' in tag "
-              "'type', found '2*3'."}));
+              "'type', found '2*3'.",
+          "'" + target +
+              "', line '6': expected a number from '0' to '9223372036854775807' in tag 'time', "
+              "found '1107248400+60'."}));
   EXPECT_TRUE(Messages(r, "Warning").front().starts_with("Replacing '" + target + "'"));
   EXPECT_EQ(ReadAll(target + ".bak"), bad);
   EXPECT_EQ(ReadAll(target), XmlFile("0x00140020", {good, other}));
