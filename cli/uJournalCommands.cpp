@@ -1,3 +1,4 @@
+// The "runs" listing and the "undo" command of the command line.
 #include "cli/uJournalCommands.h"
 
 #include <cstdio>

@@ -169,7 +169,7 @@ std::string_view JournalEndName(TJournalEnd End) {
     case TJournalEnd::jeFailed:
       return "failed";
     default:
-      return "killed";
+      return "unfinished";
   }
 }
 

@@ -75,7 +75,7 @@ std::vector<TJournalRun> ReadJournalRuns(const std::string& Target);
 std::optional<TJournalRun> ReadJournalRun(const std::string& RunFolder, std::uint32_t Id);
 // Appends the undo mark to a run's journal; false when that failed.
 bool MarkJournalUndone(const TJournalRun& Run);
-// "finished", "stopped", "failed", "killed".
+// "finished", "stopped", "failed", "unfinished" (killed, or still going on).
 std::string_view JournalEndName(TJournalEnd End);
 
 // The journal of one run, fed by the file layer while installed as the thread's write observer.

@@ -249,6 +249,32 @@ TEST_F(UndoTest, AStoppedRunIsUndoneForTheFilesItFinished) {
   EXPECT_EQ(after.Inodes, before.Inodes);
 }
 
+// A killed run leaves no end line, perhaps half a line: it is listed as killed and undone for
+// the files its journal names.
+TEST_F(UndoTest, AKilledRunIsUndoneForTheFilesItsJournalNames) {
+  dir.write("qsrc/5.txt", QipBlock("11:00:00 1/02/2004", "new"));
+  dir.write("qsrc/6.txt", QipBlock("11:00:00 1/02/2004", "new"));
+  dir.write("mq/5.txt", QipBlock("10:00:00 1/02/2004", "old"));
+  const TTree before = TreeOf(dir.path() / "mq");
+  TRunContext context = Context();
+  context.Paths.SourceDirTXT = dir.dir() + "qsrc/";
+  context.Paths.TargetDirTXT = dir.dir() + "mq/";
+  MergeQip(context);
+  const std::string journal = ".parlovex/runs/1/journal";
+  std::string text = dir.read("mq/" + journal);
+  const std::size_t end = text.find("\nend\t");
+  ASSERT_NE(end, std::string::npos) << text;
+  dir.write("mq/" + journal, text.substr(0, end + 1) + "create\t0123");
+  const std::vector<TJournalRun> runs = ReadJournalRuns(dir.dir() + "mq/");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].End, TJournalEnd::jeOpen);
+  EXPECT_EQ(runs[0].Entries.size(), 2u);
+  EXPECT_TRUE(Undo(dir.dir() + "mq/").Done);
+  const TTree after = TreeOf(dir.path() / "mq");
+  EXPECT_EQ(after.Files, before.Files);
+  EXPECT_EQ(after.Inodes, before.Inodes);
+}
+
 TEST_F(UndoTest, OlderRunsArePrunedAtTheStartOfARun) {
   TRunContext context = Context();
   context.Paths.SourceDirTXT = dir.dir() + "qsrc/";
