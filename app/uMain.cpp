@@ -34,6 +34,7 @@
 #include "framework/platform/uSystem.h"
 #include "framework/platform/uWineFolders.h"
 #include "history/readers/uContacts.h"
+#include "history/runs/uUndo.h"
 
 namespace parlovex {
 
@@ -228,6 +229,8 @@ void TfMain::CreateMenus() {
       QStringLiteral("MergeSourceQIPTXTtoTargetQIPTXT1"));
   connect(MergeSourceQIPTXTtoTargetQIPTXT1, &QAction::triggered, this,
           [this] { Guarded([this] { MergeSourceQIPTXTtoTargetQIPTXT1Click(); }); });
+  Run1->addSeparator();
+  UndoLastRun1 = item(Run1, "UndoLastRun1", "Undo Last Run...", &TfMain::UndoLastRun1Click);
 
   Options1 = menuBar()->addMenu(QStringLiteral("&Options"));
   Options1->setObjectName(QStringLiteral("Options1"));
@@ -294,6 +297,7 @@ void TfMain::UpdateCommands() {
   MergeXMLXML1->setEnabled(idle && xml && target);
   StartDBFTXT1->setEnabled(idle && dbf && targetTxt);
   MergeSourceQIPTXTtoTargetQIPTXT1->setEnabled(idle && txt && targetTxt);
+  UndoLastRun1->setEnabled(idle && !LastRunTarget.empty());
   SetPathLook(EditSourceDBF, dbf);
   SetPathLook(EditSourceXML, xml);
   SetPathLook(EditTargetXML, target);
@@ -434,7 +438,9 @@ void TfMain::StartDBFXML1Click(QAction* sender) {
   paths.TargetDirTXT = ResolvedFolder(TargetDirTXT);
   if (!ContactList.empty()) paths.ContactList = ResolvePath(ContactList);
   paths.UserName = UserName;
-  StartRun([tag](const TRunContext& context) { return RunForTag(tag, context); }, std::move(paths));
+  const std::string target = tag == kTagDBFToQIP ? paths.TargetDirTXT : paths.TargetDir;
+  StartRun([tag](const TRunContext& context) { return RunForTag(tag, context); }, std::move(paths),
+           target, sender != nullptr ? sender->text() : QString());
 }
 
 void TfMain::MergeSourceQIPTXTtoTargetQIPTXT1Click() {
@@ -444,14 +450,41 @@ void TfMain::MergeSourceQIPTXTtoTargetQIPTXT1Click() {
   paths.TargetDirTXT = ResolvedFolder(TargetDirTXT);
   if (!ContactList.empty()) paths.ContactList = ResolvePath(ContactList);
   paths.UserName = UserName;
-  StartRun(MergeQip, std::move(paths));
+  const std::string target = paths.TargetDirTXT;
+  StartRun(MergeQip, std::move(paths), target, MergeSourceQIPTXTtoTargetQIPTXT1->text());
 }
 
-void TfMain::StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths) {
+void TfMain::UndoLastRun1Click() {
+  if (RunRunning() || LastRunTarget.empty()) return;
+  const TUndoPlan plan = PlanUndo(LastRunTarget, 0);
+  if (plan.Run.Id == 0) {
+    AddRunMessage(plan.Problem, mlError);
+    return;
+  }
+  if (Confirmation(UndoPlanText(plan, LastRunTarget), {mbYes, mbNo}) != mbYes) return;
+  TUndoContext context;
+  context.Target = LastRunTarget;
+  context.WaitForTarget = false;
+  context.Force = plan.ChangedCount > 0;
+  context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {
+    AddMessageLine(time, level, line);
+  };
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  UndoRun(context);
+  QApplication::restoreOverrideCursor();
+  UpdateCommands();
+}
+
+void TfMain::StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths,
+                      const std::string& target, const QString& command) {
   FStopRequested = false;
+  LastRunTarget = target;
   SetRunning(true);
   TRunContext context;
   context.Paths = std::move(paths);
+  context.Journal = true;
+  context.JournalCommand = command.toStdString();
+  context.KeepRuns = ProgramSettings.KeepRuns;
   context.StopRequested = &FStopRequested;
   context.Charset = ProgramSettings.Charset;
   // The default stands for no choice: a table may then show its own code page.

@@ -59,6 +59,9 @@ class TfMain : public TDFormOf<QMainWindow> {
   QAction* ProgramOptions1 = nullptr;
   QAction *StartDBFXML1 = nullptr, *StartDBFTXT1 = nullptr, *MergeXMLXML1 = nullptr,
           *MergeSourceQIPTXTtoTargetQIPTXT1 = nullptr;
+  // "Undo Last Run...": takes back the last run started here, in LastRunTarget.
+  QAction* UndoLastRun1 = nullptr;
+  std::string LastRunTarget;
   QProgressBar* ProgressBar = nullptr;
   QLabel* ProgressLabel = nullptr;
   QPushButton* ButtonStop = nullptr;
@@ -66,6 +69,7 @@ class TfMain : public TDFormOf<QMainWindow> {
   // Handlers.
   void StartDBFXML1Click(QAction* sender);
   void MergeSourceQIPTXTtoTargetQIPTXT1Click();
+  void UndoLastRun1Click();
   void SourceDBF1Click();
   void ContactList1Click();
   void SourceXML1Click();
@@ -94,7 +98,9 @@ class TfMain : public TDFormOf<QMainWindow> {
   void ChooseFile(std::string& setting, const QList<struct TFileFilter>& filters, int index);
   void ChooseFolder(std::string& setting, const char* prompt);
   // Runs the function on the worker thread; the window stays responsive meanwhile.
-  void StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths);
+  // Target is the folder the run's journal goes into; Command what the journal calls the run.
+  void StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths,
+                const std::string& target, const QString& command);
   void OnRunEnded();
   void SetRunning(bool running);
   // Runs a menu handler, showing and logging an exception that leaves it.

@@ -1,6 +1,7 @@
 // The program's own options: their table, their settings keys and their dialog.
 #include "app/uProgramOptions.h"
 
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -75,12 +76,21 @@ void RWProgramSettings(TDIniFile& ini, TProgramSettings& settings, bool save) {
     if (const std::optional<TQIPEncoding> encoding = QIPEncodingByName(*name))
       settings.QIPEncoding = *encoding;
   }
+  if (const std::string* keep = ini.FindValue(kSection, "KeepRuns")) {
+    std::uint32_t runs = 0;
+    const auto [end, error] = std::from_chars(keep->data(), keep->data() + keep->size(), runs);
+    if (error == std::errc() && end == keep->data() + keep->size() && runs >= 1 &&
+        runs <= kMaxKeepRuns)
+      settings.KeepRuns = runs;
+  }
 }
 
 bool ShowProgramOptions(TProgramSettings& settings, QWidget* parent) {
   std::array<TParam, kProgramOptionCount> values = ProgramOptionValues(settings);
   const bool ok = OptionsDialog("Program Options", ProgramOptionTable(), {}, {}, values, parent);
+  const std::uint32_t keepRuns = settings.KeepRuns;  // not in the dialog
   settings = ProgramSettingsFromValues(values);
+  settings.KeepRuns = keepRuns;
   return ok;
 }
 

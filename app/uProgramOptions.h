@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uOptions.h"
 #include "history/models/uUser.h"
+#include "history/runs/uRunJournal.h"
 
 class QWidget;
 
@@ -25,6 +27,8 @@ std::span<const TOption> ProgramOptionTable();
 struct TProgramSettings {
   TCharset Charset = kDefaultCharset;
   TQIPEncoding QIPEncoding = TQIPEncoding::Auto;
+  // Runs the journal of a target keeps for undo ("Options"/"KeepRuns", read only: set by hand).
+  std::uint32_t KeepRuns = kDefaultKeepRuns;
   bool operator==(const TProgramSettings&) const = default;
 };
 

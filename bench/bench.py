@@ -7,7 +7,8 @@ reading the same input files and writing the same number of output files with th
 counts through plain buffered I/O. Prints seconds, messages per second, peak memory and the
 ratio to the floor per run and size. Each run is repeated once on a fresh copy of its target with
 fsync/fdatasync turned off (LD_PRELOAD of libparlovex-nosync.so), which separates the program's
-own work from the disk waits of its protected writes; the floor never syncs.
+own work from the disk waits of its protected writes; the floor never syncs. And once more with
+--no-journal, against the disk space the run journal holds after the first run.
 
   bench/bench.py --build BUILD_DIR [--sizes 10000,100000,1000000] [--contacts 200] [--months 60]
                  [--work DIR]
@@ -23,7 +24,10 @@ import time
 
 def files_below(folder):
     out = {}
-    for root, _, names in os.walk(folder):
+    for root, dirs, names in os.walk(folder):
+        # The run journal is no output of the run's own.
+        if ".parlovex" in dirs:
+            dirs.remove(".parlovex")
         for name in names:
             path = os.path.join(root, name)
             st = os.stat(path)
@@ -40,6 +44,15 @@ def timed(cmd, env=None, stdout=subprocess.DEVNULL):
     match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
     rss = int(match.group(1)) if match else 0
     return seconds, rss, proc.returncode, proc.stderr
+
+
+def journal_bytes(target):
+    """Disk space the run journal of a target holds (blocks of every file in it)."""
+    total = 0
+    for root, _, names in os.walk(os.path.join(target, ".parlovex")):
+        for name in names:
+            total += os.lstat(os.path.join(root, name)).st_blocks * 512
+    return total
 
 
 def main():
@@ -63,6 +76,7 @@ def main():
     env = dict(os.environ, LC_ALL="C.UTF-8", APPDATA=os.path.join(args.work, "appdata"))
     os.makedirs(env["APPDATA"], exist_ok=True)
     rows = []
+    journals = []
     for n in [int(s) for s in args.sizes.split(",")]:
         base = os.path.join(args.work, str(n))
         shutil.rmtree(base, ignore_errors=True)
@@ -114,6 +128,13 @@ def main():
                 shutil.copytree(pristine, target)
                 fast_env = dict(env, LD_PRELOAD=nosync)
                 nosync_seconds, _, _, _ = timed(cmd, fast_env)
+            # The journal's cost: what it holds on disk after the run above, and the same run
+            # on a fresh copy with --no-journal.
+            kept = journal_bytes(target)
+            shutil.rmtree(target)
+            shutil.copytree(pristine, target)
+            nojournal_seconds, _, _, _ = timed(cmd + ["--no-journal"], env)
+            journals.append((run, n, seconds, nojournal_seconds, kept))
             shutil.rmtree(pristine, ignore_errors=True)
             written = [size for path, (size, mtime) in after.items()
                        if before.get(path, (None, None))[1] != mtime]
@@ -148,6 +169,11 @@ def main():
         print(f"| {r[0]} | {r[1]:,} | {r[2]:.2f} | {r[3]:,.0f} | {r[4]:.1f} | "
               f"{2 * r[9] + 64:.0f} | {r[5]:.2f} | {r[6]:.2f} | {r[11]:.2f} | {r[12]:.2f} | "
               f"{r[7]:,} | {r[8]:.1f} | {r[10]} |")
+    print()
+    print("| run | N | seconds with journal | seconds with --no-journal | journal MiB |")
+    print("|---|---:|---:|---:|---:|")
+    for run, n, with_journal, without, kept in journals:
+        print(f"| {run} | {n:,} | {with_journal:.2f} | {without:.2f} | {kept / 2**20:.2f} |")
     by = {(r[0], r[1]): r for r in rows}
     print()
     for run in args.runs.split(","):

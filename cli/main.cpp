@@ -16,6 +16,7 @@
 
 #include "cli/uCliOptions.h"
 #include "cli/uConsole.h"
+#include "cli/uJournalCommands.h"
 #include "cli/uProgressLine.h"
 #include "cli/uStopSignals.h"
 #include "cli/uSummary.h"
@@ -99,6 +100,7 @@ std::string WrongPath(const TCliOptions& o) {
   using enum TCliCommand;
   using enum TPathKind;
   const bool fromTable = o.Command == ccConvertDBFXML || o.Command == ccConvertDBFQIP;
+  const bool journal = o.Command == ccUndo || o.Command == ccRuns;
   auto file = [](const std::string& what, const std::string& path) -> std::string {
     switch (KindOf(path)) {
       case pkMissing:
@@ -120,6 +122,7 @@ std::string WrongPath(const TCliOptions& o) {
         return {};
     }
   };
+  if (journal) return folder("target folder", o.Target, false);
   std::string wrong =
       fromTable ? file("table file", o.DBF) : folder("source folder", o.Source, false);
   if (wrong.empty()) wrong = folder("target folder", o.Target, true);
@@ -131,8 +134,11 @@ std::string WrongPath(const TCliOptions& o) {
 // The run of the command with the console as message sink and question handler, the signals'
 // stop flag and, when given, the progress line (erased before anything else is printed).
 TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
-               TProgressLine* progress) {
+               TProgressLine* progress, const std::string& commandText) {
   TRunContext context;
+  context.Journal = !o.NoJournal;
+  context.JournalCommand = commandText;
+  context.KeepRuns = o.KeepRuns;
   TRunPaths& paths = context.Paths;
   paths.UserName = o.UserName;
   paths.ContactList = o.ContactList;
@@ -239,11 +245,14 @@ int main(int argc, char** argv) {
     TConsole console(options.LogLevel, options.Quiet);
     std::unique_ptr<TProgressLine> progress;
     if (showProgress) progress = std::make_unique<TProgressLine>(STDERR_FILENO);
-    if (!PrepareTarget(options, console)) {
+    if (options.Command == TCliCommand::ccUndo || options.Command == TCliCommand::ccRuns) {
+      status = RunJournalCommand(options, console);
+    } else if (!PrepareTarget(options, console)) {
       status = kExitAborted;
     } else {
       try {
-        const TRunResult result = Run(options, console, zone ? &*zone : nullptr, progress.get());
+        const TRunResult result = Run(options, console, zone ? &*zone : nullptr, progress.get(),
+                                      JournalCommandText(args));
         if (progress) progress->Clear();
         if (result.TargetBusy) {
           std::fflush(stdout);
@@ -265,7 +274,8 @@ int main(int argc, char** argv) {
           summary.Command = std::string(CliCommandName(options.Command));
           summary.DryRun = options.DryRun;
           summary.Result = result;
-          summary.WarningCount = console.WarningCount();
+          // Skipped duplicates are counted as such, not among the warnings.
+          summary.WarningCount = console.WarningCount() - (result.DuplicateCount > 0 ? 1 : 0);
           summary.ErrorCount = console.ErrorCount();
           summary.Seconds =
               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

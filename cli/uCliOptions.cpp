@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <filesystem>
 #include <utility>
 
@@ -16,11 +17,13 @@ struct TCommandName {
   TCliCommand Command;
 };
 
-constexpr std::array<TCommandName, 4> kCommands{{
+constexpr std::array<TCommandName, 6> kCommands{{
     {"convert-dbf-xml", TCliCommand::ccConvertDBFXML},
     {"convert-dbf-qip", TCliCommand::ccConvertDBFQIP},
     {"merge-xml", TCliCommand::ccMergeXML},
     {"merge-qip", TCliCommand::ccMergeQIP},
+    {"undo", TCliCommand::ccUndo},
+    {"runs", TCliCommand::ccRuns},
 }};
 
 constexpr std::array<std::string_view, kMessageLevelCount> kLevelKeys{
@@ -43,7 +46,12 @@ std::string MakeFolder(std::string_view Path, std::string_view WorkingFolder) {
 // Options each command takes; --log-level and --quiet go with every command.
 bool CommandTakes(TCliCommand Command, std::string_view Option) {
   using enum TCliCommand;
-  if (Option == "--target" || Option == "--charset") return true;
+  const bool journal = Command == ccUndo || Command == ccRuns;
+  if (Option == "--target") return true;
+  if (Option == "--run" || Option == "--force") return Command == ccUndo;
+  if (Option == "--dry-run" || Option == "--no-wait") return Command != ccRuns;
+  if (journal) return false;
+  if (Option == "--charset" || Option == "--keep-runs" || Option == "--no-journal") return true;
   if (Option == "--dbf") return Command == ccConvertDBFXML || Command == ccConvertDBFQIP;
   if (Option == "--source") return Command == ccMergeXML || Command == ccMergeQIP;
   if (Option == "--user-name" || Option == "--contact-list" || Option == "--qip-encoding")
@@ -106,6 +114,8 @@ std::string CliUsageText() {
          "  parlovex-cli merge-qip --source DIR --target DIR [--user-name NAME] "
          "[--contact-list FILE]\n"
          "                         [--charset NAME] [--qip-encoding auto|ansi|utf-8]\n"
+         "  parlovex-cli undo --target DIR [--run ID] [--dry-run] [--force]\n"
+         "  parlovex-cli runs --target DIR\n"
          "  parlovex-cli --help | --version\n"
          "\n"
          "Commands:\n"
@@ -114,6 +124,9 @@ std::string CliUsageText() {
          "  convert-dbf-qip  convert an ICQ 2003b table into QIP text files in DIR\n"
          "  merge-xml        merge a tree of ICQ XML month files into another one\n"
          "  merge-qip        merge a folder of QIP text files into another one\n"
+         "  undo             take the last run on DIR (or run ID) back: restore the files it\n"
+         "                   replaced, remove the files and empty folders it created\n"
+         "  runs             list the runs the journal of DIR keeps\n"
          "\n"
          "Options:\n"
          "  --user-name NAME     name heading your own messages in QIP files\n"
@@ -144,6 +157,11 @@ std::string CliUsageText() {
          "                       terminal and --quiet is not given); --no-progress: never\n"
          "  --no-wait            when another run is writing to the target folder, fail at once\n"
          "                       instead of waiting for it\n"
+         "  --keep-runs N        runs the journal in DIR/.parlovex/ keeps for undo (default 20)\n"
+         "  --no-journal         keep no journal of this run: it cannot be undone\n"
+         "  --run ID             undo: the run to take back, as 'runs' lists it (default: the\n"
+         "                       last run not undone)\n"
+         "  --force              undo: take back also files changed since the run\n"
          "\n"
          "Run messages are printed on standard output as: time TAB level TAB text; errors and\n"
          "warnings of the file layer and the closing summary go to standard error. A missing\n"
@@ -170,6 +188,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
   std::vector<std::pair<std::string, std::string>> values;
   bool help = false;
   bool version = false;
+  // Options without a value, checked against the command too.
+  std::vector<std::string> flags;
 
   for (std::size_t i = 0; i < Args.size(); ++i) {
     const std::string& arg = Args[i];
@@ -187,6 +207,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
     }
     if (arg == "--dry-run" || arg == "-n") {
       options.DryRun = true;
+      flags.emplace_back("--dry-run");
       continue;
     }
     if (arg == "--progress" || arg == "--no-progress") {
@@ -195,6 +216,12 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
     }
     if (arg == "--no-wait") {
       options.NoWait = true;
+      flags.push_back(arg);
+      continue;
+    }
+    if (arg == "--no-journal" || arg == "--force") {
+      (arg == "--force" ? options.Force : options.NoJournal) = true;
+      flags.push_back(arg);
       continue;
     }
     if (arg.starts_with("--")) {
@@ -206,9 +233,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
         value = arg.substr(eq + 1);
         hasValue = true;
       }
-      static constexpr std::array<std::string_view, 9> kValued{
-          "--dbf",       "--source",  "--target",       "--user-name",      "--contact-list",
-          "--log-level", "--charset", "--qip-encoding", "--table-time-zone"};
+      static constexpr std::array<std::string_view, 11> kValued{
+          "--dbf",       "--source",  "--target",       "--user-name",       "--contact-list",
+          "--log-level", "--charset", "--qip-encoding", "--table-time-zone", "--run",
+          "--keep-runs"};
       if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
         return fail("unknown option '" + name + "'");
       if (!hasValue) {
@@ -241,6 +269,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
   }
   if (options.Command == TCliCommand::ccNone) return fail("no command given");
 
+  for (const std::string& flag : flags)
+    if (!CommandTakes(options.Command, flag))
+      return fail("option '" + flag + "' does not apply to " +
+                  std::string(CliCommandName(options.Command)));
   for (const auto& [name, value] : values) {
     if (!CommandTakes(options.Command, name))
       return fail("option '" + name + "' does not apply to " +
@@ -252,6 +284,16 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
       options.Source = MakeFolder(value, WorkingFolder);
     } else if (name == "--target") {
       options.Target = MakeFolder(value, WorkingFolder);
+    } else if (name == "--run" || name == "--keep-runs") {
+      std::uint32_t number = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      const bool keep = name == "--keep-runs";
+      if (error != std::errc() || end != value.data() + value.size() || number == 0 ||
+          (keep && number > kMaxKeepRuns))
+        return fail(keep ? "--keep-runs takes a number from 1 to " + std::to_string(kMaxKeepRuns) +
+                               " (--no-journal keeps none)"
+                         : "--run takes a run number as 'runs' lists it");
+      (keep ? options.KeepRuns : options.RunId) = number;
     } else if (name == "--user-name") {
       options.UserName = value;
     } else if (name == "--table-time-zone") {
@@ -276,8 +318,9 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
 
   using enum TCliCommand;
   const bool fromTable = options.Command == ccConvertDBFXML || options.Command == ccConvertDBFQIP;
+  const bool journal = options.Command == ccUndo || options.Command == ccRuns;
   if (fromTable && options.DBF.empty()) return fail("missing --dbf FILE");
-  if (!fromTable && options.Source.empty()) return fail("missing --source DIR");
+  if (!fromTable && !journal && options.Source.empty()) return fail("missing --source DIR");
   if (options.Target.empty()) return fail("missing --target DIR");
   if (options.ContactListAuto && options.Command == ccMergeQIP)
     return fail("--contact-list auto needs a table; give the contact list file");

@@ -10,6 +10,7 @@
 #include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
 #include "history/models/uUser.h"
+#include "history/runs/uRunJournal.h"
 
 namespace parlovex {
 
@@ -19,6 +20,8 @@ enum class TCliCommand {
   ccConvertDBFQIP,
   ccMergeXML,
   ccMergeQIP,
+  ccUndo,
+  ccRuns,
   ccHelp,
   ccVersion
 };
@@ -42,6 +45,11 @@ struct TCliOptions {
   // terminal and --quiet is not given.
   std::optional<bool> Progress;
   bool NoWait = false;  // --no-wait: fail at once when another run holds the target
+  // The run journal: --no-journal, --keep-runs N; undo's --run ID (0 = the last run) and --force.
+  bool NoJournal = false;
+  std::uint32_t KeepRuns = kDefaultKeepRuns;
+  std::uint32_t RunId = 0;
+  bool Force = false;
 };
 
 struct TCliParseResult {

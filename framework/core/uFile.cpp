@@ -19,6 +19,7 @@
 #include "framework/core/uFileReport.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uWriteObserver.h"
 #include "framework/platform/uFd.h"
 #include "framework/platform/uFileSystem.h"
 
@@ -207,6 +208,9 @@ bool TFile::Open(std::string_view fileName, TFileMode mode, std::uint32_t flags)
   FWriteFailed = false;
   FSizeKnown = false;
   FProtected = FProtection && (mode == fmRewrite || mode == fmReadAndWrite);
+  FHashing = FProtected && mode == fmRewrite && ThreadWriteObserver() != nullptr;
+  FHashedEnd = 0;
+  FWriteHash.Reset();
   // Names reach the file layer resolved: a file found on disk is opened under its own name.
   const std::string& resolved = FFileName;
   if (FProtected) {
@@ -539,6 +543,11 @@ bool TFile::DoBlockWrite(const void* buffer, std::size_t count) {
   }
   gWriteCount.fetch_add(1, std::memory_order_relaxed);
   gWriteBytes.fetch_add(done, std::memory_order_relaxed);
+  if (FHashing) {
+    FHashing = FFileBegin + FFilePos == FHashedEnd;
+    if (FHashing) FWriteHash.Add(bytes, done);
+    FHashedEnd += static_cast<std::int64_t>(done);
+  }
   if (done == count) {
     if (FileReport().DebugEnabled())
       LogDebug("Writing " + ByteText(count) + " to " + FTempFileName);
@@ -883,8 +892,15 @@ bool TFile::Close(bool changeDate, bool forced) {
   if (FProtected) {
     bool replaced = false;
     if (!forced && result && !FWriteFailed && !FDeleteAfterClose) {
+      TWriteObserver* observer = ThreadWriteObserver();
+      if (observer) observer->BeforePlace(FTargetName);
       replaced = ReplaceTarget();
       result = replaced;
+      if (observer)
+        observer->AfterPlace(FTargetName, replaced,
+                             FHashing && FHashedEnd == FFileSize
+                                 ? std::optional<std::uint64_t>(FWriteHash.Value())
+                                 : std::nullopt);
     } else if (!forced && (FWriteFailed || !result)) {
       result = false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/uCharset.h"
+#include "framework/core/uHash64.h"
 #include "framework/platform/uFd.h"
 
 namespace parlovex {
@@ -187,6 +188,11 @@ class TFile {
   std::int64_t FFileBegin = 0;
   std::int64_t FFilePos = 0;
   std::int64_t FFileSize = 0;
+  // The checksum of a protected rewrite written from its start onwards, for the thread's write
+  // observer; FHashing ends at the first write elsewhere.
+  bool FHashing = false;
+  std::int64_t FHashedEnd = 0;
+  THash64 FWriteHash;
 };
 
 // The whole file as it is stored, byte-order mark included. False when the file could not be

@@ -19,6 +19,7 @@
 #include "framework/core/uFolder.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/core/uWriteObserver.h"
 #include "framework/platform/uAscii.h"
 #include "framework/platform/uFd.h"
 #include "framework/platform/uSystem.h"
@@ -57,8 +58,20 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Places the finished temporary file at dest; returns 0 or errno.
+int PlaceFileOnce(const std::string& temp, const std::string& dest, bool failIfExists);
+
+// Places the finished temporary file at dest, telling the thread's write observer; returns 0 or
+// errno.
 int PlaceFile(const std::string& temp, const std::string& dest, bool failIfExists) {
+  TWriteObserver* observer = ThreadWriteObserver();
+  if (!observer) return PlaceFileOnce(temp, dest, failIfExists);
+  observer->BeforePlace(dest);
+  const int error = PlaceFileOnce(temp, dest, failIfExists);
+  observer->AfterPlace(dest, error == 0, std::nullopt);
+  return error;
+}
+
+int PlaceFileOnce(const std::string& temp, const std::string& dest, bool failIfExists) {
   if (!failIfExists) return ::rename(temp.c_str(), dest.c_str()) == 0 ? 0 : errno;
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -260,7 +273,11 @@ bool CreateFolder(std::string_view dir) {
   if (dir.empty()) return false;
   const std::string path(dir);
   if (FolderExists(path)) return true;
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    if (TWriteObserver* observer = ThreadWriteObserver())
+      observer->FolderCreated(path.back() == '/' ? path : path + '/');
+    return true;
+  }
   const int error = errno;
   if (error == EEXIST && FolderExists(path)) return true;
   FileReport().ReportIOError(path, error);

@@ -107,4 +107,29 @@ inline constexpr std::string_view kMsgWaitingForRun = "Waiting for another run o
 inline constexpr std::string_view kMsgRunStopped = "Run stopped by the user.";
 inline constexpr std::string_view kMsgDone = "Done\r\n";
 
+// ---- The run journal and undo --------------------------------------------------------------
+inline constexpr std::string_view kMsgJournalNotStarted =
+    "The run journal cannot be written in %1 (%2); this run cannot be undone.";
+inline constexpr std::string_view kMsgJournalNotKept =
+    "The run journal cannot keep the old %1 (%2); undo cannot restore it.";
+inline constexpr std::string_view kMsgUndoing = "Undoing run %1 (%2) in %3.";
+inline constexpr std::string_view kMsgUndoRestore = "Restoring %1";
+inline constexpr std::string_view kMsgUndoRemove = "Removing %1";
+inline constexpr std::string_view kMsgUndoRemoveFolder = "Removing folder %1";
+inline constexpr std::string_view kMsgUndoChanged =
+    "%1 changed since run %2 wrote it; it is left as it is.";
+inline constexpr std::string_view kMsgUndoUnkept =
+    "%1 was replaced by run %2 without keeping the old file; it cannot be restored.";
+inline constexpr std::string_view kMsgUndoRefused =
+    "Nothing was undone: %1 files changed since run %2 (forcing the undo takes them back too).";
+inline constexpr std::string_view kMsgUndoFailed = "%1 could not be undone: %2";
+inline constexpr std::string_view kMsgUndone =
+    "Run %1 undone: %2 files restored, %3 files and %4 folders removed.";
+inline constexpr std::string_view kMsgNoRunToUndo = "No run to undo in %1.";
+inline constexpr std::string_view kMsgRunNotInJournal = "No run %1 in the journal of %2.";
+inline constexpr std::string_view kMsgRunAlreadyUndone = "Run %1 was undone already.";
+inline constexpr std::string_view kMsgShiftedCopies =
+    "%1 of the added messages equal messages already in %2 moved by %3: the same history "
+    "converted before with another time zone? Undo takes this run back.";
+
 }  // namespace parlovex

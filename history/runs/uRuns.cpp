@@ -15,17 +15,20 @@
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uParserMsg.h"
+#include "framework/core/uWriteObserver.h"
 #include "framework/platform/uFileSystem.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunState.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uSection.h"
+#include "history/models/uShiftedCopies.h"
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
 #include "history/readers/uDBF.h"
 #include "history/readers/uDBFRow.h"
 #include "history/readers/uSectionReader.h"
+#include "history/runs/uRunJournal.h"
 #include "history/runs/uRunLock.h"
 #include "history/writers/uQIPFiles.h"
 #include "history/writers/uSectionWriter.h"
@@ -132,11 +135,23 @@ std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table) {
   return charset;
 }
 
+std::uint64_t ShiftKey(const TSection& Section, const TEvent& Event) {
+  return TShiftedCopies::Key(std::to_string(Section.UID), Event.Incoming != 0, Event.Text);
+}
+
+// The messages a target file held before the run, for telling moved copies among the added.
+void NoteHeldEvents(TShiftedCopies& Shifted, const TSection& Section) {
+  for (const TEvent& event : Section.Events)
+    Shifted.AddExisting(ShiftKey(Section, event), event.Time);
+}
+
 struct TTablePathResult {
   std::string BaseFolder;
   std::uint32_t DuplicatesInTable = 0;
   std::uint32_t BadMemoRows = 0;
   std::uint32_t BadTimeRows = 0;
+  // The added messages against those the target files held (XML conversion).
+  TShiftedCopies Shifted;
 };
 
 // Hands every live row of the loaded table to the XML sections (Users == nullptr) or to the
@@ -191,9 +206,12 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharse
       if (FileExists(path)) {
         section->ReadFailed = !ReadSectionXML(path, *section, Charset);
         ++State.ReadFileCount;
+        NoteHeldEvents(result.Shifted, *section);
       }
     }
-    InsertEvent(*section, std::move(row->Event), State);
+    const std::uint64_t key = ShiftKey(*section, row->Event);
+    const std::int64_t time = row->Event.Time;
+    if (InsertEvent(*section, std::move(row->Event), State)) result.Shifted.AddNew(key, time);
   }
   Meter.End();
   return result;
@@ -499,6 +517,9 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (duplicates > 0) AddRunMessage(kMsgDuplicatesSkipped, {Count(duplicates)}, mlWarning);
   AddRunMessage(kMsgAddedMessages, {Count(added)}, mlInformation);
   if (repaired > 0) AddRunMessage(kMsgRepairedMessages, {Count(repaired)}, mlInformation);
+  if (const auto shifted = path.Shifted.Find())
+    AddRunMessage(kMsgShiftedCopies,
+                  {Count(shifted->Count), path.BaseFolder, ShiftText(shifted->Offset)}, mlWarning);
 
   TWriteTally tally;
   if (!merge && !preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
@@ -510,7 +531,8 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   failed += tally.Failed;
   ReportFailedWrites(failed);
   result.ReadFileCount = readFiles;
-  result.AddedCount = added;
+  // What reached the disk; a preview counts what it would add.
+  result.AddedCount = preview ? added : tally.Added;
   result.DuplicateCount = duplicates;
   result.RepairedCount = repaired;
   result.CopiedFileCount = state.CopiedFileCount;
@@ -524,25 +546,52 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   return result;
 }
 
+TRunResult MergeQipProcedure(const TRunContext& Context);
+
+// Runs Run with the run journal of Target watching what it places, and ends the journal with
+// the run's figures.
+template <typename F>
+TRunResult Journaled(const TRunContext& Context, const std::string& Target, F Run) {
+  if (!Context.Journal || Context.DryRun) return Run();
+  TRunJournal journal(Target, Context.JournalCommand, Context.KeepRuns);
+  TWriteObserverScope observe(&journal);
+  TRunResult result = Run();
+  journal.Finish(result.Stopped, {result.AddedCount, result.DuplicateCount, result.WrittenFileCount,
+                                  result.NewFileCount, result.FailedWriteCount});
+  return result;
+}
+
+TRunResult JournaledProcedure(int Tag, const TRunContext& Context) {
+  return Journaled(Context,
+                   Tag == kTagDBFToQIP ? Context.Paths.TargetDirTXT : Context.Paths.TargetDir,
+                   [&] { return RunProcedure(Tag, Context); });
+}
+
 }  // namespace
 
 TRunResult ConvertTableToXml(const TRunContext& Context) {
-  return RunProcedure(kTagDBFToXML, Context);
+  return JournaledProcedure(kTagDBFToXML, Context);
 }
 
 TRunResult ConvertTableToQip(const TRunContext& Context) {
-  return RunProcedure(kTagDBFToQIP, Context);
+  return JournaledProcedure(kTagDBFToQIP, Context);
 }
 
 TRunResult MergeXml(const TRunContext& Context) {
-  return RunProcedure(kTagMergeXML, Context);
+  return JournaledProcedure(kTagMergeXML, Context);
 }
 
 TRunResult RunForTag(int Tag, const TRunContext& Context) {
-  return RunProcedure(Tag, Context);
+  return JournaledProcedure(Tag, Context);
 }
 
 TRunResult MergeQip(const TRunContext& Context) {
+  return Journaled(Context, Context.Paths.TargetDirTXT, [&] { return MergeQipProcedure(Context); });
+}
+
+namespace {
+
+TRunResult MergeQipProcedure(const TRunContext& Context) {
   const auto runStart = std::chrono::system_clock::now();
   const TRunPaths& Paths = Context.Paths;
   TRunScope scope(Context);
@@ -572,19 +621,27 @@ TRunResult MergeQip(const TRunContext& Context) {
   ReadTargetQIPFiles(*users, Paths.TargetDirTXT, counters, {Context.Charset, Context.QIPEncoding},
                      &meter);
   if (meter.Stopped()) return StoppedRun(std::move(result), scope);
+  if (counters.DuplicateCount > 0)
+    AddRunMessage(kMsgDuplicatesSkipped, {Count(counters.DuplicateCount)}, mlWarning);
+  AddRunMessage(kMsgAddedMessages, {Count(counters.AddedCount)}, mlInformation);
+  if (counters.RepairedCount > 0)
+    AddRunMessage(kMsgRepairedMessages, {Count(counters.RepairedCount)}, mlInformation);
   if (!plan.Sink()) RemoveStaleTemporaries(Paths.TargetDirTXT, runStart);
   const TWriteTally tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, plan.Sink(),
                                           counters.AddedByUser, {}, &meter);
   result.ReadFileCount = counters.ReadFileCount;
-  result.AddedCount = counters.AddedCount;
+  result.AddedCount = plan.Sink() ? counters.AddedCount : tally.Added;
   result.DuplicateCount = counters.DuplicateCount;
   result.RepairedCount = counters.RepairedCount;
   plan.Finish(result, tally, 0);
   result.FailedWriteCount = tally.Failed;
   ReportFailedWrites(result.FailedWriteCount);
   if (meter.Stopped()) return StoppedRun(std::move(result), scope);
+  AddRunMessage(kMsgDone, mlInformation);
   result.WorstLevel = scope.WorstLevel();
   return result;
 }
+
+}  // namespace
 
 }  // namespace parlovex

@@ -27,6 +27,7 @@
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 #include "history/models/uUser.h"
+#include "history/runs/uRunJournal.h"
 #include "history/writers/uWritePlan.h"
 
 namespace parlovex {
@@ -88,6 +89,12 @@ struct TRunContext {
   // When another run holds the target folder: true waits for it (stoppable), false ends the run
   // at once with an error.
   bool WaitForTarget = true;
+  // The run journal (uRunJournal) in the target folder the caller gave, so that undo can take
+  // the run back; a preview keeps none. JournalCommand is what it records as the command;
+  // KeepRuns how many runs the target keeps with this one.
+  bool Journal = false;
+  std::string JournalCommand;
+  std::uint32_t KeepRuns = kDefaultKeepRuns;
 };
 
 // What a run did, the figures of its closing messages.

@@ -2,12 +2,14 @@
 #include "history/writers/uQIPFiles.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
+#include "history/writers/uWrittenFile.h"
 
 namespace parlovex {
 
@@ -52,9 +54,15 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       }
       AddRunMessage(kMsgReplacingUnreadable, {fileName, backup}, mlWarning);
     }
+    const std::optional<TFileIdentity> before = FileIdentityOf(fileName);
     if (WriteQIPTarget(user, fileName, Users.UserName)) {
+      if (!FileWasRewritten(before, fileName)) {
+        ++tally.Unchanged;
+        continue;
+      }
       ++tally.Written;
-      if (!existed) ++tally.Created;
+      if (!before) ++tally.Created;
+      if (i < AddedByUser.size()) tally.Added += AddedByUser[i];
     } else {
       ++tally.Failed;
     }

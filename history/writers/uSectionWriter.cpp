@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
+#include "history/writers/uWrittenFile.h"
 
 namespace parlovex {
 
@@ -103,6 +105,8 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
   Progress.Begin(rpWritingFiles, State.SectionCount());
   std::uint32_t Written = 0;
   std::uint32_t Created = 0;
+  std::uint32_t Unchanged = 0;
+  std::uint32_t Added = 0;
   // Changed sections that should have been written by now: every one when the base folder cannot
   // be made, else those reached before a stop.
   std::uint32_t Due = 0;
@@ -130,10 +134,15 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       // stays as it is.
       if (Section.ReadFailed && !KeepBackup(Path)) continue;
       // Only files that now hold the section count; a failed write has been reported.
-      const bool Existed = FileExists(Path);
+      const std::optional<TFileIdentity> Before = FileIdentityOf(Path);
       if (WriteSectionXML(Path, Section)) {
+        if (!FileWasRewritten(Before, Path)) {
+          ++Unchanged;
+          continue;
+        }
         ++Written;
-        if (!Existed) ++Created;
+        if (!Before) ++Created;
+        Added += Section.AddedCount;
       }
     }
   }
@@ -141,7 +150,9 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
   if (Tally) {
     Tally->Written += Written;
     Tally->Created += Created;
-    Tally->Failed += Due - Written;
+    Tally->Failed += Due - Written - Unchanged;
+    Tally->Unchanged += Unchanged;
+    Tally->Added += Added;
   }
   AddRunMessage(std::string(kMsgWriting) + Int64ToText(Written, 0, nkLocale) + "/" +
                     Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +

@@ -21,12 +21,14 @@ struct TPlannedWrite {
 // Receives the planned writes of a preview in the order they would happen.
 using TWritePlanSink = std::function<void(const TPlannedWrite&)>;
 
-// Files a write step wrote; a file that already held the same content counts as written, as it
-// holds the result, but not as created.
+// Files a write step wrote: only files whose content changed on disk count; a file that
+// already held the same content was left alone and is Unchanged.
 struct TWriteTally {
   std::uint32_t Written = 0;
   std::uint32_t Created = 0;  // of Written, files that did not exist before
   std::uint32_t Failed = 0;   // files that should have been written but could not be
+  std::uint32_t Unchanged = 0;
+  std::uint32_t Added = 0;  // messages the written files gained
 };
 
 }  // namespace parlovex

@@ -163,8 +163,8 @@ std::vector<std::string> WithTarget(std::vector<std::string> args, const std::st
 std::size_t MessagesBelow(const fs::path& folder) {
   std::size_t n = 0;
   if (!fs::exists(folder)) return 0;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) n += MessagesIn(e.path());
+  // The run journal keeps old files: no history.
+  for (const auto& [name, bytes] : FilesBelow(folder)) n += MessagesIn(folder / name);
   return n;
 }
 
@@ -174,8 +174,16 @@ TEST_F(CliFrontEndTest, ClosingLineOfEveryRunMatchesItsMessagesAndFiles) {
     SCOPED_TRACE(c.Command);
     const std::size_t before = MessagesBelow(dir.path() / c.Target);
     std::set<std::string> beforeNames;
-    for (const auto& [name, state] : Snapshot(c.Target)) beforeNames.insert(name);
+    const auto beforeFiles = Snapshot(c.Target);
+    for (const auto& [name, state] : beforeFiles) beforeNames.insert(name);
     const CliResult r = Run(WithTarget(c.Args, Path(c.Target)));
+    // Written counts the files whose content changed: new files and files put in place anew.
+    long changed = 0;
+    for (const auto& [name, state] : Snapshot(c.Target)) {
+      const auto found = beforeFiles.find(name);
+      if (fs::is_directory(dir.path() / c.Target / name)) continue;
+      if (found == beforeFiles.end() || found->second.Inode != state.Inode) ++changed;
+    }
     ASSERT_EQ(r.Code, 0) << r.Err;
     const Summary s = ParseSummary(r.Err, c.Command);
     ASSERT_TRUE(s.Found) << r.Err;
@@ -191,14 +199,18 @@ TEST_F(CliFrontEndTest, ClosingLineOfEveryRunMatchesItsMessagesAndFiles) {
     }
     EXPECT_EQ(static_cast<std::size_t>(s.Added) + copied,
               MessagesBelow(dir.path() / c.Target) - before);
-    EXPECT_EQ(s.Warnings, static_cast<long>(Occurrences(r.Out, "\tWarning\t")));
+    EXPECT_EQ(s.Written, changed);
+    // The skipped duplicates are counted as such, not among the warnings.
+    const long duplicateLines = Occurrences(r.Out, " duplicate messages skipped") > 0 ? 1 : 0;
+    EXPECT_EQ(s.Warnings, static_cast<long>(Occurrences(r.Out, "\tWarning\t")) - duplicateLines);
     EXPECT_EQ(s.Errors, 0);
     if (c.Command == "merge-qip") {
-      // This run prints no counts of its own: the source's messages are either added or
-      // skipped, and every file of the target is one that was read or created.
+      // The source's messages are either added or skipped, and every file written is one that
+      // was read or created.
       EXPECT_EQ(static_cast<std::size_t>(s.Added + s.Duplicates), MessagesBelow(c.Source));
-      EXPECT_EQ(s.Written, MessageNumber(r.Out, R"(Writing (\d+) txt files)"));
-      EXPECT_EQ(s.Read + s.New, s.Written);
+      EXPECT_EQ(s.Added, MessageNumber(r.Out, R"(Added '([\d,]+)' messages)"));
+      EXPECT_LE(s.Written, MessageNumber(r.Out, R"(Writing (\d+) txt files)"));
+      EXPECT_LE(s.Written, s.Read + s.New);
       continue;
     }
     EXPECT_EQ(s.Added, MessageNumber(r.Out, R"(Added '([\d,]+)' messages)"));

@@ -350,9 +350,11 @@ TEST_F(CliTest, MergeQipUnitesFilesAndNamesContacts) {
   CliResult r =
       Run({"merge-qip", "--source", source, "--target", target, "--contact-list", "../list.csv"});
   EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
-  EXPECT_EQ(r.Messages, (std::vector<std::string>{
-                            "Information\tReading contact list in file '" + Path("list.csv") + "'.",
-                            "Information\tWriting 2 txt files to " + target}));
+  EXPECT_EQ(r.Messages,
+            (std::vector<std::string>{
+                "Information\tReading contact list in file '" + Path("list.csv") + "'.",
+                "Warning\t'1' duplicate messages skipped", "Information\tAdded '3' messages",
+                "Information\tWriting 2 txt files to " + target, "Information\tDone", ""}));
   // The contact list renames the contact's messages; the target's own header of "Hello" stays.
   EXPECT_EQ(ReadAll(target + "123.txt"), QipBlock(true, "Bob", "09:00:00 1/02/2005", "Before") +
                                              QipBlock(true, "Bob", "10:00:00 1/02/2005", "Hi") +
@@ -701,7 +703,9 @@ TEST_F(CliTest, FilesThatCouldNotBeWrittenAreCountedAndTheRunFails) {
 
     r = Run({"merge-qip", "--source", Path("src"), "--target", Path("qdst")});
     EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
-    EXPECT_EQ(r.Messages.back(), "Error\t'1' files could not be written.");
+    const std::vector<std::string> qipTail(r.Messages.end() - 3, r.Messages.end());
+    EXPECT_EQ(qipTail, (std::vector<std::string>{"Error\t'1' files could not be written.",
+                                                 "Information\tDone", ""}));
     EXPECT_EQ(ReadAll(Path("qdst/124.txt")), QipBlock(true, "124", "10:00:00 1/02/2005", "Hi"));
   }
 }

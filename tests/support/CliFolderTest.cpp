@@ -11,7 +11,14 @@ std::map<std::string, TFileState> CliFolderTest::Snapshot(const std::string& rel
   std::map<std::string, TFileState> out;
   const fs::path root = dir.path() / rel;
   if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::directory_entry& e = *it;
+    // The run journal is no history; its own tests read it.
+    if (e.path().filename() == ".parlovex" && e.is_directory()) {
+      it.disable_recursion_pending();
+      continue;
+    }
     const bool file = e.is_regular_file();
     if (!file && scope == ssFiles) continue;
     struct stat st {};

@@ -48,8 +48,8 @@ class CliFolderTest : public ::testing::Test {
   // The full path of a name below the test folder.
   std::string Path(const std::string& rel) const { return (dir.path() / rel).string(); }
 
-  // Every entry below a folder of the test folder: relative name -> its state. Empty when the
-  // folder does not exist.
+  // Every entry below a folder of the test folder but the run journal (".parlovex"): relative
+  // name -> its state. Empty when the folder does not exist.
   std::map<std::string, TFileState> Snapshot(const std::string& rel,
                                              TSnapshotScope scope = ssFiles) const;
 

@@ -48,7 +48,14 @@ std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root)
   namespace fs = std::filesystem;
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::directory_entry& entry = *it;
+    // The run journal is no history (and holds times); its own tests read it.
+    if (entry.path().filename() == ".parlovex" && entry.is_directory()) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     files[fs::relative(entry.path(), root).generic_string()].assign(

@@ -27,8 +27,8 @@ class TempDir {
   std::filesystem::path FPath;
 };
 
-// Every regular file below root (hidden ones included): generic relative name -> bytes. Empty
-// when root does not exist.
+// Every regular file below root (hidden ones included, but not the run journal's ".parlovex"
+// folder): generic relative name -> bytes. Empty when root does not exist.
 std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root);
 
 }  // namespace parlovex::test

@@ -630,14 +630,17 @@ TEST(WriteChangedSectionsTest, WritesChangedSectionsOnly) {
   EXPECT_EQ(Messages.Lines().back(), "Writing 1/2 xml files to " + Base);
   EXPECT_EQ(Messages.Levels().back(), mlInformation);
 
-  // Stored names for the merge; an unchanged file still counts as written.
+  // Stored names for the merge; a file that already holds the section is left alone and not
+  // counted as written.
   TRunState Merge;
   TSection M;
   M.FileName = "555/555-0304.xml";
   TSection& SM = Merge.AddSection(std::move(M));
   InsertEvent(SM, Event(1, "one"), Merge);
-  EXPECT_EQ(WriteChangedSections(Merge, Base, true), 1U);
-  EXPECT_EQ(Messages.Lines().back(), "Writing 1/1 xml files to " + Base);
+  const auto before = std::filesystem::last_write_time(Base + "555/555-0304.xml");
+  EXPECT_EQ(WriteChangedSections(Merge, Base, true), 0U);
+  EXPECT_EQ(std::filesystem::last_write_time(Base + "555/555-0304.xml"), before);
+  EXPECT_EQ(Messages.Lines().back(), "Writing 0/1 xml files to " + Base);
 }
 
 TEST(WriteChangedSectionsTest, MissingParentWritesNothing) {

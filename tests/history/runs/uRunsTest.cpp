@@ -54,7 +54,9 @@ TEST_F(RunsTest, ANumberThatDoesNotReadIsAnErrorOfItsFileAndTheNextRunStartsClea
   context.Paths.SourceDirTXT = dir.dir() + "src/";
   context.Paths.TargetDirTXT = dir.dir() + "dst/";
   const TRunResult result = MergeQip(context);
-  EXPECT_EQ(lines.back(), "Writing 0 txt files to " + context.Paths.TargetDirTXT);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Writing 0 txt files to " + context.Paths.TargetDirTXT);
+  EXPECT_EQ(lines.back(), "Done\r\n");
   // A source folder without text files is reported as an error of the run.
   EXPECT_EQ(result.WorstLevel, mlError);
 }
