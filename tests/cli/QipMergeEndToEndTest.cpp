@@ -67,6 +67,17 @@ std::vector<std::string> Messages(const TCliResult& r, const std::string& level)
   return out;
 }
 
+// Messages of a level less the closing lines every merge ends with (duplicates, added,
+// repaired, "Done"), so that what a file's reading or writing said stands alone.
+std::vector<std::string> FileMessages(const TCliResult& r, const std::string& level) {
+  static const std::regex kClosing(
+      "'[0-9,]+' duplicate messages skipped|Added '[0-9,]+' messages|"
+      "Repaired '[0-9,]+' messages|Done|");
+  std::vector<std::string> out = Messages(r, level);
+  std::erase_if(out, [](const std::string& m) { return std::regex_match(m, kClosing); });
+  return out;
+}
+
 // iconv's conversion of a file into UTF-8 ("" when iconv fails).
 std::string IconvToUtf8(const fs::path& file, const std::string& from) {
   const std::string command = "iconv -f " + from + " -t UTF-8 " + Quote(file.string());
@@ -245,13 +256,13 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
       for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
     };
-    std::vector<std::string> information = Messages(r, "Information");
+    std::vector<std::string> information = FileMessages(r, "Information");
     // Every run names the folder it writes to last.
     ASSERT_FALSE(information.empty());
     EXPECT_TRUE(information.back().starts_with("Writing 1 txt files to ")) << information.back();
     information.pop_back();
     starts(information, c.Information);
-    starts(Messages(r, "Warning"), c.Warnings);
+    starts(FileMessages(r, "Warning"), c.Warnings);
     // The bytes are that code page's text, as iconv reads it.
     if (!c.IconvFrom.empty() && ToolAvailable("iconv --version")) {
       EXPECT_EQ(IconvToUtf8(file, c.IconvFrom), c.AsUtf8);
@@ -266,8 +277,8 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
     ASSERT_TRUE(figures) << r.Err;
     EXPECT_EQ(figures->Added, 0);
     EXPECT_EQ(figures->Repaired, 0);
-    EXPECT_EQ(Messages(r, "Information").size(), 1u) << r.Out;
-    EXPECT_TRUE(Messages(r, "Warning").empty()) << r.Out;
+    EXPECT_EQ(FileMessages(r, "Information").size(), 1u) << r.Out;
+    EXPECT_TRUE(FileMessages(r, "Warning").empty()) << r.Out;
   }
 }
 
@@ -357,7 +368,7 @@ TEST_F(QipMergeTest, SeparatorLinesStrayTextAndCutFilesLoseAndDoubleNothing) {
     const std::optional<TSummaryFigures> figures = Summary(r, "merge-qip");
     ASSERT_TRUE(figures) << r.Err;
     EXPECT_EQ(figures->Added, c.Added);
-    std::vector<std::string> warnings = Messages(r, "Warning");
+    std::vector<std::string> warnings = FileMessages(r, "Warning");
     for (std::string& line : warnings) {
       for (const auto& [path, mark] : {std::pair{source, "S"}, std::pair{target, "T"}})
         if (const std::size_t at = line.find("'" + path + "'"); at != std::string::npos)
