@@ -80,13 +80,7 @@ std::vector<std::string> FileMessages(const TCliResult& r, const std::string& le
 
 // iconv's conversion of a file into UTF-8 ("" when iconv fails).
 std::string IconvToUtf8(const fs::path& file, const std::string& from) {
-  const std::string command = "iconv -f " + from + " -t UTF-8 " + Quote(file.string());
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
+  return IconvFile(file.string(), from, "UTF-8");
 }
 
 class QipMergeTest : public CliFolderTest {};

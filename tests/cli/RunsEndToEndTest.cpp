@@ -780,10 +780,6 @@ TEST_F(CliTest, StaleTemporariesOfAKilledRunAreRemovedBeforeWriting) {
 
 // ---------------------------------------------------------------- text and encodings of XML
 
-bool XmlLintAccepts(const std::string& file) {
-  return std::system(("xmllint --noout " + Quote(file) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Every XML file of a snapshot of folder passes xmllint.
 void ExpectWellFormedXml(const std::map<std::string, TFileState>& files,
                          const std::string& folder) {

@@ -60,17 +60,7 @@ std::string QipBlock(bool incoming, const std::string& name, const std::string& 
 
 // iconv's conversion of UTF-8 bytes into another encoding ("" when iconv fails).
 std::string FromUtf8(const TempDir& dir, const std::string& utf8, const std::string& to) {
-  const std::string in = dir.write("iconv-in", utf8);
-  FILE* pipe = ::popen(("iconv -f UTF-8 -t " + to + " '" + in + "' 2>/dev/null").c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
-}
-
-bool XmlLintAccepts(const std::string& file) {
-  return std::system(("xmllint --noout '" + file + "' 2>&1").c_str()) == 0;
+  return IconvFile(dir.write("iconv-in", utf8), "UTF-8", to);
 }
 
 std::size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {

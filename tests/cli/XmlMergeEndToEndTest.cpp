@@ -55,10 +55,8 @@ class XmlMergeTest : public CliFolderTest {
   }
   // Every file below a folder of the test folder passes xmllint.
   void ExpectWellFormed(const std::string& rel) const {
-    for (const auto& [name, state] : Snapshot(rel)) {
-      const std::string command = "xmllint --noout " + Quote(Path(rel + "/" + name)) + " 2>&1";
-      EXPECT_EQ(std::system(command.c_str()), 0) << name;
-    }
+    for (const auto& [name, state] : Snapshot(rel))
+      EXPECT_TRUE(XmlLintAccepts(Path(rel + "/" + name))) << name;
   }
 };
 

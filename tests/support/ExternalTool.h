@@ -1,5 +1,5 @@
 // Tests that prove something with a program of the system (iconv, xmllint, python3-dbf) skip
-// where it is missing instead of failing.
+// where it is missing instead of failing; the few ways the tests call those programs.
 #pragma once
 
 #include <string>
@@ -8,6 +8,12 @@ namespace parlovex::test {
 
 // True when the shell command runs and exits 0 (its output is discarded).
 bool ToolAvailable(const std::string& command);
+
+// iconv's conversion of a file from one encoding into another ("" when iconv fails).
+std::string IconvFile(const std::string& path, const std::string& from, const std::string& to);
+
+// True when xmllint reads the file as well-formed XML (its complaints go to standard error).
+bool XmlLintAccepts(const std::string& path);
 
 }  // namespace parlovex::test
 

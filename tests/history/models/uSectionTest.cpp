@@ -44,11 +44,6 @@ TSection Read(std::string Body, std::string_view Name = "f.xml") {
   return Result;
 }
 
-bool XmlLintAccepts(const std::string& FileName) {
-  const std::string Command = "xmllint --noout '" + FileName + "' 2>&1";
-  return std::system(Command.c_str()) == 0;
-}
-
 TEST(SectionFileNameTest, NamesByContactMonthAndYear) {
   TSection S;
   S.UID = 12345678;

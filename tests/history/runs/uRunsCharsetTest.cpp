@@ -12,6 +12,7 @@
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
 #include "support/DbfWriter.h"
+#include "support/ExternalTool.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
@@ -24,14 +25,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // iconv's conversion of bytes between two encodings ("" when iconv fails).
 std::string Iconv(const TempDir& dir, const std::string& bytes, const std::string& from,
                   const std::string& to) {
-  const std::string in = dir.write("iconv-in", bytes);
-  const std::string command = "iconv -f " + from + " -t " + to + " '" + in + "' 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
+  return IconvFile(dir.write("iconv-in", bytes), from, to);
 }
 
 std::string QipBlock(bool incoming, const std::string& name, const std::string& when,
