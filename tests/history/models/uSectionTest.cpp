@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 using test::TRunMessages;
+using test::XmlLintAccepts;
 
 TEvent Event(std::uint32_t Time, std::string Text, std::int32_t Typ = 0, std::uint32_t In = 0,
              std::string Data = {}) {

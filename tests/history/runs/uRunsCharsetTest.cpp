@@ -18,6 +18,7 @@
 namespace parlovex {
 namespace {
 
+using test::IconvFile;
 using test::TempDir;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
