@@ -68,8 +68,13 @@ std::string ShiftText(std::int64_t Offset) {
   const std::int64_t minutes = (Offset < 0 ? -Offset : Offset) / 60;
   std::string text = Offset < 0 ? "-" : "+";
   text += std::to_string(minutes / 60);
-  if (minutes % 60) text += ":" + std::to_string(minutes % 60);
-  return text + (minutes == 60 ? " hour" : " hours");
+  // Appended piece by piece: GCC 12 at -O3 flags "text" + std::string with a false -Wrestrict.
+  if (minutes % 60) {
+    text += ':';
+    text += std::to_string(minutes % 60);
+  }
+  text += minutes == 60 ? " hour" : " hours";
+  return text;
 }
 
 }  // namespace parlovex

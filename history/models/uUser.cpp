@@ -150,13 +150,14 @@ std::optional<int> ClockSeconds(std::string_view text) {
     start = colon + 1;
   }
   if (count < 2) return std::nullopt;
-  const std::optional<int> hour = DigitsValue(parts[0], 2);
-  const std::optional<int> minute = parts[1].size() == 2 ? DigitsValue(parts[1], 2) : std::nullopt;
-  std::optional<int> second = 0;
-  if (count == 3) second = parts[2].size() == 2 ? DigitsValue(parts[2], 2) : std::nullopt;
-  if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
+  // Minutes and seconds have two digits; -1 marks a part that is no number.
+  const int hour = DigitsValue(parts[0], 2).value_or(-1);
+  const int minute = parts[1].size() == 2 ? DigitsValue(parts[1], 2).value_or(-1) : -1;
+  int second = 0;
+  if (count == 3) second = parts[2].size() == 2 ? DigitsValue(parts[2], 2).value_or(-1) : -1;
+  if (hour < 0 || minute < 0 || second < 0 || hour > 23 || minute > 59 || second > 59)
     return std::nullopt;
-  return *hour * 3600 + *minute * 60 + *second;
+  return hour * 3600 + minute * 60 + second;
 }
 
 // "d/mm/yyyy" (also with "." or "-", one or two digits of day and month) or "yyyy-mm-dd".

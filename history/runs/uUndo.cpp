@@ -11,6 +11,7 @@
 
 #include "framework/core/uFileReport.h"
 #include "framework/core/uHash64.h"
+#include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/platform/uTargetLock.h"
 #include "history/models/uRunProgress.h"
@@ -26,14 +27,7 @@ std::string Count(std::uint64_t value) {
 }
 
 std::string FillArgs(std::string_view text, std::initializer_list<std::string> args) {
-  std::string out(text);
-  std::size_t n = 1;
-  for (const std::string& arg : args) {
-    const std::string key = "%" + std::to_string(n++);
-    const std::size_t at = out.find(key);
-    if (at != std::string::npos) out.replace(at, key.size(), "'" + arg + "'");
-  }
-  return out;
+  return ReplaceParams(text, std::span<const std::string>(args.begin(), args.size()));
 }
 
 // Whether path still holds what the run wrote there.
@@ -116,8 +110,13 @@ TUndoPlan PlanUndo(const std::string& Target, std::uint32_t Id) {
 
 std::string UndoPlanText(const TUndoPlan& Plan, const std::string& Target) {
   constexpr std::size_t kShown = 12;
-  std::string text = "Undo run " + std::to_string(Plan.Run.Id) + " (" + Plan.Run.Command + ") in " +
-                     Target + "?\n";
+  std::string text = "Undo run ";
+  text += std::to_string(Plan.Run.Id);
+  text += " (";
+  text += Plan.Run.Command;
+  text += ") in ";
+  text += Target;
+  text += "?\n";
   const auto list = [&](const char* heading, auto take) {
     std::vector<std::string> names;
     for (const TUndoAction& action : Plan.Actions)
@@ -125,9 +124,22 @@ std::string UndoPlanText(const TUndoPlan& Plan, const std::string& Target) {
         names.push_back(action.Path.starts_with(Target) ? action.Path.substr(Target.size())
                                                         : action.Path);
     if (names.empty()) return;
-    text += "\n" + std::string(heading) + " (" + Count(names.size()) + "):\n";
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += "  " + names[i] + "\n";
-    if (names.size() > kShown) text += "  ... and " + Count(names.size() - kShown) + " more\n";
+    // Appended piece by piece: GCC 12 at -O3 flags "text" + std::string with a false -Wrestrict.
+    text += '\n';
+    text += heading;
+    text += " (";
+    text += Count(names.size());
+    text += "):\n";
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+      text += "  ";
+      text += names[i];
+      text += '\n';
+    }
+    if (names.size() > kShown) {
+      text += "  ... and ";
+      text += Count(names.size() - kShown);
+      text += " more\n";
+    }
   };
   list("Restored", [](const TUndoAction& a) { return a.Step == TUndoStep::usRestore; });
   list("Removed", [](const TUndoAction& a) { return a.Step == TUndoStep::usRemove; });

@@ -783,8 +783,11 @@ TEST_F(CliTest, StaleTemporariesOfAKilledRunAreRemovedBeforeWriting) {
 // Every XML file of a snapshot of folder passes xmllint.
 void ExpectWellFormedXml(const std::map<std::string, TFileState>& files,
                          const std::string& folder) {
-  for (const auto& [name, state] : files)
-    if (name.ends_with(".xml")) EXPECT_TRUE(XmlLintAccepts(folder + name)) << name;
+  for (const auto& [name, state] : files) {
+    if (name.ends_with(".xml")) {
+      EXPECT_TRUE(XmlLintAccepts(folder + name)) << name;
+    }
+  }
 }
 
 // UTF-16 bytes of a text given as ASCII, with "@" standing for the UTF-16 text insert.
