@@ -15,6 +15,7 @@
 #include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/ExternalTool.h"
+#include "support/QipText.h"
 
 namespace parlovex::test {
 namespace {
@@ -23,15 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 const std::string kIn = "--------------------------------------<-";
-const std::string kOut = "-------------------------------------->-";
 const std::string kEarlier = "09:00:00 1/02/2005";
 const std::string kWhen1 = "10:00:00 1/02/2005";
 const std::string kWhen2 = "10:01:00 1/02/2005";
-
-std::string Block(bool incoming, const std::string& name, const std::string& when,
-                  const std::string& text) {
-  return (incoming ? kIn : kOut) + "\r\n" + name + " (" + when + ")\r\n" + text + "\r\n\r\n";
-}
 
 // The figures of the closing line on standard error (nothing when it is missing).
 struct TSummaryFigures {
@@ -113,9 +108,9 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
     std::string IconvFrom;
     std::string AsUtf8;
   };
-  const std::string privet = Block(true, "777", kWhen1, kPrivet);
-  const std::string ok = Block(false, "Me", kWhen2, "ok");
-  const std::string lost = Block(true, "777", kWhen1, kPrivetLost);
+  const std::string privet = QipBlock(true, "777", kWhen1, kPrivet);
+  const std::string ok = QipBlock(false, "Me", kWhen2, "ok");
+  const std::string lost = QipBlock(true, "777", kWhen1, kPrivetLost);
   const std::string utf8 = std::string(kBom) + privet + ok;
   const std::vector<Case> cases{
       {"a new file from a UTF-8 source with its mark",
@@ -141,10 +136,10 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
        "",
        ""},
       {"a UTF-8 source of Czech text that windows-1250 could hold",
-       std::string(kBom) + Block(true, "777", kWhen1, kDobry),
+       std::string(kBom) + QipBlock(true, "777", kWhen1, kDobry),
        std::nullopt,
        {},
-       std::string(kBom) + Block(true, "777", kWhen1, kDobry),
+       std::string(kBom) + QipBlock(true, "777", kWhen1, kDobry),
        1,
        0,
        {"Writing 'F' as UTF-8 with a byte-order mark, as its source file is UTF-8."},
@@ -177,9 +172,9 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
        ""},
       {"an ANSI target that cannot hold a new message becomes UTF-8",
        utf8,
-       Block(true, "777", kEarlier, kDobry1250),
+       QipBlock(true, "777", kEarlier, kDobry1250),
        {},
-       std::string(kBom) + Block(true, "777", kEarlier, kDobry) + privet + ok,
+       std::string(kBom) + QipBlock(true, "777", kEarlier, kDobry) + privet + ok,
        2,
        0,
        {"Writing 'F' as UTF-8 with a byte-order mark: '13' characters in '1' messages do not fit "
@@ -199,10 +194,10 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
        "CP1250",
        lost + ok},
       {"an ANSI source whose code page holds it stays in its code page",
-       Block(true, "777", kWhen1, kPrivet1251) + ok,
+       QipBlock(true, "777", kWhen1, kPrivet1251) + ok,
        std::nullopt,
        {"--charset", "windows-1251"},
-       Block(true, "777", kWhen1, kPrivet1251) + ok,
+       QipBlock(true, "777", kWhen1, kPrivet1251) + ok,
        2,
        0,
        {},
@@ -210,16 +205,16 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
        "CP1251",
        privet + ok},
       {"an ANSI target and source in windows-1250 stay so",
-       Block(true, "777", kWhen1, kDobry1250),
-       Block(true, "777", kEarlier, kDobry1250),
+       QipBlock(true, "777", kWhen1, kDobry1250),
+       QipBlock(true, "777", kEarlier, kDobry1250),
        {},
-       Block(true, "777", kEarlier, kDobry1250) + Block(true, "777", kWhen1, kDobry1250),
+       QipBlock(true, "777", kEarlier, kDobry1250) + QipBlock(true, "777", kWhen1, kDobry1250),
        1,
        0,
        {},
        {},
        "CP1250",
-       Block(true, "777", kEarlier, kDobry) + Block(true, "777", kWhen1, kDobry)},
+       QipBlock(true, "777", kEarlier, kDobry) + QipBlock(true, "777", kWhen1, kDobry)},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -279,12 +274,12 @@ TEST_F(QipMergeTest, LossyCopiesAreUpgradedNotDoubled) {
 // ---------------------------------------------------------------- message blocks
 
 TEST_F(QipMergeTest, SeparatorLinesStrayTextAndCutFilesLoseAndDoubleNothing) {
-  const std::string jan = Block(true, "Jan", kWhen1, "hi");
-  const std::string me = Block(false, "Me", kWhen2, "ok");
+  const std::string jan = QipBlock(true, "Jan", kWhen1, "hi");
+  const std::string me = QipBlock(false, "Me", kWhen2, "ok");
   // A message quoting a chat log: a separator line inside its text.
-  const std::string quote = Block(true, "Jan", "10:02:00 1/02/2005",
-                                  "look what came:\r\n" + kIn + "\r\ndorazil jsem\r\n\r\nbye");
-  const std::string later = Block(true, "Jan", "10:03:00 1/02/2005", "later");
+  const std::string quote = QipBlock(true, "Jan", "10:02:00 1/02/2005",
+                                     "look what came:\r\n" + kIn + "\r\ndorazil jsem\r\n\r\nbye");
+  const std::string later = QipBlock(true, "Jan", "10:03:00 1/02/2005", "later");
   struct Case {
     std::string Title;
     std::string Source;
@@ -384,8 +379,8 @@ TEST_F(QipMergeTest, SeparatorLinesStrayTextAndCutFilesLoseAndDoubleNothing) {
 // ---------------------------------------------------------------- contact lists and numbers
 
 TEST_F(QipMergeTest, AContactListThatIsAnotherFileIsAnErrorOfThatFileAndNotUsed) {
-  const std::string history = Block(true, "555", kWhen1, "Ahoj, dorazil jsem, jak se mas") +
-                              Block(false, "Me", kWhen2, "ok");
+  const std::string history = QipBlock(true, "555", kWhen1, "Ahoj, dorazil jsem, jak se mas") +
+                              QipBlock(false, "Me", kWhen2, "ok");
   dir.write("src/555.txt", history);
   const std::string list = dir.write("555.txt", history);  // given as the contact list
   fs::create_directories(Path("dst"));
@@ -432,7 +427,7 @@ TEST_F(QipMergeTest, NoContactListFoundByAutoIsAWarningAndTheRunGoesOn) {
                                "'; contacts are named by their numbers.");
     EXPECT_TRUE(Messages(r, "Error").empty());
     EXPECT_EQ(r.Err.find("parlovex-cli: error"), std::string::npos) << r.Err;
-    EXPECT_EQ(ReadAll(Path("qip/555.txt")), Block(true, "555", kWhen1, "Ahoj"));
+    EXPECT_EQ(ReadAll(Path("qip/555.txt")), QipBlock(true, "555", kWhen1, "Ahoj"));
     if (round == 1) {
       EXPECT_EQ(Snapshot("qip"), before);
     }

@@ -18,6 +18,7 @@
 #include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/ExternalTool.h"
+#include "support/QipText.h"
 #include "support/TempDir.h"
 
 namespace parlovex::test {
@@ -63,13 +64,6 @@ std::string XmlFile(const std::string& version, const std::vector<std::string>& 
   std::string s = "\xEF\xBB\xBF<root>\r\n<version>" + version + "</version>\r\n";
   for (const auto& e : events) s += e;
   return s + "</root>\r\n";
-}
-
-std::string QipBlock(bool incoming, const std::string& name, const std::string& when,
-                     const std::string& text) {
-  return std::string(incoming ? "--------------------------------------<-"
-                              : "-------------------------------------->-") +
-         "\r\n" + name + " (" + when + ")\r\n" + text + "\r\n\r\n";
 }
 
 // 2004-03-15 12:00:00 and the times around it, as Unix time without time-zone conversion.

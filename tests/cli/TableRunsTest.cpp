@@ -13,6 +13,7 @@
 #include "support/CliRun.h"
 #include "support/DbfWriter.h"
 #include "support/ExternalTool.h"
+#include "support/QipText.h"
 #include "support/TempDir.h"
 
 namespace parlovex::test {
@@ -49,13 +50,6 @@ std::string XmlFile(const std::vector<std::string>& events) {
   std::string s = "\xEF\xBB\xBF<root>\r\n<version>0x00140020</version>\r\n";
   for (const std::string& e : events) s += e;
   return s + "</root>\r\n";
-}
-
-std::string QipBlock(bool incoming, const std::string& name, const std::string& when,
-                     const std::string& text) {
-  return std::string(incoming ? "--------------------------------------<-"
-                              : "-------------------------------------->-") +
-         "\r\n" + name + " (" + when + ")\r\n" + text + "\r\n\r\n";
 }
 
 // iconv's conversion of UTF-8 bytes into another encoding ("" when iconv fails).

@@ -13,12 +13,14 @@
 #include "history/runs/uRuns.h"
 #include "support/DbfWriter.h"
 #include "support/ExternalTool.h"
+#include "support/QipText.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
 namespace {
 
 using test::IconvFile;
+using test::QipBlock;
 using test::TempDir;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -27,13 +29,6 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 std::string Iconv(const TempDir& dir, const std::string& bytes, const std::string& from,
                   const std::string& to) {
   return IconvFile(dir.write("iconv-in", bytes), from, to);
-}
-
-std::string QipBlock(bool incoming, const std::string& name, const std::string& when,
-                     const std::string& text) {
-  return std::string(incoming ? "--------------------------------------<-"
-                              : "-------------------------------------->-") +
-         "\r\n" + name + " (" + when + ")\r\n" + text + "\r\n\r\n";
 }
 
 test::IcqMessage UnicodeRow(std::string userId, std::string time, std::u16string text) {
