@@ -107,6 +107,12 @@ inline constexpr std::string_view kMsgWaitingForRun = "Waiting for another run o
 inline constexpr std::string_view kMsgRunStopped = "Run stopped by the user.";
 inline constexpr std::string_view kMsgDone = "Done\r\n";
 
+// ---- Locking the target --------------------------------------------------------------------
+inline constexpr std::string_view kMsgTargetNotLocked =
+    "%1 cannot be locked (%2); nothing was written.";
+inline constexpr std::string_view kMsgBadLockFile =
+    "%1 cannot be locked: %2 is not a regular file; remove it. Nothing was written.";
+
 // ---- The run journal and undo --------------------------------------------------------------
 inline constexpr std::string_view kMsgJournalNotStarted =
     "The run journal cannot be written in %1 (%2); this run cannot be undone.";

@@ -1,6 +1,5 @@
 #include "history/runs/uRunLock.h"
 
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -20,20 +19,29 @@ constexpr std::chrono::milliseconds kRetryInterval{100};
 TRunLockResult LockRunTarget(TTargetLock& Lock, const std::string& Folder, bool Wait,
                              TRunMeter& Meter) {
   if (Folder.empty()) return rlGoOn;
-  // The lock file lives in the folder, so a fresh target is created first (the run would create
-  // it anyway before writing); a failure has been reported and shows again when writing.
-  if (!FolderExists(Folder) && !CreateFolderPath(Folder)) return rlGoOn;
+  // The lock is taken on the folder, so a fresh target is created first (the run would create
+  // it anyway before writing); a failure has been reported and makes the lock fail.
+  if (!FolderExists(Folder)) CreateFolderPath(Folder);
   bool reported = false;
   for (;;) {
     switch (Lock.TryLock(Folder)) {
       case tlHeld:
         return rlGoOn;
-      case tlUnavailable:
-        // A read-only target fails later with its own message; a file system without locks
-        // is worth a warning: nothing keeps a second run out.
-        if (Lock.Error() == ENOLCK || Lock.Error() == EOPNOTSUPP || Lock.Error() == ENOSYS)
-          AddRunMessage(kMsgCannotLock, {Folder}, mlWarning);
+      case tlNoLocks:
+        // Nothing keeps a second run out; worth a warning, not worth refusing the run.
+        AddRunMessage(kMsgCannotLock, {Folder}, mlWarning);
         return rlGoOn;
+      case tlFailed:
+        // A run without its lock could lose what another run adds: it writes nothing.
+        if (Lock.BadLockFile())
+          AddRunMessage(kMsgBadLockFile, {Folder, Lock.FailedPath()}, mlError);
+        else
+          AddRunMessage(kMsgTargetNotLocked,
+                        {Folder, Lock.FailedPath().ends_with('/')
+                                     ? SystemErrorText(Lock.Error())
+                                     : SystemErrorText(Lock.Error()) + ": " + Lock.FailedPath()},
+                        mlError);
+        return rlFailed;
       case tlBusy:
         break;
     }

@@ -427,6 +427,12 @@ TRunResult BusyRun(TRunResult Result, const TRunScope& Scope) {
   return Result;
 }
 
+// The end of a run whose target could not be locked (reported): nothing was written.
+TRunResult UnlockedRun(TRunResult Result, const TRunScope& Scope) {
+  Result.WorstLevel = Scope.WorstLevel();
+  return Result;
+}
+
 // The run procedure shared by the two table conversions and the XML merge.
 TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   const auto runStart = std::chrono::system_clock::now();
@@ -460,6 +466,8 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
       return BusyRun(std::move(result), scope);
     case rlStopped:
       return StoppedRun(std::move(result), scope);
+    case rlFailed:
+      return UnlockedRun(std::move(result), scope);
   }
   std::unique_ptr<TUsers> users;
   if (toQIP) {
@@ -608,6 +616,8 @@ TRunResult MergeQipProcedure(const TRunContext& Context) {
       return BusyRun(std::move(result), scope);
     case rlStopped:
       return StoppedRun(std::move(result), scope);
+    case rlFailed:
+      return UnlockedRun(std::move(result), scope);
   }
   auto users = std::make_unique<TUsers>();
   users->UserName = Paths.UserName;

@@ -166,6 +166,9 @@ TUndoResult UndoRun(const TUndoContext& Context) {
         result.Stopped = true;
         result.WorstLevel = scope.WorstLevel();
         return result;
+      case rlFailed:
+        result.WorstLevel = scope.WorstLevel();
+        return result;
     }
   }
   // Planned under the lock, so that no run changes the files between the check and the undo.
