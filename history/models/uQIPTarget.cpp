@@ -210,6 +210,7 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   merged.FilePlan = plan;
   merged.TargetReadFailed = readFailed;
   merged.SourceUtf8 = sourceUtf8;
+  merged.FileName = std::move(User.FileName);
   User = std::move(merged);
   return counts;
 }

@@ -138,4 +138,10 @@ inline constexpr std::string_view kMsgShiftedCopies =
     "%1 of the added messages equal messages already in %2 moved by %3: the same history "
     "converted before with another time zone? Undo takes this run back.";
 
+// ---- Writing only inside the target, and each contact into its own file --------------------
+inline constexpr std::string_view kMsgLeadsOutOfTarget =
+    "%1 leads out of the target folder %2 through a symbolic link; it is left as it is.";
+inline constexpr std::string_view kMsgQIPNameNotMerged =
+    "%1 is not merged: its name cannot be the name of a QIP file.";
+
 }  // namespace parlovex

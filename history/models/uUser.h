@@ -162,6 +162,9 @@ class TUser {
   bool TargetReadFailed = false;
   // A source file of this contact was UTF-8 (with or without a byte-order mark).
   bool SourceUtf8 = false;
+  // The name of this contact's QIP file when that is not its number + ".txt": a source file whose
+  // name is no contact number is merged into the file of its own name. Empty: the number.
+  std::string FileName;
 
  private:
   bool SameKey(std::uint32_t a, std::uint32_t b) const;

@@ -20,12 +20,26 @@ TUser& TUsers::Append(std::int64_t Id, std::string Name) {
   return user;
 }
 
+TUser& TUsers::FindOrAddFile(const std::string& FileName) {
+  if (const auto it = FByFileName.find(FileName); it != FByFileName.end()) return *it->second;
+  FUsers.push_back(std::make_unique<TUser>(0, std::string()));
+  TUser& user = *FUsers.back();
+  user.FileName = FileName;
+  FByFileName.emplace(FileName, &user);
+  return user;
+}
+
 bool AddUserEvent(TUsers& Users, TUserEvent NewEvent, std::int64_t Id) {
   return Users.FindOrAddUser(Id).AddEvent(std::move(NewEvent));
 }
 
 std::string QIPFileName(const std::string& TargetDirTXT, std::int64_t Id) {
   return TargetDirTXT + std::to_string(Id) + ".txt";
+}
+
+std::string QIPFileName(const std::string& TargetDirTXT, const TUser& User) {
+  return User.FileName.empty() ? QIPFileName(TargetDirTXT, User.Id())
+                               : TargetDirTXT + User.FileName;
 }
 
 }  // namespace parlovex

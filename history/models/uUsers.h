@@ -33,6 +33,9 @@ class TUsers {
   // Appends a contact without looking for its Id (a contact list may name an Id twice; the first
   // one keeps receiving the events).
   TUser& Append(std::int64_t Id, std::string Name);
+  // The contact of the QIP file named FileName (TUser::FileName), a new one when there is none.
+  // Such contacts are kept apart from the numbered ones: FindOrAddUser never returns them.
+  TUser& FindOrAddFile(const std::string& FileName);
 
   std::size_t Count() const { return FUsers.size(); }
   // The name heading the user's own messages when the contacts are written.
@@ -42,6 +45,7 @@ class TUsers {
  private:
   std::vector<std::unique_ptr<TUser>> FUsers;
   std::unordered_map<std::int64_t, TUser*> FFirstById;
+  std::unordered_map<std::string, TUser*> FByFileName;
 };
 
 // FindOrAddUser(Id).AddEvent(NewEvent); true when the event was inserted, false for a duplicate.
@@ -49,5 +53,7 @@ bool AddUserEvent(TUsers& Users, TUserEvent NewEvent, std::int64_t Id);
 
 // The QIP file of a contact: TargetDirTXT + Id + ".txt".
 std::string QIPFileName(const std::string& TargetDirTXT, std::int64_t Id);
+// The QIP file of User: TargetDirTXT + its FileName, else QIPFileName of its Id.
+std::string QIPFileName(const std::string& TargetDirTXT, const TUser& User);
 
 }  // namespace parlovex

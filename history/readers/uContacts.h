@@ -32,14 +32,20 @@ std::string FindDefaultContactList(std::string_view DBFSource, std::string_view 
 // The same without a report: empty when the folder is missing or holds no match.
 std::string FindContactList(std::string_view DBFSource, std::string_view OwnerNumber);
 
-// Reads every "*.TXT" entry of SourceDirTXT (sub-folders too) into the contact named by its file
-// name (0 when the name is no number), marking the contacts with a UTF-8 source file
-// (TUser::SourceUtf8); ANSI files in Charset. Meter (optional) goes through the
-// files as the phase "Reading history files" and may stop the reading between two files.
+// Reads every "*.TXT" entry of SourceDirTXT (sub-folders too, but not the entries below
+// SkipFolder, a folder relative to SourceDirTXT ending with "/") into the contact of its file
+// name: the number a name less its extension plainly is ("555.txt"), else the contact of that
+// file name (TUsers::FindOrAddFile), whose file keeps the name. A name that is no valid UTF-8 or
+// holds a control character is not read (a Warning names it). The contacts with a UTF-8 source
+// file are marked (TUser::SourceUtf8); ANSI files are read in Charset. Meter (optional) goes
+// through the files as the phase "Reading history files" and may stop the reading between two
+// files.
 void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
-                        TCharset Charset = kDefaultCharset, TRunMeter* Meter = nullptr);
+                        TCharset Charset = kDefaultCharset, TRunMeter* Meter = nullptr,
+                        const std::string& SkipFolder = {});
 
-// Merges the existing target file of every contact into the registry, counting what the registry
+// Merges the existing target file of every contact (QIPFileName) into the registry, leaving out
+// a file that leads out of the run's target (WriteStaysInTarget), counting what the registry
 // adds to the target files (the conversion's summary), and plans how each file is written
 // (MergeQIPTarget). Counters receive the figures. Meter (optional) goes through the contacts as
 // the phase "Merging" and may stop between two files.

@@ -22,6 +22,7 @@
 #include "history/models/uRunTexts.h"
 #include "history/models/uSection.h"
 #include "history/models/uShiftedCopies.h"
+#include "history/models/uTargetBounds.h"
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
@@ -203,7 +204,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharse
       fresh.Version = kNewSectionVersion;
       section = &State.AddSection(std::move(fresh));
       const std::string path = result.BaseFolder + SectionFileName(*section);
-      if (FileExists(path)) {
+      if (WriteStaysInTarget(path) && FileExists(path)) {
         section->ReadFailed = !ReadSectionXML(path, *section, Charset);
         ++State.ReadFileCount;
         NoteHeldEvents(result.Shifted, *section);
@@ -225,6 +226,17 @@ std::string RealFolder(const std::string& Folder) {
   std::string text = path.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text + "/";
+}
+
+// The target's place below the source ("" when it lies elsewhere), reported when there is one: a
+// target inside the source would be read as source too, its files copied into themselves one
+// level deeper on every run.
+std::string TargetInsideSource(const std::string& Source, const std::string& Target) {
+  const std::string realSource = RealFolder(Source);
+  const std::string realTarget = RealFolder(Target);
+  if (realTarget.size() <= realSource.size() || !realTarget.starts_with(realSource)) return {};
+  AddRunMessage(kMsgTargetInsideSource, {Target}, mlWarning);
+  return realTarget.substr(realSource.size());
 }
 
 // Reads a source file of the merge into Source; false (with one warning) when it is no history
@@ -251,15 +263,7 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
   ListFolderFiles(names, Paths.XMLSource, {.Recursive = true, .Extensions = extensions});
-  // A target inside the source would be read as source too: its files would be copied into
-  // itself one level deeper on every run.
-  const std::string realSource = RealFolder(Paths.XMLSource);
-  const std::string realTarget = RealFolder(Paths.TargetDir);
-  std::string inside;
-  if (realTarget.size() > realSource.size() && realTarget.starts_with(realSource)) {
-    inside = realTarget.substr(realSource.size());
-    AddRunMessage(kMsgTargetInsideSource, {Paths.TargetDir}, mlWarning);
-  }
+  const std::string inside = TargetInsideSource(Paths.XMLSource, Paths.TargetDir);
   Meter.Begin(rpMerging, names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!Meter.Next(i)) return;
@@ -276,6 +280,10 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     bool clean = false;
     if (!ReadSourceSection(sourcePath, Charset, source, clean)) continue;
     const std::string target = Paths.TargetDir + name;
+    if (!WriteStaysInTarget(target)) {
+      ++Failed;
+      continue;
+    }
     if (FileExists(target)) {
       TSection fresh;
       fresh.FileName = name;
@@ -469,6 +477,7 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
     case rlFailed:
       return UnlockedRun(std::move(result), scope);
   }
+  TTargetBounds bounds(toQIP ? Paths.TargetDirTXT : Paths.TargetDir);
   std::unique_ptr<TUsers> users;
   if (toQIP) {
     users = std::make_unique<TUsers>();
@@ -530,7 +539,9 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
                   {Count(shifted->Count), path.BaseFolder, ShiftText(shifted->Offset)}, mlWarning);
 
   TWriteTally tally;
-  if (!merge && !preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
+  // (Not through a table folder that leads out of the target: its files are left alone.)
+  if (!merge && !preview && bounds.Holds(path.BaseFolder))
+    RemoveStaleTemporaries(path.BaseFolder, runStart);
   if (toQIP)
     tally =
         WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser, {}, &meter);
@@ -619,11 +630,13 @@ TRunResult MergeQipProcedure(const TRunContext& Context) {
     case rlFailed:
       return UnlockedRun(std::move(result), scope);
   }
+  TTargetBounds bounds(Paths.TargetDirTXT);
   auto users = std::make_unique<TUsers>();
   users->UserName = Paths.UserName;
   TCleanup cleanup([&] { users.reset(); });
   ReadContactList(*users, Paths.ContactList, Context.Charset);
-  ReadSourceQIPFiles(*users, Paths.SourceDirTXT, Context.Charset, &meter);
+  ReadSourceQIPFiles(*users, Paths.SourceDirTXT, Context.Charset, &meter,
+                     TargetInsideSource(Paths.SourceDirTXT, Paths.TargetDirTXT));
   if (meter.Stopped()) return StoppedRun(std::move(result), scope);
   // The target files are merged in before writing, as the QIP conversion does, so that the run
   // can tell what it added; the files written are the same as merging each on its own.

@@ -142,12 +142,18 @@ TRunResult ConvertTableToQip(const TRunContext& Context);
 // out with a warning each.
 TRunResult MergeXml(const TRunContext& Context);
 // "Merge Source QIP TXT to Target QIP TXT": every text file of Paths.SourceDirTXT into the file
-// of its contact in Paths.TargetDirTXT.
+// of its contact in Paths.TargetDirTXT: a file named by a contact number into that number's
+// file, any other into the file of the same name (ReadSourceQIPFiles); a target inside the
+// source is not read as source.
 TRunResult MergeQip(const TRunContext& Context);
 // The run of the run procedure's menu item Tag (kTagDBFToXML, kTagMergeXML, kTagDBFToQIP).
 TRunResult RunForTag(int Tag, const TRunContext& Context);
 // Every run holds the advisory lock of its target folder (TargetDir, or TargetDirTXT for the QIP
 // runs) from before it reads until it has written, creating the folder when missing.
+// A run writes only inside the target folder it was given (TTargetBounds): a history file or
+// folder of the target that is a symbolic link leading out of it is neither read nor written,
+// reported once ("... leads out of the target folder ...") and counted among the files not
+// written; links that stay inside are followed.
 // Every run removes the stale temporary files of killed runs (RemoveStaleTemporaries) in its
 // target folder before it writes there. A target file that did not read as history is kept as
 // a backup before it is replaced. A table that does not load whole (memo file missing, table

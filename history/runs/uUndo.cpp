@@ -16,6 +16,7 @@
 #include "framework/platform/uTargetLock.h"
 #include "history/models/uRunProgress.h"
 #include "history/models/uRunTexts.h"
+#include "history/models/uTargetBounds.h"
 #include "history/runs/uRunLock.h"
 
 namespace parlovex {
@@ -196,8 +197,14 @@ TUndoResult UndoRun(const TUndoContext& Context) {
   }
   // What a preview counts as gone, so that it tells which folders would be empty.
   std::unordered_set<std::string> gone;
+  // The journal names files below the target; a folder on the way may have become a link since.
+  TTargetBounds bounds(Context.Target);
   for (const TUndoAction& action : plan.Actions) {
     int code = 0;
+    if (action.Step != TUndoStep::usCannotRestore && !WriteStaysInTarget(action.Path)) {
+      ++result.Failed;
+      continue;
+    }
     switch (action.Step) {
       case TUndoStep::usRestore:
         AddRunMessage(kMsgUndoRestore, {action.Path}, mlInformation);

@@ -9,6 +9,7 @@
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
+#include "history/models/uTargetBounds.h"
 #include "history/writers/uWrittenFile.h"
 
 namespace parlovex {
@@ -25,10 +26,15 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
   for (; i < Users.Count(); ++i) {
     if (!meter.Next(i)) break;
     TUser& user = Users[i];
-    const std::string fileName = QIPFileName(TargetDirTXT, user.Id());
-    const bool existed = FileExists(fileName);
-    if (!TargetsRead && user.Count() > 0) MergeQIPTarget(user, fileName, Users.UserName, Options);
+    // (A merge only adds: a contact without messages has none after it either.)
     if (user.Count() == 0) continue;
+    const std::string fileName = QIPFileName(TargetDirTXT, user);
+    if (!WriteStaysInTarget(fileName)) {
+      ++tally.Failed;
+      continue;
+    }
+    const bool existed = FileExists(fileName);
+    if (!TargetsRead) MergeQIPTarget(user, fileName, Users.UserName, Options);
     if (Preview) {
       // The same text the write would produce, compared with what the file holds.
       const std::string text = user.QIPText(Users.UserName);

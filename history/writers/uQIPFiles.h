@@ -11,11 +11,12 @@
 
 namespace parlovex {
 
-// Writes every contact to TargetDirTXT + Id + ".txt", merging the existing file first
+// Writes every contact to its file (QIPFileName), merging the existing file first
 // (MergeQIPTarget with Options) unless TargetsRead says ReadTargetQIPFiles already did, and
 // reports "Writing N txt files to ...". A target that did not read as QIP history
 // (TUser::TargetReadFailed) is copied to a backup first, with a Warning. Returns the files
-// written (a file that already held the text counts), created and failed. With Preview nothing
+// written (a file that already held the text counts), created and failed; a file leading out
+// of the run's target (WriteStaysInTarget) is left alone and counts as failed. With Preview nothing
 // is written and nothing reported: every file that would change goes to Preview instead, its
 // Added taken from AddedByUser (by contact index) when that is long enough. Meter (optional)
 // goes through the contacts as the phase "Writing files" (TargetsRead) or "Merging" and may stop

@@ -15,6 +15,7 @@
 #include "framework/core/uOutputFormat.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
+#include "history/models/uTargetBounds.h"
 #include "history/writers/uWrittenFile.h"
 
 namespace parlovex {
@@ -69,12 +70,17 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section) {
 namespace {
 
 void PreviewChangedSections(const TRunState& State, std::string_view BaseFolder,
-                            bool UseStoredNames, const TWritePlanSink& Preview) {
+                            bool UseStoredNames, const TWritePlanSink& Preview,
+                            TWriteTally* Tally) {
   for (const TSection& Section : State.Sections()) {
     if (!Section.Changed) continue;
     TPlannedWrite Planned;
     Planned.FileName = UseStoredNames ? Section.FileName : SectionFileName(Section);
     const std::string Path = std::string(BaseFolder) + Planned.FileName;
+    if (!WriteStaysInTarget(Path)) {
+      if (Tally) ++Tally->Failed;
+      continue;
+    }
     // The write leaves a file that already holds the text untouched.
     if (TextFileHolds(Path, SectionXMLText(Section), fcUTF8)) continue;
     Planned.Kind = FileExists(Path) ? TWriteKind::wkUpdate : TWriteKind::wkCreate;
@@ -97,7 +103,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
                                    bool UseStoredNames, TWriteTally* Tally,
                                    const TWritePlanSink* Preview, TRunMeter* Meter) {
   if (Preview) {
-    PreviewChangedSections(State, BaseFolder, UseStoredNames, *Preview);
+    PreviewChangedSections(State, BaseFolder, UseStoredNames, *Preview, Tally);
     return 0;
   }
   TRunMeter Silent;
@@ -123,6 +129,8 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       ++Due;
       const std::string Path =
           Base + (UseStoredNames ? Section.FileName : SectionFileName(Section));
+      // Neither a file nor a missing folder is made through a link leading out of the target.
+      if (!WriteStaysInTarget(Path)) continue;
       const std::size_t Slash = Path.rfind('/');
       if (Slash != std::string::npos) {
         std::string Folder = Path.substr(0, Slash + 1);

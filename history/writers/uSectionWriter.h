@@ -26,7 +26,9 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // "Writing N/M xml files to BaseFolder". Returns the number of files written (unchanged files
 // left untouched count as written), and adds them to Tally when given. A section whose file did
 // not read as history (ReadFailed) has that file copied to a backup first (with a Warning); when
-// the backup fails the file is left alone. Tally->Failed counts the changed sections not written.
+// the backup fails the file is left alone. A file leading out of the run's target
+// (WriteStaysInTarget) is left alone as well. Tally->Failed counts the changed sections not
+// written.
 // With Preview nothing is written and nothing reported: every file that would change goes to
 // Preview instead. Meter (optional) goes through the sections as the phase "Writing files" and
 // may stop between two files.

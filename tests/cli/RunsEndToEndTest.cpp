@@ -335,7 +335,7 @@ TEST_F(CliTest, MergeQipUnitesFilesAndNamesContacts) {
                                QipBlock(false, "Someone", "10:01:00 1/02/2005", "Hello"));
   dir.write("dst/123.txt", QipBlock(false, "Old", "10:01:00 1/02/2005", "Hello") +
                                QipBlock(true, "123", "09:00:00 1/02/2005", "Before"));
-  // Files whose names are not numbers all belong to contact 0.
+  // A file whose name is no number keeps its own file; contact 0 gets only 0.txt.
   dir.write("src/notes.txt", QipBlock(true, "x", "08:00:00 3/02/2005", "Note"));
   dir.write("src/0.txt", QipBlock(true, "x", "07:00:00 3/02/2005", "Zero"));
   dir.write("src/readme.md", "ignored");
@@ -348,15 +348,15 @@ TEST_F(CliTest, MergeQipUnitesFilesAndNamesContacts) {
             (std::vector<std::string>{
                 "Information\tReading contact list in file '" + Path("list.csv") + "'.",
                 "Warning\t'1' duplicate messages skipped", "Information\tAdded '3' messages",
-                "Information\tWriting 2 txt files to " + target, "Information\tDone", ""}));
+                "Information\tWriting 3 txt files to " + target, "Information\tDone", ""}));
   // The contact list renames the contact's messages; the target's own header of "Hello" stays.
   EXPECT_EQ(ReadAll(target + "123.txt"), QipBlock(true, "Bob", "09:00:00 1/02/2005", "Before") +
                                              QipBlock(true, "Bob", "10:00:00 1/02/2005", "Hi") +
                                              QipBlock(false, "Old", "10:01:00 1/02/2005", "Hello"));
   // Without a name from the contact list, messages keep the names they had.
-  EXPECT_EQ(ReadAll(target + "0.txt"), QipBlock(true, "x", "07:00:00 3/02/2005", "Zero") +
-                                           QipBlock(true, "x", "08:00:00 3/02/2005", "Note"));
-  EXPECT_EQ(Names("dst"), (std::vector<std::string>{"0.txt", "123.txt"}));
+  EXPECT_EQ(ReadAll(target + "0.txt"), QipBlock(true, "x", "07:00:00 3/02/2005", "Zero"));
+  EXPECT_EQ(ReadAll(target + "notes.txt"), QipBlock(true, "x", "08:00:00 3/02/2005", "Note"));
+  EXPECT_EQ(Names("dst"), (std::vector<std::string>{"0.txt", "123.txt", "notes.txt"}));
 
   const auto before = Snapshot("dst");
   r = Run(

@@ -1,0 +1,56 @@
+// The per-thread bounds of a run's writes, resolved against the real target folder.
+#include "history/models/uTargetBounds.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
+
+namespace parlovex {
+
+namespace {
+
+thread_local TTargetBounds* tBounds = nullptr;
+
+// Where Path leads, without links, and without a final "/": the existing part resolved (links
+// followed, as a write or a rename follows them; a dangling last link is replaced itself), the
+// rest as written. A path that cannot be resolved is taken as written.
+std::string Resolved(const std::string& Path) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(Path, error);
+  if (error) path = std::filesystem::absolute(Path, error).lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+TTargetBounds::TTargetBounds(std::string Target)
+    : FTarget(std::move(Target)), FRealTarget(Resolved(FTarget)), FPrevious(tBounds) {
+  if (FRealTarget.empty() || FRealTarget.back() != '/') FRealTarget += '/';
+  tBounds = this;
+}
+
+TTargetBounds::~TTargetBounds() {
+  tBounds = FPrevious;
+}
+
+bool TTargetBounds::Holds(const std::string& Path) const {
+  return (Resolved(Path) + "/").starts_with(FRealTarget);
+}
+
+bool TTargetBounds::Admit(const std::string& Path) {
+  if (Holds(Path)) return true;
+  if (FReported.insert(Path).second)
+    AddRunMessage(kMsgLeadsOutOfTarget, {Path, FTarget}, mlWarning);
+  return false;
+}
+
+bool WriteStaysInTarget(const std::string& Path) {
+  return tBounds == nullptr || tBounds->Admit(Path);
+}
+
+}  // namespace parlovex
