@@ -398,6 +398,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
         const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
         const std::int64_t seconds =
             days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
+        result.Reading = seconds;
         result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
       }
     }

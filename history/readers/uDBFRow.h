@@ -41,6 +41,9 @@ struct TRowResult {
   std::uint16_t Month = 0;    // month from TIME (0 when TIME is unusable)
   TDateTime DateValue = 0;    // calendar date from TIME; 0 when not converted
   TDateTime TimeValue = 0;    // time of day from TIME; 0 when not converted
+  // The reading of TIME in seconds since 1970-01-01 00:00 as if it were UTC, also before 1970
+  // and after 2106, where Event.Time holds it modulo 2^32; 0 when not converted.
+  std::int64_t Reading = 0;
   // TIME gave a date and a time of day that exist. A row without them cannot be placed in time
   // ("Bad Time" was reported): Time, DateValue and TimeValue are no time of the message.
   bool HasTime = false;

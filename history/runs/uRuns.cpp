@@ -188,10 +188,12 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharse
       if (!AddUserEvent(*Users, std::move(event), row->UID)) ++result.DuplicatesInTable;
       continue;
     }
-    // A reading of a known zone becomes real Unix time; the month file stays the reading's.
+    // A reading of a known zone becomes real Unix time; the month file stays the reading's. The
+    // zone is asked at the reading's own date: before 1970 its 32-bit form would name a time
+    // after 2038.
     if (Zone && row->Event.Time != 0)
-      row->Event.Time = static_cast<std::uint32_t>(
-          static_cast<std::uint64_t>(Zone->ToUnixTime(static_cast<std::int64_t>(row->Event.Time))));
+      row->Event.Time =
+          static_cast<std::uint32_t>(static_cast<std::uint64_t>(Zone->ToUnixTime(row->Reading)));
     const auto year = static_cast<std::uint8_t>(row->Year % 100);
     const auto month = static_cast<std::uint8_t>(row->Month);
     TSection* section = State.FindSection(row->UID, year, month);

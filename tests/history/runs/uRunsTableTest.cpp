@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/uLogger.h"
+#include "framework/core/uTimeZone.h"
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
 #include "support/DbfWriter.h"
@@ -130,6 +131,44 @@ TEST_F(RunsTableTest, TheChosenCodePageStaysAndTheDefaultGivesWay) {
     const std::string xml = dir.read(target + "1/555/555-0304.xml");
     EXPECT_NE(xml.find("<text>Привет\r\n</text>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<text>" + c.AnsiOnlyText + "\r\n</text>"), std::string::npos) << xml;
+  }
+}
+
+// A table read in Prague: the readings become the Unix times the zone's history gives for
+// their own dates (-615474000 for 1950-07-01 12:00, when Prague kept standard time all summer),
+// written modulo 2^32 as the history files hold them. Values from the C library (date +%s).
+TEST_F(RunsTableTest, ReadingsOfAZoneFollowItsHistory) {
+  const auto prague = TTimeZone::Load("Europe/Prague");
+  if (!prague) GTEST_SKIP() << "no Europe/Prague in the system's zone database";
+  struct TCase {
+    std::string Time;
+    std::string File;
+    std::int64_t Unix;
+  };
+  const std::vector<TCase> cases = {
+      {"1950070112:00:00.000", "555-0750.xml", -615474000},  // CET, no summer time in 1950
+      {"1949070112:00:00.000", "555-0749.xml", -647013600},  // CEST
+      {"2003071512:00:00.000", "555-0703.xml", 1058263200},  // CEST
+      {"2040070112:00:00.000", "555-0740.xml", 2224749600},  // CEST by the rule
+  };
+  std::vector<test::IcqMessage> rows;
+  for (const TCase& c : cases) {
+    test::IcqMessage row = Row("at " + c.Time);
+    row.Time = c.Time;
+    rows.push_back(row);
+  }
+  fs::create_directories(dir.path() / "in");
+  TRunContext context = Context();
+  context.Paths.DBFSource = test::WriteIcqMessageTable(dir.dir() + "in/Messages1.dbf", rows);
+  context.Paths.TargetDir = dir.dir() + "xml/";
+  context.TableTimeZone = &*prague;
+  EXPECT_EQ(ConvertTableToXml(context).AddedCount, cases.size());
+  for (const TCase& c : cases) {
+    const std::string xml = dir.read(dir.dir() + "xml/1/555/" + c.File);
+    const auto stored = static_cast<std::uint32_t>(static_cast<std::uint64_t>(c.Unix));
+    EXPECT_NE(xml.find("<time>" + std::to_string(stored) + "</time>"), std::string::npos)
+        << c.Time << "\n"
+        << xml;
   }
 }
 
