@@ -9,6 +9,7 @@
 #include "framework/core/uCharset.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uTypes.h"
+#include "history/models/uRowMessageCap.h"
 #include "history/models/uSection.h"
 #include "history/readers/uDBF.h"
 
@@ -73,9 +74,10 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
 
 // Decodes the record with the 0-based index row. Every oddity is reported with AddRunMessage
 // ("Bad Id", "Bad UserId", "Empty Message", "Bad Message Type", "Bad ExtId", "Bad Time") and the
-// best value is kept. messages is the run's parser message list; it is empty afterwards.
-// Returns nothing when the row is skipped (a deleted record, or an index outside the table).
+// best value is kept; with a cap, only as many as it admits. messages is the run's parser
+// message list; it is empty afterwards. Returns nothing when the row is skipped (a deleted
+// record, or an index outside the table).
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages);
+                                    TParserMessages& messages, TRowMessageCap* cap = nullptr);
 
 }  // namespace parlovex

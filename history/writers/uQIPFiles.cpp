@@ -16,8 +16,11 @@ namespace parlovex {
 TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
                           const TWritePlanSink* Preview,
                           const std::vector<std::uint32_t>& AddedByUser,
-                          const TQIPTextOptions& Options, TRunMeter* Meter) {
+                          const TQIPTextOptions& Options, TRunMeter* Meter,
+                          TBlockedFolders* Blocked) {
   TWriteTally tally;
+  TBlockedFolders own(TargetDirTXT);
+  TBlockedFolders& blocked = Blocked ? *Blocked : own;
   TRunMeter silent;
   TRunMeter& meter = Meter ? *Meter : silent;
   meter.Begin(TargetsRead ? rpWritingFiles : rpMerging, Users.Count());
@@ -42,6 +45,10 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       planned.Added = i < AddedByUser.size() ? AddedByUser[i] : 0;
       planned.Repaired = plan.Repaired;
       (*Preview)(planned);
+      continue;
+    }
+    if (blocked.Blocks(fileName)) {
+      ++tally.Failed;
       continue;
     }
     // A target that did not read as QIP history is kept before it is replaced; when that
@@ -69,6 +76,7 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
   }
   meter.End();
   if (Preview) return tally;
+  own.Report();
   const auto count = static_cast<std::int64_t>(i);
   AddRunMessage(std::string(kMsgWriting) + Int64ToText(count, 0, nkLocale) +
                     std::string(kMsgTxtFilesTo) + TargetDirTXT,

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "framework/core/uLogger.h"
 #include "framework/core/uTimeZone.h"
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
 #include "support/DbfWriter.h"
+#include "support/Privileges.h"
 #include "support/RunMessages.h"
 #include "support/TempDir.h"
 
@@ -59,6 +62,12 @@ TEST_F(RunsTableTest, InputsThatAreNoMessageTableCreateNothing) {
   const std::string noColumns = lacking.Write(dir.dir() + "in/Messages2.dbf");
   const std::string noMemo =
       dir.write("in/Messages3.dbf", test::IcqMessageTable({Row("Hello")}).TableBytes());
+  // Every column the rows need, each 0 bytes wide, and rows of nothing but the deletion mark.
+  std::vector<test::DbfField> empty = test::IcqMessageFields();
+  for (test::DbfField& field : empty) field.Width = 0;
+  test::DbfWriter emptyRows(empty);
+  for (int r = 0; r < 3; ++r) emptyRows.AddRawRecord(" ");
+  const std::string noData = emptyRows.Write(dir.dir() + "in/Messages4.dbf");
   struct TCase {
     std::string Table;
     std::vector<std::string> Errors;
@@ -69,6 +78,7 @@ TEST_F(RunsTableTest, InputsThatAreNoMessageTableCreateNothing) {
        {"Error Column 'EXTID' not found in table '" + noColumns + "'.",
         "Error Column 'TIME' not found in table '" + noColumns + "'."}},
       {noMemo, {"Error Memo file '" + dir.dir() + "in/Messages3.fpt' not found."}},
+      {noData, {"Error '" + noData + "' has no columns that hold data: its rows are empty."}},
   };
   for (const TCase& c : cases) {
     for (const bool toQip : {false, true}) {
@@ -132,6 +142,57 @@ TEST_F(RunsTableTest, TheChosenCodePageStaysAndTheDefaultGivesWay) {
     EXPECT_NE(xml.find("<text>Привет\r\n</text>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<text>" + c.AnsiOnlyText + "\r\n</text>"), std::string::npos) << xml;
   }
+}
+
+// A target below which the table's folder was made read-only as a whole: the run tries none of
+// its files, asks nothing, and says so in one line for the folder with the number of files kept
+// out, beside the run's count; the files stay as they were.
+TEST_F(RunsTableTest, AReadOnlyFolderGivesOneLineWithItsCount) {
+  std::vector<test::IcqMessage> rows;
+  for (int contact = 0; contact < 30; ++contact) {
+    test::IcqMessage row = Row("first");
+    row.UserId = std::to_string(1000 + contact);
+    rows.push_back(row);
+  }
+  fs::create_directories(dir.path() / "in");
+  TRunContext context = Context();
+  context.Paths.DBFSource = test::WriteIcqMessageTable(dir.dir() + "in/Messages1.dbf", rows);
+  context.Paths.TargetDir = dir.dir() + "xml/";
+  ASSERT_EQ(ConvertTableToXml(context).AddedCount, 30u);
+  for (test::IcqMessage& row : rows) row.Text = "second";
+  context = Context();
+  context.Paths.DBFSource = test::WriteIcqMessageTable(dir.dir() + "in/Messages1.dbf", rows);
+  context.Paths.TargetDir = dir.dir() + "xml/";
+  std::size_t questions = 0;
+  context.Questions = [&questions](std::size_t index) {
+    ++questions;
+    return index;
+  };
+  // Everyone may read and go through the test's folders; nobody may write below xml/1/.
+  const std::string before = dir.read(dir.dir() + "xml/1/1000/1000-0304.xml");
+  const auto allow = [](const fs::path& path, ::mode_t folderMode) {
+    ::chmod(path.c_str(), fs::is_directory(path) ? folderMode : 0644);
+  };
+  allow(dir.path(), 0755);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    allow(entry.path(), entry.path().string().starts_with(dir.dir() + "xml/1") ? 0555 : 0777);
+  TRunResult result;
+  {
+    test::TUnprivilegedFiles nobody;
+    result = ConvertTableToXml(context);
+  }
+  EXPECT_EQ(result.FailedWriteCount, 30u);
+  EXPECT_EQ(result.AddedCount, 0u);
+  EXPECT_EQ(questions, 0u);
+  std::vector<std::string> failures;
+  for (const std::string& line : lines)
+    if (line.starts_with("Error")) failures.push_back(line);
+  EXPECT_EQ(failures,
+            (std::vector<std::string>{"Error '" + dir.dir() +
+                                          "xml/1/' cannot be written ('Error Code 13 - Permission "
+                                          "denied'): '30' files in it were not written.",
+                                      "Error '30' files could not be written."}));
+  EXPECT_EQ(dir.read(dir.dir() + "xml/1/1000/1000-0304.xml"), before);
 }
 
 // A table read in Prague: the readings become the Unix times the zone's history gives for
