@@ -83,6 +83,8 @@ std::string WrongTable(const std::string& path) {
       return "table file '" + path + "' is not a dBase table";
     case tkMemoMissing:
       return "memo file '" + check.MemoFileName + "' of table file '" + path + "' not found";
+    case tkNoData:
+      return "table file '" + path + "' has no columns that hold data";
     case tkTable:
       break;
   }

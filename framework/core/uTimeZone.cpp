@@ -56,6 +56,15 @@ std::int64_t RuleDay(std::int64_t Year, int Month, int Week, int Day) {
   return day;
 }
 
+// Hours of the offsets of a rule (POSIX), and of its change times (the zone database's
+// extension, RFC 8536).
+constexpr int kMaxOffsetHours = 24;
+constexpr int kMaxRuleTimeHours = 167;
+// The offsets of a zone file's local time types lie within these (RFC 8536, 3.2); the zone
+// database has none beyond about 16 hours. Larger ones are no zone's.
+constexpr std::int32_t kMinTypeOffset = -89999;
+constexpr std::int32_t kMaxTypeOffset = 93599;
+
 // Parsing of the POSIX TZ string at the end of a TZif file.
 class TRuleText {
  public:
@@ -82,17 +91,18 @@ class TRuleText {
       Value = Value * 10 + (FText[FPos++] - '0');
     return FPos > start;
   }
-  // [+-]hh[:mm[:ss]] in seconds.
-  bool Time(std::int32_t& Seconds) {
+  // [+-]hh[:mm[:ss]] in seconds, with at most MaxHours hours and minutes and seconds below 60:
+  // a value beyond them is no zone's and would only overflow later arithmetic.
+  bool Time(std::int32_t& Seconds, int MaxHours) {
     int sign = 1;
     if (Take('-'))
       sign = -1;
     else
       Take('+');
     int h = 0, m = 0, s = 0;
-    if (!Number(h)) return false;
-    if (Take(':') && !Number(m)) return false;
-    if (Take(':') && !Number(s)) return false;
+    if (!Number(h) || h > MaxHours) return false;
+    if (Take(':') && (!Number(m) || m > 59)) return false;
+    if (Take(':') && (!Number(s) || s > 59)) return false;
     Seconds = sign * (h * 3600 + m * 60 + s);
     return true;
   }
@@ -114,25 +124,40 @@ std::optional<TTimeZone::TRule> TTimeZone::ParseRule(std::string_view Text) {
   TRule rule;
   std::int32_t offset = 0;
   // POSIX offsets count west of UTC.
-  if (!t.Name() || !t.Time(offset)) return std::nullopt;
+  if (!t.Name() || !t.Time(offset, kMaxOffsetHours)) return std::nullopt;
   rule.StdOffset = -offset;
   if (t.AtEnd()) return rule;
   if (!t.Name()) return std::nullopt;
   rule.HasDst = true;
   rule.DstOffset = rule.StdOffset + 3600;
   if (t.OffsetFollows()) {
-    if (!t.Time(offset)) return std::nullopt;
+    if (!t.Time(offset, kMaxOffsetHours)) return std::nullopt;
     rule.DstOffset = -offset;
   }
+  // Without dates the rule of the zone database's own reader holds: the United States' since
+  // 2007.
+  if (t.AtEnd()) {
+    rule.Start = {TRule::TDate::dkMonthWeekDay, 3, 2, 0, 7200};
+    rule.End = {TRule::TDate::dkMonthWeekDay, 11, 1, 0, 7200};
+    return rule;
+  }
   for (TRule::TDate* date : {&rule.Start, &rule.End}) {
-    // Only the Mm.w.d form is used by the zone database.
-    if (!t.Take(',') || !t.Take('M')) return std::nullopt;
-    if (!t.Number(date->Month) || !t.Take('.') || !t.Number(date->Week) || !t.Take('.') ||
-        !t.Number(date->Day))
-      return std::nullopt;
-    if (date->Month < 1 || date->Month > 12 || date->Week < 1 || date->Week > 5 || date->Day > 6)
-      return std::nullopt;
-    if (t.Take('/') && !t.Time(date->Time)) return std::nullopt;
+    if (!t.Take(',')) return std::nullopt;
+    if (t.Take('M')) {
+      date->Kind = TRule::TDate::dkMonthWeekDay;
+      if (!t.Number(date->Month) || !t.Take('.') || !t.Number(date->Week) || !t.Take('.') ||
+          !t.Number(date->Day))
+        return std::nullopt;
+      if (date->Month < 1 || date->Month > 12 || date->Week < 1 || date->Week > 5 || date->Day > 6)
+        return std::nullopt;
+    } else if (t.Take('J')) {
+      date->Kind = TRule::TDate::dkJulianNoLeap;
+      if (!t.Number(date->Day) || date->Day < 1 || date->Day > 365) return std::nullopt;
+    } else {
+      date->Kind = TRule::TDate::dkJulian;
+      if (!t.Number(date->Day) || date->Day > 365) return std::nullopt;
+    }
+    if (t.Take('/') && !t.Time(date->Time, kMaxRuleTimeHours)) return std::nullopt;
   }
   if (!t.AtEnd()) return std::nullopt;
   return rule;
@@ -169,8 +194,10 @@ std::optional<TTimeZone> TTimeZone::FromTZif(std::string_view Bytes) {
   TTimeZone zone;
   std::vector<std::int32_t> typeOffsets(static_cast<std::size_t>(typecnt));
   const std::size_t typesAt = p + static_cast<std::size_t>(timecnt) * (timeSize + 1);
-  for (std::size_t i = 0; i < typeOffsets.size(); ++i)
+  for (std::size_t i = 0; i < typeOffsets.size(); ++i) {
     typeOffsets[i] = static_cast<std::int32_t>(BigEndian(Bytes, typesAt + 6 * i, 4));
+    if (typeOffsets[i] < kMinTypeOffset || typeOffsets[i] > kMaxTypeOffset) return std::nullopt;
+  }
   zone.FTransitions.reserve(static_cast<std::size_t>(timecnt));
   zone.FOffsets.reserve(static_cast<std::size_t>(timecnt));
   for (std::int64_t i = 0; i < timecnt; ++i) {
@@ -191,7 +218,8 @@ std::optional<TTimeZone> TTimeZone::FromTZif(std::string_view Bytes) {
       const std::size_t end = Bytes.find('\n', footer + 1);
       if (end != std::string_view::npos) {
         const std::string_view text = Bytes.substr(footer + 1, end - footer - 1);
-        if (!text.empty()) zone.FRule = ParseRule(text);
+        // A rule that does not read is a damaged file, not a zone without a rule.
+        if (!text.empty() && !(zone.FRule = ParseRule(text))) return std::nullopt;
       }
     }
   }
@@ -214,15 +242,26 @@ std::optional<TTimeZone> TTimeZone::Load(std::string_view Name, std::string_view
   return FromTZif(bytes);
 }
 
+std::int64_t TTimeZone::RuleDayOf(const TRule::TDate& Date, std::int64_t Year) {
+  switch (Date.Kind) {
+    case TRule::TDate::dkJulianNoLeap:
+      // Day 60 is March 1 in every year.
+      return DaysFromCivil(Year, 1, 1) + Date.Day - 1 +
+             (IsLeapYear(Year) && Date.Day >= 60 ? 1 : 0);
+    case TRule::TDate::dkJulian:
+      return DaysFromCivil(Year, 1, 1) + Date.Day;
+    case TRule::TDate::dkMonthWeekDay:
+      break;
+  }
+  return RuleDay(Year, Date.Month, Date.Week, Date.Day);
+}
+
 std::int32_t TTimeZone::RuleOffsetAt(const TRule& Rule, std::int64_t UnixTime) const {
   if (!Rule.HasDst) return Rule.StdOffset;
   const std::int64_t year = YearOf(UnixTime + Rule.StdOffset);
   // Start is given in standard time, end in daylight time.
-  const std::int64_t start =
-      RuleDay(year, Rule.Start.Month, Rule.Start.Week, Rule.Start.Day) * 86400 + Rule.Start.Time -
-      Rule.StdOffset;
-  const std::int64_t end = RuleDay(year, Rule.End.Month, Rule.End.Week, Rule.End.Day) * 86400 +
-                           Rule.End.Time - Rule.DstOffset;
+  const std::int64_t start = RuleDayOf(Rule.Start, year) * 86400 + Rule.Start.Time - Rule.StdOffset;
+  const std::int64_t end = RuleDayOf(Rule.End, year) * 86400 + Rule.End.Time - Rule.DstOffset;
   const bool dst = start < end ? (UnixTime >= start && UnixTime < end)
                                : (UnixTime >= start || UnixTime < end);  // southern hemisphere
   return dst ? Rule.DstOffset : Rule.StdOffset;

@@ -144,4 +144,23 @@ inline constexpr std::string_view kMsgLeadsOutOfTarget =
 inline constexpr std::string_view kMsgQIPNameNotMerged =
     "%1 is not merged: its name cannot be the name of a QIP file.";
 
+// ---- Large tables: row messages summed up, rows not converted, folders not written -----------
+// The row messages of one kind beyond the first few: %1 the kind (one of the names below), %2
+// how many rows gave one.
+inline constexpr std::string_view kMsgMoreRowsLikeIt = "%1: ... and %2 more rows like it.";
+inline constexpr std::string_view kKindBadId = "Bad Id";
+inline constexpr std::string_view kKindBadUserId = "Bad UserId";
+inline constexpr std::string_view kKindEmptyMessage = "Empty Message";
+inline constexpr std::string_view kKindBadMessageType = "Bad Message Type";
+inline constexpr std::string_view kKindBadExtId = "Bad ExtId";
+inline constexpr std::string_view kKindBadTime = "Bad Time";
+inline constexpr std::string_view kMsgRowsWithBadMemo =
+    "%1 rows with a bad memo were not converted.";
+inline constexpr std::string_view kMsgTableWithoutColumns =
+    "%1 has no columns that hold data: its rows are empty.";
+// A folder the run could not write in: %1 the folder, %2 the system's error, %3 the files
+// below it that were not written.
+inline constexpr std::string_view kMsgFolderNotWritable =
+    "%1 cannot be written (%2): %3 files in it were not written.";
+
 }  // namespace parlovex

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
@@ -36,6 +37,11 @@ constexpr std::size_t kDescriptorSize = 32;
 // A 16-bit header size leaves room for at most this many descriptors in front of the records;
 // a longer list is junk and is handled like a list without its end mark.
 constexpr int kMaxDescriptors = (65535 - 32) / 32;
+// Records are numbered with int (the row numbers of the table's interface and of its run
+// messages), so a table of more records is more than this program can hold, though the header's
+// 32-bit count can name up to twice as many. Such a table has at least 2 GiB of records, which
+// are read whole into memory; no message table comes near that.
+constexpr std::int64_t kMaxRecords = std::numeric_limits<int>::max();
 
 bool IsBlankChar(unsigned char ch) {
   return ch == 0 || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\r' || ch == ' ';
@@ -108,10 +114,11 @@ struct TDBF::TBlock {
   }
   unsigned char* Writable() { return FBytes.get(); }
 
-  enum class TStatus { Read, Missing, Truncated, Failed };
+  enum class TStatus { Read, Missing, Truncated, TooLarge, Failed };
 
   // Reads the whole file as it is when opened. Truncated: the file got shorter while it was
-  // read; Failed: it did not open or a read failed (errorCode holds the error).
+  // read; TooLarge: there is no memory for it; Failed: it did not open or a read failed
+  // (errorCode holds the error).
   static TStatus Load(const std::string& name, std::unique_ptr<TBlock>& block, int& errorCode) {
     errorCode = 0;
     const TFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
@@ -132,7 +139,12 @@ struct TDBF::TBlock {
     ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
     block = std::make_unique<TBlock>();
     const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    block->Adopt(size);
+    try {
+      block->Adopt(size);
+    } catch (const std::bad_alloc&) {
+      block.reset();
+      return TStatus::TooLarge;
+    }
     std::size_t done = 0;
     while (done < size) {
       const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
@@ -198,6 +210,7 @@ TTableFileCheck CheckTableFile(std::string_view fileName) {
     return check;
   };
   bool hasMemo = false;
+  bool hasData = false;
   std::size_t at = kHeaderSize;
   for (;; at += kDescriptorSize) {
     if (at >= head.size()) return notATable();
@@ -217,8 +230,13 @@ TTableFileCheck CheckTableFile(std::string_view fileName) {
     check.ColumnNames.push_back(
         AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(descriptor), nameLength)));
     if (KindOfLetter(type) == vtMemo && descriptor[16] > 0) hasMemo = true;
+    if (descriptor[16] > 0) hasData = true;
   }
   if (check.ColumnNames.empty()) return notATable();
+  if (!hasData) {
+    check.Kind = tkNoData;
+    return check;
+  }
   if (hasMemo) {
     std::string memoName = MemoFileName(name);
     std::error_code error;
@@ -326,16 +344,15 @@ const unsigned char* TDBF::Record(int row) const {
   return FRecords + static_cast<std::size_t>(row) * FRecordSize;
 }
 
-std::optional<int> TDBF::CheckMemos() {
-  const std::size_t count = static_cast<std::size_t>(FItemCount);
-  FBadMemo.assign(count * static_cast<std::size_t>(FMemoColumnCount), false);
+std::optional<std::int64_t> TDBF::CheckMemos() {
+  const auto count = static_cast<std::size_t>(FItemCount);
   const unsigned char* memo = FMemoBytes ? FMemoBytes->Data : nullptr;
   const std::uint64_t size = FMemoBytes ? FMemoBytes->Size : 0;
   FMemoBlockSize = size >= 8 ? ReadBE32(memo + 4) : 0;
   // Distinct memos never overlap, so all of them together are smaller than the memo file;
   // references that make them larger point into the same blocks again and again.
   std::uint64_t budget = size;
-  std::optional<int> firstBad;
+  std::optional<std::int64_t> firstBad;
   std::size_t cell = 0;
   for (std::size_t r = 0; r < count; ++r) {
     const unsigned char* record = FRecords + r * FRecordSize;
@@ -357,7 +374,7 @@ std::optional<int> TDBF::CheckMemos() {
       }
       if (!good) {
         FBadMemo[cell] = true;
-        if (!firstBad) firstBad = static_cast<int>(r);
+        if (!firstBad) firstBad = static_cast<std::int64_t>(r);
       }
       ++cell;
     }
@@ -427,14 +444,19 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   }
   const std::int64_t remaining = std::max<std::int64_t>(file.FileSize() - file.FilePos(), 0);
   std::int64_t records = headerCount;
-  if (remaining < records * recordSize) {
-    ReportFileError(FFileName, kMsgFileTruncated);
-    records = remaining / recordSize;
-  } else if (remaining > records * recordSize + 1) {
-    ReportFileError(FFileName, kMsgFileTooLarge);
-  }
-  const auto dataSize = static_cast<std::size_t>(records * recordSize);
+  const bool truncated = remaining < records * recordSize;
+  if (truncated) records = remaining / recordSize;
   file.Close(false, false);
+  // Refused before anything is read: the file is as long as its records.
+  if (records > kMaxRecords) {
+    ReportFileError(FFileName, kMsgFileTooLarge);
+    return false;
+  }
+  if (truncated)
+    ReportFileError(FFileName, kMsgFileTruncated);
+  else if (remaining > records * recordSize + 1)
+    ReportFileError(FFileName, kMsgFileTooLarge);
+  const auto dataSize = static_cast<std::size_t>(records * recordSize);
   // The whole file is read once more in one go; one that got shorter since its size was taken
   // is being changed by another program, and nothing read from it is used.
   if (dataSize > 0) {
@@ -443,6 +465,10 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     if (status == TBlock::TStatus::Failed || status == TBlock::TStatus::Missing) {
       ReportIOError(FFileName, errorCode);
       FTableBytes.reset();
+      return false;
+    }
+    if (status == TBlock::TStatus::TooLarge) {
+      ReportFileError(FFileName, kMsgFileTooLarge);
       return false;
     }
     if (status == TBlock::TStatus::Truncated || FTableBytes->Size < headerSize ||
@@ -463,6 +489,8 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
         AddRunMessage(kMsgMemoFileNotFound, {memoName}, mlError);
       else if (status == TBlock::TStatus::Truncated)
         ReportFileError(memoName, kMsgFileTruncated);
+      else if (status == TBlock::TStatus::TooLarge)
+        ReportFileError(memoName, kMsgFileTooLarge);
       else
         ReportIOError(memoName, errorCode);
       FTableBytes.reset();
@@ -474,8 +502,19 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
 
   const std::size_t count = static_cast<std::size_t>(records);
   FRecordSize = static_cast<std::size_t>(recordSize);
-  FItemCount = static_cast<int>(count);
-  Rows.assign(count, false);
+  try {
+    Rows.assign(count, false);
+    FBadMemo.assign(count * static_cast<std::size_t>(FMemoColumnCount), false);
+  } catch (const std::bad_alloc&) {
+    ReportFileError(FFileName, kMsgFileTooLarge);
+    Rows.clear();
+    FBadMemo.clear();
+    FTableBytes.reset();
+    FMemoBytes.reset();
+    FRecords = nullptr;
+    return false;
+  }
+  FItemCount = records;
   for (std::size_t r = 0; r < count; ++r) Rows[r] = FRecords[r * FRecordSize] == 0x20;
 
   // A number column holds doubles once a record has a decimal point. Without records there is
@@ -492,8 +531,8 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     }
   }
 
-  if (const std::optional<int> firstBadMemoRow = CheckMemos()) {
-    AddRunMessage(kMsgBadMemo, {IntegerToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName},
+  if (const std::optional<std::int64_t> firstBadMemoRow = CheckMemos()) {
+    AddRunMessage(kMsgBadMemo, {Int64ToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName},
                   mlError);
   }
   return true;

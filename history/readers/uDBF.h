@@ -54,6 +54,7 @@ enum TTableFileKind : std::uint8_t {
   tkNotATable,    // no dBase header: too short, no column, a descriptor that is none (a name with
                   // control characters or none, a type that is no letter), or no end mark
   tkMemoMissing,  // a table with memo columns whose memo file is not there (MemoFileName)
+  tkNoData,       // a table whose columns are all 0 bytes wide: its rows hold nothing
 };
 
 struct TTableFileCheck {
@@ -80,9 +81,10 @@ class TDBF {
   // columns has no memo file (run message "Memo file %1 not found.", mlError) or its memo file
   // could not be read whole; no records are loaded then.
   // Size problems are reported with ReportFileError ("Row size mishmash.", "File truncated.",
-  // "File too large."); damaged memo references read as empty (HasBadMemo tells) and are
-  // reported once per table with the run message "Bad memo in row %1 of file %2." (mlError:
-  // such rows are not to be converted).
+  // "File too large."); a table of more records than rows can be numbered with (int), or one
+  // there is no memory for, is refused with "File too large." and loads no records; damaged memo
+  // references read as empty (HasBadMemo tells) and are reported once per table with the run
+  // message "Bad memo in row %1 of file %2." (mlError: such rows are not to be converted).
   bool LoadFromFile(std::string_view fileName);
   // The code page of the table's ANSI text (C and D cells, column names, the message records);
   // set it before LoadFromFile. With windows-1250 the C and D cells are taken as DOS Latin-2
@@ -97,7 +99,9 @@ class TDBF {
   // when none matches.
   PColumn FindColumn(std::string_view name) const;
 
-  int Count() const { return FItemCount; }
+  // The number of records: at most the largest int, as rows are numbered with int; a table of
+  // more is refused by LoadFromFile ("File too large.").
+  std::int64_t Count() const { return FItemCount; }
   // True when a memo reference of the record points outside the memo file: its text is lost
   // in this file, and an empty text in its place would be wrong.
   bool HasBadMemo(int row) const;
@@ -119,14 +123,14 @@ class TDBF {
   // The stored bytes of a record (deletion mark first); nullptr for an index outside the table.
   const unsigned char* Record(int row) const;
   // Checks every memo reference in record order; damaged ones read as empty.
-  std::optional<int> CheckMemos();
+  std::optional<std::int64_t> CheckMemos();
 
   std::string FFileName;
   TCharset FCharset = kDefaultCharset;
   std::vector<TColumn> FColumns;
   int FColumnCount = 0;
   TDateTime FFileDate = 0;
-  int FItemCount = 0;
+  std::int64_t FItemCount = 0;
 
   std::unique_ptr<TBlock> FTableBytes;
   std::unique_ptr<TBlock> FMemoBytes;

@@ -12,6 +12,7 @@
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
 #include "framework/platform/uCalendar.h"
+#include "history/models/uRowMessageCap.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uUser.h"
@@ -291,7 +292,7 @@ TRowColumns FindRowColumns(const TDBF& table) {
 }
 
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages) {
+                                    TParserMessages& messages, TRowMessageCap* cap) {
   if (row < 0 || row >= table.Count()) return std::nullopt;
   const TCharset charset = table.Charset();
   std::string rowNumber;
@@ -303,7 +304,8 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   // Id check, also for deleted rows.
   if (columns.ID) {
     const TVariant id = Cell(columns.ID, row);
-    if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1)) {
+    if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1) &&
+        AdmitRowMessage(cap, kKindBadId, mlWarning)) {
       AddRunMessage(kMsgBadId, {rowText(), VarToText(id, charset)}, mlWarning);
     }
   }
@@ -316,7 +318,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     std::string user = CellText(columns.UserID, row, charset);
     TrimTrailingBlanksInPlace(user);
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
-    if (messages.Count() > 0) {
+    if (messages.Count() > 0 && AdmitRowMessage(cap, kKindBadUserId, mlWarning)) {
       AddRunMessage(kMsgBadUserId, {rowText(), user}, mlWarning);
     }
   }
@@ -326,7 +328,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       columns.Subject &&
       (columns.Subject->Typ == vtMemo ? columns.Subject->Memo(row).empty()
                                       : VarToText(Cell(columns.Subject, row), charset).empty());
-  if (emptySubject) {
+  if (emptySubject && AdmitRowMessage(cap, kKindEmptyMessage, mlWarning)) {
     AddRunMessage(kMsgEmptyMessage, {rowText()}, mlWarning);
   }
 
@@ -344,7 +346,8 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       result.Event.Incoming = 1;
     } else {
       result.Event.Incoming = 0;
-      AddRunMessage(kMsgBadMessageType, {rowText(), VarToText(folder, charset)}, mlWarning);
+      if (AdmitRowMessage(cap, kKindBadMessageType, mlWarning))
+        AddRunMessage(kMsgBadMessageType, {rowText(), VarToText(folder, charset)}, mlWarning);
     }
   }
   if (columns.ExtID) {
@@ -364,7 +367,8 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     } else {
       known = MatchesDigit(ext, 0);
     }
-    if (!known) AddRunMessage(kMsgBadExtId, {rowText(), VarToText(ext, charset)}, mlWarning);
+    if (!known && AdmitRowMessage(cap, kKindBadExtId, mlWarning))
+      AddRunMessage(kMsgBadExtId, {rowText(), VarToText(ext, charset)}, mlWarning);
   }
 
   // Time.
@@ -372,7 +376,8 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     const std::string timeText = CellText(columns.Time, row, charset);
     const std::u16string s = Utf8ToUtf16(timeText);
     if (s.size() != 20 || s == std::u16string(20, u'\t')) {
-      AddRunMessage(kMsgBadTime, {rowText(), timeText}, mlWarning);
+      if (AdmitRowMessage(cap, kKindBadTime, mlWarning))
+        AddRunMessage(kMsgBadTime, {rowText(), timeText}, mlWarning);
     } else {
       const int year = TextToIntDef(Field(s, 1, 4), 2000);
       const int month = TextToIntDef(Field(s, 5, 2), 0);
@@ -388,9 +393,10 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
           date ? TryEncodeTime(hour, minute, second, millisecond) : std::nullopt;
       if (!date || !time) {
         if (date) result.DateValue = *date;
-        AddRunMessage(kMsgBadTime,
-                      {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
-                      mlError);
+        if (AdmitRowMessage(cap, kKindBadTime, mlError))
+          AddRunMessage(kMsgBadTime,
+                        {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
+                        mlError);
       } else {
         result.DateValue = *date;
         result.TimeValue = *time;
@@ -398,6 +404,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
         const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
         const std::int64_t seconds =
             days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
+        result.Reading = seconds;
         result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
       }
     }

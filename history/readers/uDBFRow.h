@@ -9,6 +9,7 @@
 #include "framework/core/uCharset.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uTypes.h"
+#include "history/models/uRowMessageCap.h"
 #include "history/models/uSection.h"
 #include "history/readers/uDBF.h"
 
@@ -41,6 +42,9 @@ struct TRowResult {
   std::uint16_t Month = 0;    // month from TIME (0 when TIME is unusable)
   TDateTime DateValue = 0;    // calendar date from TIME; 0 when not converted
   TDateTime TimeValue = 0;    // time of day from TIME; 0 when not converted
+  // The reading of TIME in seconds since 1970-01-01 00:00 as if it were UTC, also before 1970
+  // and after 2106, where Event.Time holds it modulo 2^32; 0 when not converted.
+  std::int64_t Reading = 0;
   // TIME gave a date and a time of day that exist. A row without them cannot be placed in time
   // ("Bad Time" was reported): Time, DateValue and TimeValue are no time of the message.
   bool HasTime = false;
@@ -70,9 +74,10 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
 
 // Decodes the record with the 0-based index row. Every oddity is reported with AddRunMessage
 // ("Bad Id", "Bad UserId", "Empty Message", "Bad Message Type", "Bad ExtId", "Bad Time") and the
-// best value is kept. messages is the run's parser message list; it is empty afterwards.
-// Returns nothing when the row is skipped (a deleted record, or an index outside the table).
+// best value is kept; with a cap, only as many as it admits. messages is the run's parser
+// message list; it is empty afterwards. Returns nothing when the row is skipped (a deleted
+// record, or an index outside the table).
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages);
+                                    TParserMessages& messages, TRowMessageCap* cap = nullptr);
 
 }  // namespace parlovex

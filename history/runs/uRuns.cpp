@@ -17,6 +17,7 @@
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uWriteObserver.h"
 #include "framework/platform/uFileSystem.h"
+#include "history/models/uRowMessageCap.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunState.h"
 #include "history/models/uRunTexts.h"
@@ -31,6 +32,7 @@
 #include "history/readers/uSectionReader.h"
 #include "history/runs/uRunJournal.h"
 #include "history/runs/uRunLock.h"
+#include "history/writers/uBlockedFolders.h"
 #include "history/writers/uQIPFiles.h"
 #include "history/writers/uSectionWriter.h"
 
@@ -114,6 +116,10 @@ std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table) {
     case tkMemoMissing:
       AddRunMessage(kMsgMemoFileNotFound, {check.MemoFileName}, mlError);
       return std::nullopt;
+    case tkNoData:
+      // Rows of nothing but their deletion mark would give a warning each and no message.
+      AddRunMessage(kMsgTableWithoutColumns, {source}, mlError);
+      return std::nullopt;
     case tkTable: {
       const std::vector<std::string> missing = MissingTableColumns(check.ColumnNames);
       for (const std::string& name : missing)
@@ -164,7 +170,9 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharse
   result.BaseFolder =
       Users ? Paths.TargetDirTXT : Paths.TargetDir + TableSubName(Paths.DBFSource) + "/";
   const TRowColumns columns = FindRowColumns(Table);
-  Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max(Table.Count(), 0)));
+  // Summed up when the rows are through, also when the run stops among them.
+  TRowMessageCap cap;
+  Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max<std::int64_t>(Table.Count(), 0)));
   for (int r = 0; r < Table.Count(); ++r) {
     if (!Meter.Next(static_cast<std::uint64_t>(r))) return result;
     // The text of such a row is lost in this memo file; a blank message in its place would
@@ -173,7 +181,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharse
       ++result.BadMemoRows;
       continue;
     }
-    std::optional<TRowResult> row = DecodeRow(Table, columns, r, Messages);
+    std::optional<TRowResult> row = DecodeRow(Table, columns, r, Messages, &cap);
     if (!row) continue;
     // Written at some made-up time, the message would stay there for good, beside the right one
     // once the time is mended.
@@ -189,10 +197,12 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharse
       if (!AddUserEvent(*Users, std::move(event), row->UID)) ++result.DuplicatesInTable;
       continue;
     }
-    // A reading of a known zone becomes real Unix time; the month file stays the reading's.
+    // A reading of a known zone becomes real Unix time; the month file stays the reading's. The
+    // zone is asked at the reading's own date: before 1970 its 32-bit form would name a time
+    // after 2038.
     if (Zone && row->Event.Time != 0)
-      row->Event.Time = static_cast<std::uint32_t>(
-          static_cast<std::uint64_t>(Zone->ToUnixTime(static_cast<std::int64_t>(row->Event.Time))));
+      row->Event.Time =
+          static_cast<std::uint32_t>(static_cast<std::uint64_t>(Zone->ToUnixTime(row->Reading)));
     const auto year = static_cast<std::uint8_t>(row->Year % 100);
     const auto month = static_cast<std::uint8_t>(row->Month);
     TSection* section = State.FindSection(row->UID, year, month);
@@ -214,6 +224,7 @@ TTablePathResult RunTablePath(const TRunPaths& Paths, const TDBF& Table, TCharse
     const std::int64_t time = row->Event.Time;
     if (InsertEvent(*section, std::move(row->Event), State)) result.Shifted.AddNew(key, time);
   }
+  cap.Finish();
   Meter.End();
   return result;
 }
@@ -255,10 +266,11 @@ bool ReadSourceSection(const std::string& FileName, TCharset Charset, TSection& 
 }
 
 // Merges every month file below XMLSource into the file of the same name below TargetDir, copying
-// the files the target lacks; copies that failed are added to Failed. Other XML files are left
-// out with a warning each.
+// the files the target lacks; copies that failed, or that Blocked keeps out, are added to
+// Failed. Other XML files are left out with a warning each.
 void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
-                  const TWritePlanSink* Preview, std::uint32_t& Failed, TRunMeter& Meter) {
+                  const TWritePlanSink* Preview, std::uint32_t& Failed, TRunMeter& Meter,
+                  TBlockedFolders& Blocked) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
@@ -306,6 +318,8 @@ void RunMergePath(const TRunPaths& Paths, TCharset Charset, TRunState& State,
       planned.FileName = name;
       (*Preview)(planned);
       ++State.CopiedFileCount;
+    } else if (Blocked.Blocks(target)) {
+      ++Failed;
     } else {
       // Every missing level is created, so that deeper trees are copied too; only files that
       // were really copied are counted.
@@ -500,13 +514,17 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   state.Reset();
   TTablePathResult path;
   std::uint32_t failed = 0;
+  // Folders that admit no new files, each reported once with the files it kept out.
+  TBlockedFolders blocked(toQIP ? Paths.TargetDirTXT : Paths.TargetDir);
   if (merge) {
     path.BaseFolder = Paths.TargetDir;
     if (!preview) RemoveStaleTemporaries(path.BaseFolder, runStart);
-    RunMergePath(Paths, Context.Charset, state, preview, failed, meter);
+    RunMergePath(Paths, Context.Charset, state, preview, failed, meter, blocked);
   } else {
     path = RunTablePath(Paths, table, charset, state, users.get(), messages, Context.TableTimeZone,
                         meter);
+    if (path.BadMemoRows > 0)
+      AddRunMessage(kMsgRowsWithBadMemo, {Count(path.BadMemoRows)}, mlError);
     if (path.BadTimeRows > 0)
       AddRunMessage(kMsgRowsWithoutTime, {Count(path.BadTimeRows)}, mlError);
   }
@@ -543,11 +561,12 @@ TRunResult RunProcedure(int Tag, const TRunContext& Context) {
   if (!merge && !preview && bounds.Holds(path.BaseFolder))
     RemoveStaleTemporaries(path.BaseFolder, runStart);
   if (toQIP)
-    tally =
-        WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser, {}, &meter);
+    tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, preview, counters.AddedByUser, {},
+                          &meter, &blocked);
   else
-    WriteChangedSections(state, path.BaseFolder, merge, &tally, preview, &meter);
+    WriteChangedSections(state, path.BaseFolder, merge, &tally, preview, &meter, &blocked);
   failed += tally.Failed;
+  blocked.Report();
   ReportFailedWrites(failed);
   result.ReadFileCount = readFiles;
   // What reached the disk; a preview counts what it would add.
@@ -650,8 +669,10 @@ TRunResult MergeQipProcedure(const TRunContext& Context) {
   if (counters.RepairedCount > 0)
     AddRunMessage(kMsgRepairedMessages, {Count(counters.RepairedCount)}, mlInformation);
   if (!plan.Sink()) RemoveStaleTemporaries(Paths.TargetDirTXT, runStart);
+  TBlockedFolders blocked(Paths.TargetDirTXT);
   const TWriteTally tally = WriteQIPFiles(*users, Paths.TargetDirTXT, true, plan.Sink(),
-                                          counters.AddedByUser, {}, &meter);
+                                          counters.AddedByUser, {}, &meter, &blocked);
+  blocked.Report();
   result.ReadFileCount = counters.ReadFileCount;
   result.AddedCount = plan.Sink() ? counters.AddedCount : tally.Added;
   result.DuplicateCount = counters.DuplicateCount;

@@ -125,8 +125,9 @@ struct TRunResult {
   // Another run held the target and WaitForTarget was false: nothing was written and no target
   // file read (a table run has read its table).
   bool TargetBusy = false;
-  // The table is none the run can convert (no dBase table, its memo file missing, columns
-  // missing, not loaded whole); it was reported and nothing was created, read or written.
+  // The table is none the run can convert (no dBase table, no column that holds data, its memo
+  // file missing, columns missing, too large, not loaded whole); it was reported and nothing was
+  // created, read or written.
   bool InputRejected = false;
 };
 
@@ -160,7 +161,12 @@ TRunResult RunForTag(int Tag, const TRunContext& Context);
 // cut while read) is not converted and nothing is written. The table runs check and load the
 // table before anything else: a file that is no message table is reported, and nothing is
 // created (no target folder, no lock file). Rows that cannot be placed in time are reported,
-// counted (BadTimeRowCount, "%1 rows without a valid time were not converted.") and not converted.
+// counted (BadTimeRowCount, "%1 rows without a valid time were not converted.") and not converted;
+// so are rows whose memo reference is damaged (BadMemoRowCount, "%1 rows with a bad memo were
+// not converted."). The messages of single rows show the first few of each kind and then one sum
+// ("%1: ... and %2 more rows like it."). A folder the run cannot write in is reported once, with
+// the files it kept out ("%1 cannot be written (%2): %3 files in it were not written."), and
+// those files are not tried.
 // A number a history file or the contact list holds that is not a whole number within its bounds
 // is an error of that file (named with its line): a target file is then kept as a backup before
 // it is replaced, a contact list is not used.

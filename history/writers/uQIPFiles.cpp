@@ -17,8 +17,11 @@ namespace parlovex {
 TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool TargetsRead,
                           const TWritePlanSink* Preview,
                           const std::vector<std::uint32_t>& AddedByUser,
-                          const TQIPTextOptions& Options, TRunMeter* Meter) {
+                          const TQIPTextOptions& Options, TRunMeter* Meter,
+                          TBlockedFolders* Blocked) {
   TWriteTally tally;
+  TBlockedFolders own(TargetDirTXT);
+  TBlockedFolders& blocked = Blocked ? *Blocked : own;
   TRunMeter silent;
   TRunMeter& meter = Meter ? *Meter : silent;
   meter.Begin(TargetsRead ? rpWritingFiles : rpMerging, Users.Count());
@@ -50,6 +53,10 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       (*Preview)(planned);
       continue;
     }
+    if (blocked.Blocks(fileName)) {
+      ++tally.Failed;
+      continue;
+    }
     // A target that did not read as QIP history is kept before it is replaced; when that
     // fails it stays as it is.
     if (user.TargetReadFailed && existed) {
@@ -75,6 +82,7 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
   }
   meter.End();
   if (Preview) return tally;
+  own.Report();
   const auto count = static_cast<std::int64_t>(i);
   AddRunMessage(std::string(kMsgWriting) + Int64ToText(count, 0, nkLocale) +
                     std::string(kMsgTxtFilesTo) + TargetDirTXT,

@@ -101,7 +101,8 @@ bool KeepBackup(const std::string& Path) {
 
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TWriteTally* Tally,
-                                   const TWritePlanSink* Preview, TRunMeter* Meter) {
+                                   const TWritePlanSink* Preview, TRunMeter* Meter,
+                                   TBlockedFolders* Blocked) {
   if (Preview) {
     PreviewChangedSections(State, BaseFolder, UseStoredNames, *Preview, Tally);
     return 0;
@@ -120,6 +121,8 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
     for (const TSection& Section : State.Sections()) Due += Section.Changed ? 1 : 0;
   } else {
     const std::string Base(BaseFolder);
+    TBlockedFolders Own(Base);
+    TBlockedFolders& Unwritable = Blocked ? *Blocked : Own;
     // Each folder is made sure of once; many sections share one.
     std::unordered_set<std::string> Folders;
     std::uint64_t Done = 0;
@@ -131,6 +134,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
           Base + (UseStoredNames ? Section.FileName : SectionFileName(Section));
       // Neither a file nor a missing folder is made through a link leading out of the target.
       if (!WriteStaysInTarget(Path)) continue;
+      if (Unwritable.Blocks(Path)) continue;
       const std::size_t Slash = Path.rfind('/');
       if (Slash != std::string::npos) {
         std::string Folder = Path.substr(0, Slash + 1);

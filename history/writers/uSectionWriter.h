@@ -9,6 +9,7 @@
 #include "history/models/uRunProgress.h"
 #include "history/models/uRunState.h"
 #include "history/models/uSection.h"
+#include "history/writers/uBlockedFolders.h"
 #include "history/writers/uWritePlan.h"
 
 namespace parlovex {
@@ -31,10 +32,12 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // written.
 // With Preview nothing is written and nothing reported: every file that would change goes to
 // Preview instead. Meter (optional) goes through the sections as the phase "Writing files" and
-// may stop between two files.
+// may stop between two files. A file whose folder admits no new files is not tried but counted
+// against that folder in Blocked (the run's, reported by the run), or else in a list of its own
+// that is reported before "Writing".
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TWriteTally* Tally = nullptr,
                                    const TWritePlanSink* Preview = nullptr,
-                                   TRunMeter* Meter = nullptr);
+                                   TRunMeter* Meter = nullptr, TBlockedFolders* Blocked = nullptr);
 
 }  // namespace parlovex

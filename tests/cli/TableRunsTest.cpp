@@ -217,6 +217,97 @@ TEST_F(TableRunsTest, RowsWithoutAValidTimeAreNotConverted) {
   }
 }
 
+// A table padded behind its rows with thousands of empty records (a sparse file, as a program
+// that made room for rows leaves it): each kind of row message is shown for the first rows and
+// then summed up once with the exact number of the rest, in the output and in the log; rows with
+// a bad memo and rows without a valid time are counted in the closing lines. A second run adds
+// nothing and rewrites nothing.
+TEST_F(TableRunsTest, RowMessagesOfAPaddedTableAreCappedAndSummedUp) {
+  constexpr int kPadding = 5000;
+  std::vector<IcqMessage> rows = {Row(4, "2004030112:00:00.000", "Good"),
+                                  Row(5, "2004031512:00:00.000", "Good too")};
+  for (int r = 0; r < 12; ++r) rows.push_back(Row(4, "2004023012:00:00.000", "February 30"));
+  DbfWriter writer = IcqMessageTable(rows);
+  // Rows 15 to 17: a live row whose ALL memo lies far beyond the memo file.
+  for (int r = 15; r <= 17; ++r) {
+    const auto padLeft = [](std::string text, std::size_t width) {
+      return std::string(width - text.size(), ' ') + text;
+    };
+    const auto padRight = [](std::string text, std::size_t width) {
+      return text + std::string(width - text.size(), ' ');
+    };
+    writer.AddRawRecord(" " + padLeft(std::to_string(r), 10) + padRight("555", 20) +
+                        std::string(4, '\0') + padLeft("4", 5) + padRight("{0}", 38) +
+                        padLeft("0", 5) + "2004031512:00:00.000" + "F" +
+                        std::string{'\xFF', '\xFF', '\xFF', '\0'} + std::string(4, '\0'));
+  }
+  const std::size_t written = rows.size() + 3;
+  writer.SetRecordCount(static_cast<std::uint32_t>(written + kPadding));
+  writer.SetEndOfFileMark(false);
+  fs::create_directories(dir.path() / "ICQ");
+  const std::string table = writer.Write(Path("ICQ/Messages42.dbf"));
+  const std::uintmax_t size = fs::file_size(table);
+  fs::resize_file(table, size + std::uintmax_t{kPadding} * writer.RecordSize());
+  const std::string target = Path("out") + "/";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto before = Snapshot("out");
+    const TCliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", target});
+    EXPECT_EQ(r.Code, 1) << r.Err;
+    std::size_t badIds = 0;
+    std::size_t badTimes = 0;
+    for (const std::string& line : r.Messages) {
+      if (line.starts_with("Warning\tBad Id (")) ++badIds;
+      if (line.starts_with("Error\tBad Time (")) ++badTimes;
+    }
+    EXPECT_EQ(badIds, 10u);
+    EXPECT_EQ(badTimes, 10u);
+    for (const std::string& line :
+         {std::string("Warning\t'Bad Id': ... and '4990' more rows like it."),
+          std::string("Error\t'Bad Time': ... and '2' more rows like it."),
+          "Error\tBad memo in row '15' of file '" + table + "'.",
+          std::string("Error\t'3' rows with a bad memo were not converted."),
+          std::string("Error\t'12' rows without a valid time were not converted."),
+          "Information\tAdded '" + std::string(run == 0 ? "2" : "0") + "' messages"})
+      EXPECT_EQ(CountOf(r.Messages, line), 1u) << line << "\n" << r.Out;
+    EXPECT_LT(r.Messages.size(), 40u) << r.Out;
+    EXPECT_NE(r.Err.find(", 15 rows not converted, 11 warnings, 14 errors, "), std::string::npos)
+        << r.Err;
+    const auto after = Snapshot("out");
+    ASSERT_EQ(after.size(), 1u);  // both good rows are of March 2004
+    if (run == 1) {
+      EXPECT_EQ(after, before);
+    }
+  }
+  std::string log;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path() / "appdata"))
+    if (e.path().extension() == ".log") log += ReadAll(e.path());
+  std::size_t loggedBadIds = 0;
+  for (std::size_t at = log.find("\tBad Id ("); at != std::string::npos;
+       at = log.find("\tBad Id (", at + 1))
+    ++loggedBadIds;
+  EXPECT_EQ(loggedBadIds, 20u);  // two runs
+  EXPECT_NE(log.find("'Bad Id': ... and '4990' more rows like it."), std::string::npos);
+}
+
+// A table whose header counts more rows than this program can number, on a sparse file long
+// enough to hold them, is refused before its rows are read: an error, nothing written.
+TEST_F(TableRunsTest, ATableTooLargeForThisProgramIsRefused) {
+  DbfWriter writer = IcqMessageTable({});
+  writer.SetRecordCount(0x80000000u);
+  writer.SetEndOfFileMark(false);
+  fs::create_directories(dir.path() / "ICQ");
+  const std::string table = writer.Write(Path("ICQ/Messages42.dbf"));
+  dir.write("ICQ/Messages42.fpt", writer.MemoBytes());
+  fs::resize_file(table, fs::file_size(table) + std::uintmax_t{0x80000000u} * writer.RecordSize());
+  const TCliResult r = Run({"convert-dbf-xml", "--dbf", table, "--target", Path("out")});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Messages, std::vector<std::string>{"Information\tReading '" + table + "'."});
+  EXPECT_NE(r.Err.find("parlovex-cli: error: File too large.: '" + table + "'"), std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(Snapshot("out").empty());
+}
+
 // A --dbf that is no ICQ message table is a usage error: nothing is created, not the target
 // folder, not its lock file, not the log.
 TEST_F(TableRunsTest, AnInputThatIsNoMessageTableCreatesNothing) {
@@ -232,6 +323,11 @@ TEST_F(TableRunsTest, AnInputThatIsNoMessageTableCreatesNothing) {
   const std::string noMemo =
       dir.write("in/Messages2.dbf", IcqMessageTable({Row(4, "2004031512:00:00.000", "Hello")})
                                         .TableBytes());  // no .fpt beside it
+  std::vector<DbfField> noWidth = IcqMessageFields();
+  for (DbfField& field : noWidth) field.Width = 0;
+  DbfWriter emptyRows(noWidth);
+  for (int r = 0; r < 3; ++r) emptyRows.AddRawRecord(" ");
+  const std::string noData = emptyRows.Write(Path("in/Messages3.dbf"));
   struct TCase {
     std::string Table;
     std::string Error;
@@ -243,6 +339,7 @@ TEST_F(TableRunsTest, AnInputThatIsNoMessageTableCreatesNothing) {
        "table file '" + noColumns + "' is no ICQ message table: it lacks the columns EXTID, ALL2"},
       {noMemo,
        "memo file '" + Path("in/Messages2.fpt") + "' of table file '" + noMemo + "' not found"},
+      {noData, "table file '" + noData + "' has no columns that hold data"},
   };
   const auto inputs = Snapshot("in", ssFilesAndFolders);
   const auto appData = Snapshot("appdata", ssFilesAndFolders);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "framework/core/uMsg.h"
 #include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
@@ -240,6 +242,27 @@ TEST_F(DBFTest, HugeRecordCountLoadsTheRecordsPresent) {
   EXPECT_EQ(dbf.Count(), 1);
 }
 
+// A header counting more records than int can number, on a file long enough to hold them
+// (sparse: the file system stores none of its zero bytes), is refused before anything is read;
+// so is the header's largest count.
+TEST_F(DBFTest, MoreRecordsThanIntCanNumberAreRefusedAtOnce) {
+  for (const std::uint32_t count : {0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(count);
+    ResetMessageList();
+    DbfWriter writer({{"A", 'C', 1}});
+    writer.SetRecordCount(count);
+    writer.SetEndOfFileMark(false);
+    const std::string path = writer.Write(dir.dir() + "huge.dbf");
+    const std::uint64_t size = writer.TableBytes().size() + std::uint64_t{count} * 2;
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    TDBF dbf;
+    EXPECT_FALSE(dbf.LoadFromFile(path));
+    EXPECT_EQ(Reports(), std::vector<std::string>{"File too large."});
+    EXPECT_EQ(dbf.Count(), 0);
+    EXPECT_TRUE(dbf.Rows.empty());
+  }
+}
+
 TEST_F(DBFTest, DescriptorListWithoutEndMark) {
   DbfWriter writer({{"A", 'C', 4}, {"B", 'C', 4}});
   std::string bytes = writer.TableBytes();
@@ -387,6 +410,11 @@ TEST_F(DBFTest, CheckTableFileTellsTablesFromOtherFiles) {
       {"text with CR at 64", sentence + "." + line, false, tkNotATable, {}},
       {"UTF-16 text", wideText, false, tkNotATable, {}},
       {"no column", plainBytes.substr(0, 32) + "\x0D", false, tkNotATable, {}},
+      {"columns of no width",
+       DbfWriter({{"ID", 'N', 0}, {"ALL", 'M', 0}}).TableBytes(),
+       false,
+       tkNoData,
+       {"ID", "ALL"}},
       {"no end mark", plainBytes.substr(0, 32 + 64), false, tkNotATable, {}},
       {"type no letter",
        plainBytes.substr(0, 43) + "c" + plainBytes.substr(44),
