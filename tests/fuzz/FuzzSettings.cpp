@@ -51,6 +51,22 @@ bool Equal(const T& a, const T& b) {
   return a == b;
 }
 
+// The same day and millisecond: a reading of a time beyond a day ("37:00") is a sum that the
+// written form holds only to the millisecond.
+bool SameMoment(TDateTime a, TDateTime b) {
+  const auto split = [](TDateTime value) {
+    const double whole = std::trunc(value);
+    std::array<std::int64_t, 2> dayAndMs{static_cast<std::int64_t>(whole),
+                                         std::llround(std::fabs(value - whole) * 86'400'000.0)};
+    if (dayAndMs[1] >= 86'400'000) {
+      dayAndMs[1] -= 86'400'000;
+      ++dayAndMs[0];
+    }
+    return dayAndMs;
+  };
+  return split(a) == split(b);
+}
+
 bool SameFloat(double a, double b) {
   return a == b || (std::isnan(a) && std::isnan(b));
 }
@@ -88,7 +104,7 @@ void TypedReaders(TDIniFile& ini, const std::string& s, const std::string& k) {
   RoundTrip<TDateTime>(
       ini, s, k, "date and time", [&] { return ini.ReadDateTime(s, k, 1); },
       [&](TDateTime v) { ini.WriteDateTime(s, k, v); },
-      [](TDateTime a, TDateTime b) { return a == b || (a == 0 && b == 1); });
+      [](TDateTime a, TDateTime b) { return SameMoment(a, b) || (a == 0 && b == 1); });
   // A time of more than a day is a duration, which the time of day cannot hold.
   RoundTrip<TDateTime>(
       ini, s, k, "time of day", [&] { return ini.ReadTime(s, k, 0.25); },
