@@ -4,11 +4,13 @@
 #
 #   tools/fuzz.sh [SECONDS] [TARGET...]
 #
-# Seeds come from tests/fuzz/corpus/<target>/; inputs found during a run are kept in
-# build-fuzz/corpus/<target>/ and crashing inputs in build-fuzz/artifacts/<target>/. Exits
-# non-zero when a target finds a crash, a leak, a timeout or a failed check.
+# Seeds come from tests/fuzz/corpus/<target>/ and are only read. Inputs found during a run are
+# kept outside the repository in FUZZ_CORPUS/<target>/, so that every run goes on from what the
+# runs before it found; crashing inputs go to build-fuzz/artifacts/<target>/. Exits non-zero when
+# a target finds a crash, a leak, a timeout or a failed check.
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_JOBS (build jobs, default 2),
-# TMPDIR (scratch files of the targets, default /dev/shm).
+# FUZZ_CORPUS (kept corpora, default ${XDG_CACHE_HOME:-~/.cache}/parlovex-fuzz), TMPDIR (scratch
+# files of the targets, default /dev/shm).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,10 +20,12 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds == 0)); then
   echo "usage: tools/fuzz.sh [SECONDS] [TARGET...]" >&2
   exit 2
 fi
-all_targets=(table xml_section qip contacts text_file number date_time)
+all_targets=(table xml_section qip contacts text_file number date_time settings dictionary
+  cli_options params version_text time_zone hand_over)
 targets=("${@:-${all_targets[@]}}")
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-2}
+corpora=${FUZZ_CORPUS:-${XDG_CACHE_HOME:-$HOME/.cache}/parlovex-fuzz}
 
 tools/install-deps.sh fuzz
 
@@ -44,7 +48,7 @@ for target in "${targets[@]}"; do
     failed+=("$target")
     continue
   fi
-  work="$build/corpus/$target"
+  work="$corpora/$target"
   artifacts="$build/artifacts/$target/"
   mkdir -p "$work" "$artifacts"
   log="$build/fuzz_$target.log"
@@ -53,6 +57,7 @@ for target in "${targets[@]}"; do
       -print_final_stats=1 -artifact_prefix="$artifacts" "$work" "tests/fuzz/corpus/$target" \
       >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$log" | tail -2 || true
+    echo "   corpus: $(find "$work" -type f | wc -l) inputs in $work"
   else
     echo "fuzz_$target FAILED (log: $log, inputs: $artifacts)"
     grep -E "ERROR|Fuzz check failed|runtime error|SUMMARY" "$log" | head -5 || true

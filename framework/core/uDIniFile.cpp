@@ -412,10 +412,11 @@ void TDIniFile::WriteBool(std::string_view section, std::string_view ident, bool
   WriteString(section, ident, value ? "1" : "0");
 }
 
-Extended TDIniFile::ReadExtended(std::string_view section, std::string_view ident, Extended def) {
+Extended TDIniFile::ReadExtended(std::string_view section, std::string_view ident, Extended def,
+                                 Extended limit) {
   const std::string* text = FindValue(section, ident);
   if (text == nullptr || text->empty()) return def;
-  return TextToExtended(*text, false, nullptr, -1.1e4932L, def, 1.1e4932L);
+  return TextToExtended(*text, false, nullptr, -limit, def, limit);
 }
 
 TDateTime TDIniFile::ReadDate(std::string_view section, std::string_view ident, TDateTime def) {

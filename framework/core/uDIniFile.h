@@ -141,10 +141,12 @@ class TDIniFile : public TDFile {
       return value < 0 ? T{0} : static_cast<T>(value);
     }
   }
-  // A malformed value raises EConvertError.
+  // A malformed value, or one beyond the type's range, raises EConvertError (an infinity would
+  // be written back as a text that no reader takes).
   template <std::floating_point T>
   T ReadNum(std::string_view section, std::string_view ident, T def) {
-    return static_cast<T>(ReadExtended(section, ident, static_cast<Extended>(def)));
+    return static_cast<T>(ReadExtended(section, ident, static_cast<Extended>(def),
+                                       static_cast<Extended>(std::numeric_limits<T>::max())));
   }
   template <std::integral T>
   requires(!std::same_as<T, bool>) void WriteNum(std::string_view section, std::string_view ident,
@@ -257,7 +259,8 @@ class TDIniFile : public TDFile {
     TRWOptions Procedure;
   };
 
-  Extended ReadExtended(std::string_view section, std::string_view ident, Extended def);
+  Extended ReadExtended(std::string_view section, std::string_view ident, Extended def,
+                        Extended limit);
   void EnsureLoaded();
   bool Load(bool appendToLoaded);
   void CallProcedures(bool save);

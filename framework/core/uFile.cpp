@@ -430,7 +430,9 @@ bool TFile::DetectCharset() {
 bool TFile::ContentIsUtf8() {
   constexpr std::size_t kPiece = 1 << 20;
   std::string pending;
-  std::vector<char> block(kPiece);
+  // No larger than the content: most files are far smaller than a piece, and a block of a
+  // piece's size would cost more to clear than the file costs to read.
+  std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(FFileSize, kPiece)));
   std::int64_t left = FFileSize;
   bool beyondAscii = false;
   while (left > 0) {
@@ -608,6 +610,9 @@ bool TFile::LoadBlock() {
   FBufEnd = std::min(FBufStart + FBufferSize - 1, FFileSize - 1);
   FBufDataEnd = FBufStart;
   const std::size_t want = static_cast<std::size_t>(FBufEnd - FBufStart + 1);
+  // The buffer holds what the window needs, up to FBufferSize: a small file gets a small one,
+  // which grows when the file has grown by writing.
+  if (FBuffer.size() < want) FBuffer.resize(want);
   bool ok = SysSeek(FFileBegin + FBufStart);
   if (ok) {
     FFilePos = FBufStart;
@@ -629,7 +634,6 @@ bool TFile::LoadBlock() {
 bool TFile::ReadlnNoConversion(std::string& line) {
   line.clear();
   if (!Opened() || Eof()) return false;
-  if (FBuffer.empty()) FBuffer.resize(static_cast<std::size_t>(FBufferSize));
   const bool wide = FCharset == fcUTF16LE;
   while (!Eof()) {
     if (FFilePos < FBufStart || FFilePos > FBufEnd) {
@@ -731,7 +735,9 @@ bool TFile::ReadlnAnsi(std::string& line) {
 bool TFile::WriteNoConversion(std::string_view bytes) {
   if (!Opened()) return false;
   if (bytes.empty()) return true;
-  if (FBuffer.empty()) FBuffer.resize(static_cast<std::size_t>(FBufferSize));
+  // A window opened by writing spans FBufferSize; one loaded by reading may be smaller.
+  if (FBuffer.size() < static_cast<std::size_t>(FBufferSize))
+    FBuffer.resize(static_cast<std::size_t>(FBufferSize));
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (FFilePos < FBufStart || FFilePos > FBufEnd) {

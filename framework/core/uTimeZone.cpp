@@ -234,11 +234,13 @@ std::optional<TTimeZone> TTimeZone::Load(std::string_view Name, std::string_view
   if (folder.back() != '/') folder += '/';
   std::ifstream in(folder + std::string(Name), std::ios::binary);
   if (!in) return std::nullopt;
-  // Zone files are a few kilobytes; anything far larger is not one.
+  // Zone files are a few kilobytes; anything far larger is not one. Read to the end in pieces,
+  // so that only what the file holds is allocated.
+  constexpr std::size_t kMaxZoneFile = 1 << 20;
   std::string bytes;
-  bytes.resize(1 << 20);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  char piece[4096];
+  while (bytes.size() < kMaxZoneFile && in.read(piece, sizeof piece).gcount() > 0)
+    bytes.append(piece, static_cast<std::size_t>(in.gcount()));
   return FromTZif(bytes);
 }
 

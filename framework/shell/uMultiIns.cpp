@@ -23,7 +23,6 @@ namespace parlovex {
 
 namespace {
 
-constexpr qsizetype kHeaderBytes = 4;
 // A socket address holds 108 bytes with the terminating zero; keep a margin.
 constexpr std::size_t kMaxSocketPath = 100;
 // Generous waits: a start must not give up on a busy machine, and a running instance that is
@@ -69,17 +68,15 @@ void AcceptConnection(QLocalSocket* socket) {
   QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
   QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
     buffer->append(socket->readAll());
-    if (buffer->size() < kHeaderBytes) return;
-    const auto* head = reinterpret_cast<const unsigned char*>(buffer->constData());
-    const std::uint32_t length = (std::uint32_t{head[0]} << 24) | (std::uint32_t{head[1]} << 16) |
-                                 (std::uint32_t{head[2]} << 8) | std::uint32_t{head[3]};
-    if (length > kMaxHandOverBytes || buffer->size() > kHeaderBytes + qsizetype{length}) {
+    THandOverRead read = ReadHandOver(
+        std::string_view(buffer->constData(), static_cast<std::size_t>(buffer->size())));
+    if (read.State == THandOverState::hsRefused) {
       MainLogAdd("A command line handed over was too long and is ignored.", mlWarning);
       socket->abort();
       return;
     }
-    if (buffer->size() < kHeaderBytes + qsizetype{length}) return;
-    std::string line(buffer->constData() + kHeaderBytes, length);
+    if (read.State == THandOverState::hsIncomplete) return;
+    std::string line = std::move(read.Line);
     QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
     socket->disconnectFromServer();
     // Read outside the socket's signal, so that a dialog opened by a parameter does not run
@@ -149,27 +146,9 @@ std::string InstanceSocketPath() {
   return InstanceFolder() + InstanceName();
 }
 
-std::string_view LimitHandOver(std::string_view line) {
-  if (line.size() <= kMaxHandOverBytes) return line;
-  std::size_t cut = 0;
-  bool inQuotes = false;
-  for (std::size_t i = 0; i <= kMaxHandOverBytes; ++i) {
-    if (line[i] == '"') inQuotes = !inQuotes;
-    if (line[i] == ' ' && !inQuotes) cut = i;
-  }
-  return line.substr(0, cut);
-}
-
 QByteArray HandOverMessage(std::string_view line) {
-  const auto length = static_cast<std::uint32_t>(line.size());
-  QByteArray message;
-  message.reserve(kHeaderBytes + static_cast<qsizetype>(line.size()));
-  message.append(static_cast<char>((length >> 24) & 0xFF));
-  message.append(static_cast<char>((length >> 16) & 0xFF));
-  message.append(static_cast<char>((length >> 8) & 0xFF));
-  message.append(static_cast<char>(length & 0xFF));
-  message.append(line.data(), static_cast<qsizetype>(line.size()));
-  return message;
+  const std::string message = HandOverBytes(line);
+  return QByteArray(message.data(), static_cast<qsizetype>(message.size()));
 }
 
 bool InitInstance(const std::string& commandLine) {

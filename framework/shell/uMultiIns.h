@@ -10,13 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/uHandOver.h"
+
 class QWidget;
 
 namespace parlovex {
-
-// The longest command line handed over; a longer one is cut after its last whole token that
-// fits.
-inline constexpr std::size_t kMaxHandOverBytes = 32 * 1024;
 
 // True when this process is the first instance (it now listens for later starts), also when the
 // socket could not be set up (reported as an error; start-up goes on). False when another
@@ -43,10 +41,7 @@ std::string InstanceSocketPath();
 // not fit in a socket address, "Parlovex-" + a hash of user and path instead.
 std::string InstanceNameFor(std::string_view exePath, std::string_view user,
                             std::size_t folderLength);
-// The line cut to at most kMaxHandOverBytes, at a space outside quotes so that only whole
-// tokens are kept.
-std::string_view LimitHandOver(std::string_view line);
-// The message sent over the socket: a 4-byte big-endian length, then the line.
+// The message sent over the socket (HandOverBytes).
 QByteArray HandOverMessage(std::string_view line);
 
 }  // namespace parlovex

@@ -1,6 +1,12 @@
 // The QIP text history reader: a file read into one contact's history, written as QIP text the
 // way the runs write a new target file (the encoding decided by MergeQIPTarget), read back and
-// written again; both written files must be byte-identical.
+// written again; both written files must be byte-identical. Then the file merged into an existing
+// target file of the contact as merge-qip merges it: no source message and no message of the
+// target is lost, the written target reads back with every message, and merging the same source
+// again adds nothing.
+//
+// Input: the source file's bytes, optionally followed by kTargetMark and the existing target
+// file's bytes. Without the mark the source is merged into a target holding the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,12 +16,55 @@
 #include "history/models/uQIPTarget.h"
 #include "history/models/uUser.h"
 
+namespace {
+
+using namespace parlovex;
+
+constexpr std::string_view kTargetMark = "\n--target--\n";
+
+void CheckMerge(const std::string& source, std::string_view targetBytes) {
+  const std::string target = fuzz::WriteScratchFile("target.txt", targetBytes);
+  TUser fromSource(123456, "Contact");
+  fromSource.FromQIP(source);
+  TUser fromTarget(123456, "Contact");
+  fromTarget.FromQIP(target);
+
+  TUser merged(123456, "Contact");
+  merged.FromQIP(source);
+  const TQIPTargetCounts counts = MergeQIPTarget(merged, target, UserName, {});
+  for (std::size_t i = 0; i < fromSource.Count(); ++i) {
+    if (!merged.Contains(fromSource.Event(i)))
+      fuzz::Fail("a source message is missing after the merge", fromSource.Event(i).Text);
+  }
+  for (std::size_t i = 0; i < fromTarget.Count(); ++i) {
+    if (!merged.Contains(fromTarget.Event(i)))
+      fuzz::Fail("a message of the target is lost by the merge", fromTarget.Event(i).Text);
+  }
+  if (counts.Added > fromSource.Count()) fuzz::Fail("more messages added than the source has");
+  WriteQIPTarget(merged, target, UserName);
+
+  TUser back(123456, "Contact");
+  if (merged.Count() > 0 && !back.FromQIP(target)) fuzz::Fail("the merged target does not open");
+  if (back.Count() != merged.Count()) {
+    fuzz::Fail("the merged target reads back with another count", fuzz::ReadWholeFile(target));
+  }
+  TUser again(123456, "Contact");
+  again.FromQIP(source);
+  const TQIPTargetCounts second = MergeQIPTarget(again, target, UserName, {});
+  if (second.Added != 0) {
+    fuzz::Fail("merging the same source again adds messages", fuzz::ReadWholeFile(target));
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace parlovex;
   fuzz::QuietRun();
   UserName = "Me";
-  const std::string source = fuzz::WriteScratchFile(
-      "source.txt", std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t mark = input.find(kTargetMark);
+  const std::string_view sourceBytes = input.substr(0, mark);
+  const std::string source = fuzz::WriteScratchFile("source.txt", sourceBytes);
 
   TUser user(123456, "Contact");
   if (!user.FromQIP(source)) return 0;
@@ -42,5 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (firstBytes != secondBytes) {
     fuzz::Fail("written, read and written again differs", firstBytes + "\n<->\n" + secondBytes);
   }
+
+  CheckMerge(source, mark == std::string_view::npos ? sourceBytes
+                                                    : input.substr(mark + kTargetMark.size()));
   return 0;
 }

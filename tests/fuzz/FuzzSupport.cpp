@@ -7,7 +7,9 @@
 #include <iterator>
 
 #include "framework/core/uCharset.h"
+#include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
+#include "framework/core/uParams.h"
 #include "history/models/uRunMessage.h"
 
 namespace parlovex::fuzz {
@@ -56,7 +58,50 @@ std::string Escaped(std::string_view bytes) {
   return out;
 }
 
+std::vector<std::string>& ParamCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+void EnsureWindowParams() {
+  static const bool registered = [] {
+    ClearParams();
+    StartMainLog(ScratchPath("main.log"), "");
+    for (const char* name : {"Help", "Minimized", "Exit"}) {
+      RegisterParam(name, name, [name](std::string_view value, std::size_t) {
+        ParamCalls().push_back(std::string(name) + "=" + std::string(value));
+      });
+    }
+    return true;
+  }();
+  (void)registered;
+  ParamCalls().clear();
+  MainLog->SetLoggingLevel(mlNone);
+}
+
+std::vector<std::string> TakeParamCalls() {
+  std::vector<std::string> calls = std::move(ParamCalls());
+  ParamCalls().clear();
+  calls.push_back("Log level " + std::to_string(static_cast<int>(MainLog->LoggingLevel())));
+  MainLog->SetLoggingLevel(mlNone);
+  return calls;
+}
+
 }  // namespace
+
+std::vector<std::string> ReadWindowCommandLine(std::string_view line) {
+  EnsureWindowParams();
+  ReadCommandLine(line);
+  return TakeParamCalls();
+}
+
+std::vector<std::string> ProcessWindowParams(const std::vector<std::string>& tokens) {
+  EnsureWindowParams();
+  for (const std::string& token : tokens) {
+    if (token.size() >= 2) ProcessParam(token);
+  }
+  return TakeParamCalls();
+}
 
 void QuietRun() {
   SetRunMessageSink({});

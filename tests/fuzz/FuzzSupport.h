@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parlovex::fuzz {
 
@@ -22,6 +23,17 @@ std::string ScratchPath(std::string_view name);
 void RemoveScratchFile(std::string_view name);
 // The whole content of a file; empty when it does not exist.
 std::string ReadWholeFile(const std::string& path);
+
+// The window's parameter table: "Log" as the log registers it, then "Help", "Minimized" and
+// "Exit", which here only record their calls. The log is started on first use (in the scratch
+// folder) and kept at level None between lines, so that it writes nothing.
+//
+// Reads a whole command line (ReadCommandLine) and returns the calls in order, "Name=value",
+// followed by the log level the line left behind.
+std::vector<std::string> ReadWindowCommandLine(std::string_view line);
+// The same for tokens given one by one to ProcessParam, tokens shorter than two bytes skipped as
+// ReadCommandLine skips them.
+std::vector<std::string> ProcessWindowParams(const std::vector<std::string>& tokens);
 
 // Prints what went wrong (with the offending bytes escaped) and aborts, which libFuzzer records
 // as a crash together with the input.

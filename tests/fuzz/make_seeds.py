@@ -66,6 +66,112 @@ def histories():
         b'(1:2 3.4.5)\r\nx\r\n--------------------------------------<-\r\n\r\n\r\n')
 
 
+def merges():
+    # A source and an existing target of the same contact or month, separated by the mark.
+    mark = b'\n--target--\n'
+    qip_source = rd('samples/qip/source/115838.txt')
+    for p in glob.glob('samples/qip/target/*.txt'):
+        put('qip', 'merge-' + os.path.basename(p), rd('samples/qip/source/' + os.path.basename(p))
+            + mark + rd(p) if os.path.exists('samples/qip/source/' + os.path.basename(p))
+            else qip_source + mark + rd(p))
+    for p in glob.glob('samples/xml/target/**/*.xml', recursive=True):
+        src = p.replace('/target/', '/source/')
+        if os.path.exists(src):
+            put('xml_section', 'merge-' + os.path.basename(p), rd(src) + mark + rd(p))
+
+
+def settings():
+    put('settings', 'options.ini',
+        b'\r\n[Options]\r\nLanguage=Czech\r\nLastUpdate=2011-05-04 09:05:07.250\r\n'
+        b'Check=1\r\nSpin=-12\r\nFloat=2.5\r\nCombo=two\r\nString=a=b\r\nStrings=a\\nb\\t\\\\\r\n'
+        b'Time=3600000\r\nColor=clBtnFace\r\nViewSplashScreen=0\r\n\r\n'
+        b'[Global Options]\r\nDesktopIcon=0\r\nWindowBackgroundColor=-16777201\r\n'
+        b'CheckForUpdateDaysPeriod=400\r\n\r\n[Statistics]\r\nRunCount=3\r\nReadBytes=12,345\r\n')
+    put('settings', 'typed.ini',
+        b'[Form]\nPosition=-10;20\nState=wsMaximized\nOther=2\nDate=2004-02-29\nTime=12:34:56.789\n'
+        b'Big=99999999999999999999\nNeg=--+-5\nReal=1e400\nNaN=NAN\n[Files]\nFileCount=2\n'
+        b'File0=/a b/c.txt\nFile1=\n[Lines]\nLineCount=5\nLine0=x\n')
+    put('settings', 'odd-lines.ini',
+        b'before the first section\r[a]]\rkey without equals\r=empty name\r\n[\n[]\nk==v\n\n')
+    put('settings', 'utf16le.ini', b'\xff\xfe' + '[\u0160]\r\nJm\u00e9no=\u017elu\u0165ou\u010dk\u00fd\r\n'
+        .encode('utf-16-le'))
+    put('settings', 'ansi.ini', '[Options]\r\nName=\u017elu\u0165ou\u010dk\u00fd\r\n'.encode('cp1250'))
+
+
+def dictionaries():
+    put('dictionary', 'Czech.csv', rd('Languages/Czech.csv'))
+    put('dictionary', 'quoted.csv',
+        b'# remark\r\n"File, and more",Soubor\r\nRun;Spustit\r\n"Exit"\t"Konec ""k""\r\n'
+        b'x,\xc5\xa1\r\n,empty\r\nmessages,zpr\xc3\xa1vy\r\n&Options,Mo\xc5\xbenosti\r\n')
+    put('dictionary', 'utf16be.csv', b'\xfe\xff' + 'File,\u0424\u0430\u0439\u043b\n'.encode('utf-16-be'))
+
+
+def command_lines():
+    for i, args in enumerate([
+            ['merge-xml', '--source', 'src', '--target=../t/', '--charset', 'windows-1251', '-n'],
+            ['convert-dbf-qip', '--dbf=/x/Messages1.dbf', '--target', 't', '--user-name=Ann',
+             '--contact-list', 'auto', '--qip-encoding=utf-8', '--log-level', 'fatal error'],
+            ['convert-dbf-xml', '--dbf', 'a.dbf', '--target', '/', '--table-time-zone',
+             'Europe/Prague', '--keep-runs=100', '--no-journal', '--progress', '-q'],
+            ['merge-qip', '--source=//a/./b/../c', '--target', '.', '--contact-list=list.clb',
+             '--no-wait'],
+            ['undo', '--target', 't', '--run', '7', '--force', '--dry-run'],
+            ['runs', '--target', 't', '--no-progress'],
+            ['--help'], ['merge-xml', '--source'], ['--keep-runs=0']]):
+        put('cli_options', 'args%02d' % i, b'\0'.join(a.encode() for a in args))
+    for i, line in enumerate([
+            b'/usr/bin/parlovex -Log=debug -Minimized', b'prog "-Log=Fatal Error" /Exit',
+            b'prog -Helpme -LogConfirmation -x "" "a b"', b'prog\0-Exit=now\0-log=w\0 -Minimized']):
+        put('params', 'line%02d' % i, line)
+
+
+def hand_overs():
+    for i, line in enumerate([b'/usr/bin/parlovex -Minimized -Log=debug', b'', b'prog "-Exit"']):
+        put('hand_over', 'message%02d' % i, struct.pack('>I', len(line)) + line)
+    put('hand_over', 'too-long', struct.pack('>I', 40000) + b'x')
+    put('hand_over', 'trailing', struct.pack('>I', 2) + b'abc')
+
+
+def versions():
+    for i, v in enumerate([b'1.0.47.32', b'\xef\xbb\xbf 2.1\r\n', b'1.0.47.32+git.abc-1_2', b'N/A',
+                           b'2147483647.2147483647.2147483647.2147483647', b'1.2.3.4.5',
+                           b'<html>', b'1.0\x001.0.0.1', b'3\x002+beta']):
+        put('version_text', 'v%02d' % i, v)
+
+
+def tzif(version, transitions, types, footer):
+    """A zone file: transitions as (unix time, type index), types as (offset, is dst, name)."""
+    names = b''
+    infos = b''
+    for offset, dst, name in types:
+        infos += struct.pack('>iBB', offset, dst, len(names))
+        names += name + b'\0'
+
+    def block(size):
+        times = b''.join(struct.pack('>q' if size == 8 else '>i', t) for t, _ in transitions)
+        indices = bytes(i for _, i in transitions)
+        header = (b'TZif' + version + bytes(15)
+                  + struct.pack('>6I', 0, 0, 0, len(transitions), len(types), len(names)))
+        return header + times + indices + infos + names
+
+    data = block(4)
+    if version >= b'2':
+        data += block(8) + b'\n' + footer + b'\n'
+    return data
+
+
+def zones():
+    cet = [(3600, 0, b'CET'), (7200, 1, b'CEST')]
+    put('time_zone', 'v1-two-transitions', tzif(b'\0', [(-1000000, 1), (2000000, 0)], cet, b''))
+    put('time_zone', 'v2-rule', tzif(b'2', [(-2000000000, 1), (0, 0)], cet,
+                                      b'CET-1CEST,M3.5.0,M10.5.0/3'))
+    put('time_zone', 'v2-southern', tzif(b'2', [], [(-10800, 0, b'-03')],
+                                          b'<-03>3<-02>,M10.1.0/0,M3.3.0/0'))
+    put('time_zone', 'v3-no-rule', tzif(b'3', [(1234567890, 0)], [(0, 0, b'UTC')], b''))
+    if os.path.exists('/usr/share/zoneinfo/Europe/Prague'):
+        put('time_zone', 'Europe-Prague', rd('/usr/share/zoneinfo/Europe/Prague'))
+
+
 def texts():
     put('text_file', 'qip.txt', rd('samples/qip/source/115838.txt'))
     put('text_file', 'section.xml', rd('samples/xml/source/115838/115838-0203.xml'))
@@ -115,3 +221,10 @@ if __name__ == '__main__':
     contacts()
     numbers()
     dates()
+    merges()
+    settings()
+    dictionaries()
+    command_lines()
+    hand_overs()
+    versions()
+    zones()

@@ -154,6 +154,20 @@ TEST(IniValueTest, TypedReadsOfStoredTexts) {
   EXPECT_EQ(ini.ReadNum("S", "f", 0.0), 2.5);
 }
 
+TEST(IniValueTest, RealsBeyondTheirTypeAreRefusedNotInfinite) {
+  TempDir dir;
+  TDIniFile ini(dir.write("a.ini", "[S]\nhuge=1e400\nnegative=-1e40\nfloatmax=3.4e38\n"));
+  EXPECT_THROW(ini.ReadNum("S", "huge", 1.0), EConvertError);
+  EXPECT_EQ(ini.ReadNum("S", "huge", 1.0L), 1e400L);
+  EXPECT_THROW(ini.ReadNum("S", "negative", 1.0F), EConvertError);
+  EXPECT_EQ(ini.ReadNum("S", "negative", 1.0), -1e40);
+  EXPECT_EQ(ini.ReadNum("S", "floatmax", 1.0F), 3.4e38F);
+  // What a read gives is written as a text that reads back as it.
+  const double read = ini.ReadNum("S", "negative", 1.0);
+  ini.WriteNum("S", "copy", read);
+  EXPECT_EQ(ini.ReadNum("S", "copy", 1.0), read);
+}
+
 TEST(IniValueTest, FloatingPointTextsAreShortAndExact) {
   struct Case {
     double value;

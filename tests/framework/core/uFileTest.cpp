@@ -271,6 +271,34 @@ TEST(FileTest, ReadAndWriteUnderProtectionStartsFromTheOldContent) {
   EXPECT_EQ(dir.read("t.txt"), "abcdefgh");
 }
 
+// The buffer of a small file is only as large as the file; writing and the file it grew to
+// still get every byte through it.
+TEST(FileTest, ASmallFilesBufferServesWritingAndTheGrownFile) {
+  TempDir dir;
+  const std::string path = dir.write("g.txt", "ab\nxyz");
+  TFile file;
+  file.SetProtection(false);
+  ASSERT_TRUE(file.Open(path, fmReadAndWrite, kFileFlagNoBom));
+  std::string line;
+  ASSERT_TRUE(file.ReadlnNoConversion(line));
+  EXPECT_EQ(line, "ab");
+  // Inside the window read, then across its end and far beyond the 128 KiB of a full buffer.
+  ASSERT_TRUE(file.WriteNoConversion("XY"));
+  const std::string tail = "Z\n" + std::string(kFileBufferSize + 5000, 'q') + "\nend";
+  ASSERT_TRUE(file.WriteNoConversion(tail));
+  const std::string expected = "ab\nXY" + tail;
+  EXPECT_EQ(file.FileSize(), static_cast<std::int64_t>(expected.size()));
+  // Read back through the same buffer.
+  ASSERT_TRUE(file.SeekBegin());
+  std::vector<std::string> lines;
+  while (file.ReadlnNoConversion(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab", "XYZ", std::string(kFileBufferSize + 5000, 'q'),
+                                             "end"}));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(dir.read("g.txt"), expected);
+  EXPECT_EQ(ReadLines(path).size(), 4u);
+}
+
 TEST(FileTest, TruncateAndAppend) {
   TempDir dir;
   const std::string path = dir.write("t.txt", "0123456789");
