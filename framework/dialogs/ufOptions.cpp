@@ -252,7 +252,7 @@ void TfOptions::BuildRows() {
     if (option.Typ == vsButton) continue;
     const int label =
         fontMetrics().horizontalAdvance(ToQString(TranslateLine(OptionLabel(option)))) + 4;
-    const int minEditor = option.Typ == vsCheck ? kSmallButton : 3 * kSmallButton;
+    const int minEditor = MinEditorWidth(option);
     const int room = 274 - (HasBrowse(option.Typ) ? kSmallButton : 0) - kSpace - minEditor;
     FColumnWidth = std::max(FColumnWidth, kColumnWidth + label - room);
   }
@@ -329,7 +329,7 @@ void TfOptions::CreateRow(std::size_t index, int x, int y) {
     auto* label = new TRowLabel(spaced, editor, this);
     label->setObjectName(QStringLiteral("Label%1").arg(index));
     // A long name leaves the editor at least a small width.
-    const int minEditor = option.Typ == vsCheck ? kSmallButton : 3 * kSmallButton;
+    const int minEditor = MinEditorWidth(option);
     const int width = std::min(label->sizeHint().width(), editorRight - x - kSpace - minEditor);
     label->setGeometry(x, y, std::max(0, width), kRowHeight);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -462,6 +462,17 @@ void TfOptions::SetGreyed(std::size_t index, bool greyed) {
 
 bool TfOptions::EditorGreyed(std::size_t index) const {
   return FRows[index].Editor->property("Greyed").toBool();
+}
+
+int TfOptions::MinEditorWidth(const TOption& option) const {
+  if (option.Typ == vsCheck) return kSmallButton;
+  int width = 3 * kSmallButton;
+  // A list shows its widest item whole, with room for its arrow.
+  if (option.Typ == vsCombo) {
+    for (const std::string& item : ComboItems(option))
+      width = std::max(width, fontMetrics().horizontalAdvance(ToQString(item)) + 40);
+  }
+  return width;
 }
 
 QString TfOptions::NumberHint(const TOption& option) const {

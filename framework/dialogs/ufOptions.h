@@ -92,6 +92,8 @@ class TfOptions : public TfOptionsBase {
   void EditorChanged();
   void BrowseClicked(std::size_t index);
   QString NumberHint(const TOption& option) const;
+  // The narrowest an option's editor gets beside a long name.
+  int MinEditorWidth(const TOption& option) const;
 
   std::span<const TOption> FOptions;
   std::span<const TOptionTemplate> FTemplates;
