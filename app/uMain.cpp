@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -64,28 +66,33 @@ bool IsFolder(const std::string& setting) {
   return !setting.empty() && FolderExists(ResolvePath(setting));
 }
 
-// The short form of a chosen file: relative below the program folder, else the longest
-// environment value that is a folder and begins the name replaced by "%NAME%".
+// The short form of a chosen file: relative below the program folder, else the full name.
+// (Names are never shortened to "%HOME%/...": nobody on Linux reads paths that way.)
 std::string ShortFileName(const std::string& fileName) {
   const std::string& exeDir = ExeDir();
   if (fileName.size() > exeDir.size() &&
       QString::compare(ToQString(fileName.substr(0, exeDir.size())), ToQString(exeDir),
                        Qt::CaseInsensitive) == 0)
     return fileName.substr(exeDir.size());
-  std::string bestName, bestValue;
-  for (const auto& [name, value] : EnvironmentVars()) {
-    if (value.size() < 2 || value.front() != '/' || value.size() <= bestValue.size()) continue;
-    if (fileName.compare(0, value.size(), value) != 0) continue;
-    if (fileName.size() > value.size() && value.back() != '/' && fileName[value.size()] != '/')
-      continue;
-    bestName = name;
-    bestValue = value;
-  }
-  if (bestValue.empty()) return fileName;
-  return "%" + bestName + "%" + fileName.substr(bestValue.size());
+  return fileName;
+}
+
+// What a path field shows: a setting written with "%NAME%" variables (by older versions) shows
+// as the path it stands for.
+std::string ShownPath(const std::string& setting) {
+  return setting.find('%') == std::string::npos ? setting : ResolvePath(setting);
 }
 
 }  // namespace
+
+QSize FirstStartSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // Two thirds of the screen, so that a whole path and a message line fit, but never less
+  // than a path field needs on a small screen, nor more than the screen.
+  return {std::min(area.width(), std::max(area.width() * 2 / 3, kFirstStartMinimum.width())),
+          std::min(area.height(), std::max(area.height() * 2 / 3, kFirstStartMinimum.height()))};
+}
 
 bool AskUserName(std::string& userName) {
   return GetStr("Your User Name", userName, DefaultUserName());
@@ -95,7 +102,7 @@ TfMain::TfMain(QWidget* parent) : TDFormOf<QMainWindow>(parent) {
   setObjectName(QStringLiteral("fMain"));
   setWindowTitle(QStringLiteral("Parlovex"));
   setMinimumSize(192, 192);
-  resize(420, 353);
+  resize(FirstStartSize());
   CreateControls();
   CreateMenus();
   // FormCreate: the defaults, the settings, then the fields.
@@ -273,15 +280,15 @@ void TfMain::ShowPaths() {
   QLineEdit* edits[] = {EditSourceDBF, EditSourceXML, EditTargetXML,
                         EditSourceTXT, EditTargetTXT, EditContactList};
   for (int i = 0; i < 6; ++i) {
-    edits[i]->setText(ToQString(values[i]));
+    edits[i]->setText(ToQString(ShownPath(values[i])));
     edits[i]->setCursorPosition(0);
   }
-  DBFSource = values[0];
-  XMLSource = values[1];
-  TargetDir = values[2];
-  SourceDirTXT = values[3];
-  TargetDirTXT = values[4];
-  ContactList = values[5];
+  DBFSource = ShownPath(values[0]);
+  XMLSource = ShownPath(values[1]);
+  TargetDir = ShownPath(values[2]);
+  SourceDirTXT = ShownPath(values[3]);
+  TargetDirTXT = ShownPath(values[4]);
+  ContactList = ShownPath(values[5]);
 }
 
 void TfMain::SetPathLook(QLineEdit* edit, bool exists) {
@@ -312,7 +319,13 @@ void TfMain::RefreshPaths() {
 }
 
 void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line) {
-  QString text = ToQString(RunMessageLine(time, level, line));
+  // The run's lines arrive with their file names filled in. The English language file only
+  // mends phrases ("readed" -> "read"), safe to apply to a whole line; another language's
+  // words could also stand in a file name, so those lines stay as the run wrote them.
+  const bool readableEnglish = Dictionary && Dictionary->LanguageActive() &&
+                               Dictionary->LanguageName(Dictionary->LanguageIndex()) == "English";
+  QString text =
+      ToQString(RunMessageLine(time, level, readableEnglish ? TranslateMessage(line) : line));
   text.remove(QLatin1Char('\r'));
   QTextCursor cursor(Memo->document());
   cursor.movePosition(QTextCursor::End);
@@ -359,7 +372,7 @@ void TfMain::ChooseFolder(std::string& setting, const char* prompt) {
     }
     start = ToQString(folder);
   }
-  const QString caption = Translated(std::string("Select ") + prompt) + QStringLiteral(".");
+  const QString caption = Translated(std::string("Select ") + prompt);
   const auto chosen = FolderDialog(this, caption, start);
   if (!chosen) return;
   setting = chosen->toStdString();

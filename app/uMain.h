@@ -2,6 +2,7 @@
 // A run executes on a worker thread; the window shows its progress and can stop it.
 #pragma once
 
+#include <QSize>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -113,6 +114,12 @@ class TfMain : public TDFormOf<QMainWindow> {
 
 // The window of the program; empty before it is created and after it is destroyed.
 extern TfMain* fMain;
+
+// The smallest size the window opens with on a first start, when the screen has room.
+inline constexpr QSize kFirstStartMinimum{720, 480};
+// The size of the window on a first start (no placement stored yet): two thirds of the primary
+// screen's free area, at least kFirstStartMinimum, at most the area. It opens centred there.
+QSize FirstStartSize();
 
 // "Your User Name" before the table is converted to QIP text; false when cancelled.
 bool AskUserName(std::string& userName);

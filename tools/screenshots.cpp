@@ -12,13 +12,16 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/uMain.h"
 #include "framework/core/uDIniFile.h"
+#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
+#include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uGetStr.h"
 #include "framework/dialogs/uMsgDlg.h"
 #include "framework/dialogs/ufOptions.h"
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
   QDir().mkpath(target);
   SetFileReport(&MessageFileReport());
   StartMainIni((temp.path() + QStringLiteral("/Parlovex.ini")).toStdString());
+  // The English the program shows comes through its English language file, as on a real start.
+  Dictionary = std::make_unique<TDictionary>(
+      MainIni.get(), QDir(samples).absoluteFilePath(QStringLiteral("../Languages/")).toStdString(),
+      "English");
   InstallMessageDialog();
   int status = 0;
   {
@@ -65,6 +72,7 @@ int main(int argc, char** argv) {
     CommonMenu().Owner = &w;
     CommonMenu().AddCommonMenuItems(w.menuBar());
     OwnerDrawMenu(w.menuBar());
+    TranslateForm(&w);
     w.resize(760, 460);
     w.show();
     w.EditSourceDBF->setText(samples + QStringLiteral("ICQ/12345678/Messages12345678.dbf"));
@@ -120,6 +128,8 @@ int main(int argc, char** argv) {
     w.close();
   }
   SetMessageDialogHandler({});
+  Dictionary->UnregisterLanguage();
+  Dictionary.reset();
   StopMainIni();
   return status;
 }

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <unordered_set>
 
+#include "framework/controls/uQtText.h"
 #include "framework/core/uDictionary.h"
 
 namespace parlovex {
@@ -24,7 +25,7 @@ namespace {
 
 QString Tr(TDictionary& dictionary, const QString& text) {
   if (text.isEmpty()) return text;
-  return QString::fromStdString(dictionary.Translate(text.toStdString()));
+  return KeepAccelerator(text, QString::fromStdString(dictionary.Translate(text.toStdString())));
 }
 
 // One translation pass. Remembers what it translated, so that an action reached both through
@@ -157,16 +158,28 @@ QMenu* CreateLanguageMenu(TDictionary& dictionary, QMenu* menu) {
   languages->setObjectName(QStringLiteral("Language1"));
   auto* group = new QActionGroup(languages);  // owned by the submenu
   group->setExclusive(true);
+  // An English language file gives the English the program shows: it is the "English" item,
+  // not a language of its own.
+  int englishFile = -1;
+  for (int index = 0; index < dictionary.AvailableLanguageCount(); ++index) {
+    if (QString::fromStdString(dictionary.LanguageName(index))
+            .compare(QStringLiteral("English"), Qt::CaseInsensitive) == 0)
+      englishFile = index;
+  }
   for (int index = -1; index < dictionary.AvailableLanguageCount(); ++index) {
+    if (index >= 0 && index == englishFile) continue;
+    const int language = index < 0 ? englishFile : index;
     std::string caption = dictionary.LanguageName(index);
-    if (index == dictionary.DefaultLanguageIndex()) {
+    if (index == dictionary.DefaultLanguageIndex() ||
+        (index < 0 && language >= 0 && language == dictionary.DefaultLanguageIndex())) {
       caption += " (" + dictionary.Translate("Default") + ")";
     }
     QAction* item = languages->addAction(QString::fromStdString(caption));
     item->setCheckable(true);
-    item->setData(index);
+    item->setData(language);
     item->setActionGroup(group);
-    item->setChecked(index == dictionary.LanguageIndex());
+    item->setChecked(language == dictionary.LanguageIndex() ||
+                     (index < 0 && dictionary.LanguageIndex() < 0));
     QObject::connect(item, &QAction::triggered, languages, [&dictionary, item] {
       item->setChecked(true);
       dictionary.SetLanguageIndex(item->data().toInt());

@@ -26,8 +26,9 @@ void TranslateComponent(QObject* component);
 void TranslateMenu(QWidget* menu);
 
 // Adds the "Language" submenu to menu when at least one language file exists: "English" and
-// each language as radio items, the system's language marked " (Default)", the current one
-// checked. Choosing an item sets the dictionary's language. Returns the submenu or nullptr.
+// each language as radio items (a file named English is the "English" item), the system's
+// language marked " (Default)", the current one checked. Choosing an item sets the
+// dictionary's language. Returns the submenu or nullptr.
 QMenu* CreateLanguageMenu(TDictionary& dictionary, QMenu* menu);
 
 }  // namespace parlovex

@@ -75,6 +75,10 @@ TfGetInt::TfGetInt(QWidget* parent) : TDForm(parent) {
   ButtonCur = make("ButtonCur", "C&ur");
   ButtonDef = make("ButtonDef", "&Def");
   ButtonMax = make("ButtonMax", "M&ax");
+  ButtonCur->setToolTip(QStringLiteral("Back to the value it had before this dialog"));
+  ButtonDef->setToolTip(QStringLiteral("The default value"));
+  ButtonMin->setToolTip(QStringLiteral("The smallest value allowed"));
+  ButtonMax->setToolTip(QStringLiteral("The largest value allowed"));
   for (QPushButton* b : {ButtonMin, ButtonCur, ButtonDef, ButtonMax}) values->addWidget(b);
   layout->addLayout(values);
   EditError = new QPlainTextEdit(this);

@@ -28,6 +28,8 @@ TfGetStr::TfGetStr(QWidget* parent) : TDForm(parent) {
   };
   ButtonCur = make("ButtonCur", "&Cur");
   ButtonDef = make("ButtonDef", "&Def");
+  ButtonCur->setToolTip(QStringLiteral("Back to the value it had before this dialog"));
+  ButtonDef->setToolTip(QStringLiteral("The default value"));
   ButtonOK = make("ButtonOK", "&OK");
   ButtonCancel = make("ButtonCancel", "&Cancel");
   ButtonOK->setDefault(true);

@@ -247,7 +247,7 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   }
 
   // The text, translated unless it is a system error text, with the parameters highlighted.
-  const std::string text = m.Text.rfind("Error Code", 0) == 0 ? m.Text : TranslateLine(m.Text);
+  const std::string text = m.Text.rfind("Error Code", 0) == 0 ? m.Text : TranslateMessage(m.Text);
   const TFilledMessage filled = FillMessageParams(text, m.Param);
   MemoMsg->setPlainText(ToQString(filled.Text));
   const QColor textColour = palette().color(QPalette::Text);
@@ -331,7 +331,21 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   WatchChildren();
   SetShiftDown(FShiftDown);
   UpdateTimeLeft();
-  if (!m.Buttons.empty() && FButtons[0]->isEnabled()) FButtons[0]->setFocus();
+  if (!m.Buttons.empty() && m.Res == -1) {
+    const int automatic = AutomaticAnswer(m.Buttons);
+    for (std::size_t i = 0; i < m.Buttons.size(); ++i)
+      FButtons[i]->setDefault(static_cast<int>(i) == automatic);
+    FButtons[static_cast<std::size_t>(automatic)]->setFocus();
+  }
+}
+
+int TfMsgDlg::FocusedAnswer() const {
+  const std::size_t shown = MessageAt(FActItem).Buttons.size();
+  for (std::size_t i = 0; i < shown && i < FButtons.size(); ++i)
+    if (FButtons[i]->hasFocus()) return static_cast<int>(i);
+  for (std::size_t i = 0; i < shown && i < FButtons.size(); ++i)
+    if (FButtons[i]->isDefault()) return static_cast<int>(i);
+  return -1;
 }
 
 void TfMsgDlg::Answer(int res) {
@@ -365,7 +379,16 @@ void TfMsgDlg::Tick() {
   if (MessageCount() == 0) return;
   const TIgnore m = MessageAt(FActItem);
   if (m.TimeLeft != 0 && m.Res == -1 && FActivity.elapsed() >= std::int64_t{m.TimeLeft} * 1000) {
-    reject();
+    // The countdown gives the answer the dialog shows as the one Enter would choose.
+    const int answer = FocusedAnswer();
+    if (answer < 0) {
+      reject();
+    } else {
+      Timer1.stop();
+      FButtons[static_cast<std::size_t>(answer)]->setChecked(true);
+      Answer(answer);
+      if (isVisible()) Timer1.start();
+    }
     return;
   }
   UpdateTimeLeft();
@@ -428,6 +451,15 @@ void TfMsgDlg::keyReleaseEvent(QKeyEvent* event) {
 void TfMsgDlg::hideEvent(QHideEvent* event) {
   Timer1.stop();
   QDialog::hideEvent(event);
+}
+
+int AutomaticAnswer(const std::vector<std::string>& buttons) {
+  if (buttons.empty()) return -1;
+  if (buttons.front() == "&Retry") {
+    for (std::size_t i = 1; i < buttons.size(); ++i)
+      if (buttons[i] == "&Ignore") return static_cast<int>(i);
+  }
+  return 0;
 }
 
 TfMsgDlg* VisibleMessageDialog() {

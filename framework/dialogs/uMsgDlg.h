@@ -1,11 +1,13 @@
 // The message dialog: shows the messages of the process-wide message list one at a time, lets
 // the user browse them, answer, answer once for all ("Use Answer for All", with Shift "Never
-// Show") and closes by itself after a countdown that mouse activity restarts.
+// Show") and, after a countdown that mouse activity restarts, answers by itself with the
+// focused answer.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "framework/controls/uDForm.h"
@@ -61,6 +63,8 @@ class TfMsgDlg : public TDForm {
   void Tick();
   void UpdateTimeLeft();
   void ExitClick();
+  // The answer button that has the focus, else the default one; -1 when there is none.
+  int FocusedAnswer() const;
   void WatchChildren();
 
   std::size_t FActItem = 0;
@@ -68,6 +72,11 @@ class TfMsgDlg : public TDForm {
   std::vector<QPushButton*> FButtons;
   QElapsedTimer FActivity;
 };
+
+// The answer a question starts focused on and the countdown gives unless the user moves the
+// focus: the first button, but Ignore where the first is Retry, so that nobody at the screen
+// never means a failing operation repeated every few seconds.
+int AutomaticAnswer(const std::vector<std::string>& buttons);
 
 // Installs the dialog as the handler of the message functions. Messages raised on another
 // thread are shown on the window thread while that thread waits.

@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -20,6 +22,11 @@ namespace parlovex {
 namespace {
 
 using TCaCreate = int (*)(void**);
+
+std::string EnvironmentText(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 using TCaPlay = int (*)(void*, std::uint32_t, ...);
 
 // The library's context, opened on first use and kept for the life of the process: libcanberra
@@ -30,6 +37,11 @@ struct TCanberra {
   TCaPlay Play = nullptr;
 
   TCanberra() {
+    // Without a device libcanberra's ALSA backend prints error lines on every sound; it is
+    // better not started at all.
+    if (!SoundOutputPresent(EnvironmentText("XDG_RUNTIME_DIR"), "/dev/snd/",
+                            EnvironmentText("PULSE_SERVER")))
+      return;
     Library = ::dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (Library == nullptr) return;
     auto create = reinterpret_cast<TCaCreate>(::dlsym(Library, "ca_context_create"));
@@ -82,6 +94,25 @@ void PlayWithCanberra(std::string_view id) {
 }
 
 }  // namespace
+
+bool SoundOutputPresent(const std::string& runtimeDir, const std::string& soundDevicesDir,
+                        const std::string& pulseServer) {
+  if (!pulseServer.empty()) return true;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!runtimeDir.empty()) {
+    for (const char* server : {"pulse/native", "pipewire-0"}) {
+      if (fs::is_socket(fs::path(runtimeDir) / server, error)) return true;
+    }
+  }
+  // ALSA names playback devices pcmC<card>D<device>p.
+  for (fs::directory_iterator it(soundDevicesDir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("pcmC") && name.ends_with('p')) return true;
+  }
+  return false;
+}
 
 std::span<const TEventSound> EventSounds() {
   return kEventSounds;

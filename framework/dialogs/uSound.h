@@ -1,9 +1,11 @@
 // Event sounds of the desktop's sound theme, played through libcanberra when the library is
-// installed; nothing at all otherwise. Each event the program plays can be switched off.
+// installed and the machine has a sound output; nothing at all otherwise. Each event the program
+// plays can be switched off.
 #pragma once
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "framework/core/uDIniFile.h"
@@ -37,6 +39,12 @@ void RWSounds(TDIniFile& ini, bool save);
 void PlayWindowsSound(std::string_view windowsEventName);
 // Plays the event sound even when it is switched off (the sounds dialog's "Play").
 void PlayWindowsSoundAlways(std::string_view windowsEventName);
+
+// Whether this machine can play sounds at all: a sound server is named (PULSE_SERVER) or has
+// its socket in the runtime folder (PulseAudio's "pulse/native", PipeWire's "pipewire-0"), or
+// soundDevicesDir ("/dev/snd/") holds an ALSA playback device. Without one nothing is played.
+bool SoundOutputPresent(const std::string& runtimeDir, const std::string& soundDevicesDir,
+                        const std::string& pulseServer);
 
 // What plays a freedesktop sound name. The default (empty) is libcanberra, silent on a program
 // without a screen; tests install their own. Returns the player it replaces.

@@ -6,9 +6,12 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -128,6 +131,12 @@ std::int32_t FromQColor(const QColor& color) {
                                    (static_cast<std::uint32_t>(color.blue()) << 16));
 }
 
+// How a colour reads to the user: the theme's own colours as such, others as "#RRGGBB".
+QString ColorCaption(std::int32_t color) {
+  if (IsSystemColor(color)) return Translated("Theme color");
+  return ToQColor(color).name().toUpper();
+}
+
 }  // namespace
 
 TOptionColumns OptionColumns(int count, int rowsFit, int maxColumns) {
@@ -243,7 +252,7 @@ void TfOptions::BuildRows() {
     if (option.Typ == vsButton) continue;
     const int label =
         fontMetrics().horizontalAdvance(ToQString(TranslateLine(OptionLabel(option)))) + 4;
-    const int minEditor = option.Typ == vsCheck ? kSmallButton : 3 * kSmallButton;
+    const int minEditor = MinEditorWidth(option);
     const int room = 274 - (HasBrowse(option.Typ) ? kSmallButton : 0) - kSpace - minEditor;
     FColumnWidth = std::max(FColumnWidth, kColumnWidth + label - room);
   }
@@ -267,7 +276,8 @@ void TfOptions::BuildRows() {
 void TfOptions::CreateRow(std::size_t index, int x, int y) {
   const TOption& option = FOptions[index];
   TRow& row = FRows[index];
-  const QString spaced = ToQString(OptionLabel(option));
+  // Translated now, so that the label is laid out at the width of the text it shows.
+  const QString spaced = Translated(OptionLabel(option));
   const bool browse = HasBrowse(option.Typ);
   const int editorRight = x + 274 + (FColumnWidth - kColumnWidth) - (browse ? kSmallButton : 0);
 
@@ -319,7 +329,7 @@ void TfOptions::CreateRow(std::size_t index, int x, int y) {
     auto* label = new TRowLabel(spaced, editor, this);
     label->setObjectName(QStringLiteral("Label%1").arg(index));
     // A long name leaves the editor at least a small width.
-    const int minEditor = option.Typ == vsCheck ? kSmallButton : 3 * kSmallButton;
+    const int minEditor = MinEditorWidth(option);
     const int width = std::min(label->sizeHint().width(), editorRight - x - kSpace - minEditor);
     label->setGeometry(x, y, std::max(0, width), kRowHeight);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -329,6 +339,18 @@ void TfOptions::CreateRow(std::size_t index, int x, int y) {
   const int editorHeight = option.Typ == vsStrings ? kRowHeight : editor->sizeHint().height();
   editor->setGeometry(editorLeft, y + (kRowHeight - editorHeight) / 2, editorRight - editorLeft,
                       editorHeight);
+
+  if (option.Typ == vsColor) {
+    // The colour itself, not its name, is what the user sees and clicks to change.
+    row.Swatch = new QPushButton(this);
+    row.Swatch->setObjectName(QStringLiteral("Swatch%1").arg(index));
+    row.Swatch->setAutoDefault(false);
+    row.Swatch->setGeometry(editor->geometry().adjusted(0, -1, 0, 1));
+    editor->hide();
+    connect(row.Swatch, &QPushButton::clicked, this, [this, index] { BrowseClicked(index); });
+    connect(static_cast<QLineEdit*>(editor), &QLineEdit::textChanged, this,
+            [this, index] { ShowSwatch(index); });
+  }
 
   int buttonX = editorRight + kSpace;
   const int buttonY = y + (kRowHeight - kSmallButton) / 2;
@@ -344,6 +366,7 @@ void TfOptions::CreateRow(std::size_t index, int x, int y) {
     row.Default = new QToolButton(this);
     row.Default->setObjectName(QStringLiteral("Default%1").arg(index));
     row.Default->setText(QStringLiteral("<<"));
+    row.Default->setAccessibleName(QStringLiteral("Back to the default value"));
     row.Default->setGeometry(buttonX, buttonY, kSmallButton, kSmallButton);
     row.Default->hide();
     connect(row.Default, &QToolButton::clicked, this, [this, index] {
@@ -402,9 +425,33 @@ void TfOptions::PlaceFrame(int rowsTop, int rowsRight) {
 void TfOptions::SetRowHint(std::size_t index, const QString& hint) {
   const TRow& row = FRows[index];
   for (QWidget* w : {static_cast<QWidget*>(row.Label), row.Editor,
-                     static_cast<QWidget*>(row.Browse), static_cast<QWidget*>(row.Default)}) {
+                     static_cast<QWidget*>(row.Browse), static_cast<QWidget*>(row.Swatch)}) {
     if (w != nullptr) w->setToolTip(hint);
   }
+  if (row.Default != nullptr) {
+    row.Default->setToolTip(Translated("Back to the default value") + QLatin1Char('\n') + hint);
+  }
+}
+
+void TfOptions::ShowSwatch(std::size_t index) {
+  QPushButton* swatch = FRows[index].Swatch;
+  if (swatch == nullptr) return;
+  std::int32_t color = FOptions[index].Default;
+  if (!StringToColor(S(static_cast<QLineEdit*>(FRows[index].Editor)->text()), color)) {
+    swatch->setIcon({});
+    swatch->setText(Translated("Invalid color"));
+    return;
+  }
+  const int side = std::max(8, swatch->height() - 10);
+  QPixmap pixmap(2 * side, side);
+  pixmap.fill(ToQColor(color));
+  QPainter painter(&pixmap);
+  painter.setPen(swatch->palette().color(QPalette::WindowText));
+  painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+  painter.end();
+  swatch->setIconSize(pixmap.size());
+  swatch->setIcon(QIcon(pixmap));
+  swatch->setText(ColorCaption(color));
 }
 
 void TfOptions::SetGreyed(std::size_t index, bool greyed) {
@@ -415,6 +462,17 @@ void TfOptions::SetGreyed(std::size_t index, bool greyed) {
 
 bool TfOptions::EditorGreyed(std::size_t index) const {
   return FRows[index].Editor->property("Greyed").toBool();
+}
+
+int TfOptions::MinEditorWidth(const TOption& option) const {
+  if (option.Typ == vsCheck) return kSmallButton;
+  int width = 3 * kSmallButton;
+  // A list shows its widest item whole, with room for its arrow.
+  if (option.Typ == vsCombo) {
+    for (const std::string& item : ComboItems(option))
+      width = std::max(width, fontMetrics().horizontalAdvance(ToQString(item)) + 40);
+  }
+  return width;
 }
 
 QString TfOptions::NumberHint(const TOption& option) const {
@@ -503,7 +561,7 @@ bool TfOptions::ReadEditor(std::size_t index, TParam& value) {
       std::int32_t num = option.Default;
       const bool readable = StringToColor(text, num);
       SetGreyed(index, !readable);
-      SetRowHint(index, readable ? FHintPrefix + ToQString(ColorToString(option.Default))
+      SetRowHint(index, readable ? FHintPrefix + ColorCaption(option.Default)
                                  : ToQString(ReplaceParams(TranslateLine("Invalid color %1."),
                                                            std::vector<std::string>{text})));
       const bool changed = num != value.Num;

@@ -48,6 +48,8 @@ class TfOptions : public TfOptionsBase {
     QWidget* Editor = nullptr;
     QToolButton* Browse = nullptr;
     QToolButton* Default = nullptr;
+    // Colour options: the button showing the colour; the editor holds its name, hidden.
+    QPushButton* Swatch = nullptr;
   };
   const std::vector<TRow>& Rows() const { return FRows; }
   int ColumnCount() const { return FColumnCount; }
@@ -83,11 +85,15 @@ class TfOptions : public TfOptionsBase {
   void BuildRows();
   void CreateRow(std::size_t index, int x, int y);
   void PlaceFrame(int rowsTop, int rowsRight);
+  // Shows the colour named in the editor of a colour row on its swatch.
+  void ShowSwatch(std::size_t index);
   void SetRowHint(std::size_t index, const QString& hint);
   void SetGreyed(std::size_t index, bool greyed);
   void EditorChanged();
   void BrowseClicked(std::size_t index);
   QString NumberHint(const TOption& option) const;
+  // The narrowest an option's editor gets beside a long name.
+  int MinEditorWidth(const TOption& option) const;
 
   std::span<const TOption> FOptions;
   std::span<const TOptionTemplate> FTemplates;

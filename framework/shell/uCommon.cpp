@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "framework/controls/uDForm.h"
 #include "framework/core/uDIniFile.h"
@@ -231,9 +232,28 @@ void TCommonMenu::GlobalOptionChanged(std::size_t option) {
 
 void TCommonMenu::ShowGlobalOptions() {
   TGlobalOptions& options = GlobalOptions();
+  // Linux desktops have no Quick Launch bar: that option is left out of the dialog.
+  std::vector<TOption> shown;
+  std::vector<TParam> values;
+  std::vector<std::size_t> global;  // the global option of each row shown
+  for (std::size_t i = 0; i < options.Options().size(); ++i) {
+    if (i == goQuickLaunchIcon) continue;
+    shown.push_back(options.Options()[i]);
+    values.push_back(options.Values()[i]);
+    global.push_back(i);
+  }
+  auto storeAll = [&] {
+    for (std::size_t row = 0; row < global.size(); ++row)
+      options.Values()[global[row]] = values[row];
+  };
   OptionsDialog(
-      "Global Options", options.Options(), {},
-      [this](std::size_t option) { GlobalOptionChanged(option); }, options.Values(), Owner);
+      "Global Options", shown, {},
+      [this, &global, &storeAll](std::size_t row) {
+        storeAll();
+        GlobalOptionChanged(global[row]);
+      },
+      values, Owner);
+  storeAll();
 }
 
 }  // namespace parlovex

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/core/uGlobalOptions.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uProjectInfo.h"
@@ -21,6 +22,12 @@
 namespace parlovex {
 
 namespace {
+
+// The address this build checks, empty when it names none.
+constexpr std::string_view kBuildUpdateAddress = PARLOVEX_UPDATE_ADDRESS;
+constexpr std::string_view kCannotReceiveVersion = "%1, can not receive project version from %2!";
+constexpr std::string_view kNoUpdateAddress =
+    "This build of the program names no address to check for updates.";
 
 struct TUpdateSettings {
   std::string Address;
@@ -39,11 +46,21 @@ std::string WebAddress() {
 }
 
 // Shows the outcome of a check. text is the checked version text, or empty with an error.
+// A failed automatic check only goes to the log: the user did not ask for it, and a network
+// that is down is no news worth a dialog.
 void ShowOutcome(bool explicitCheck, const std::string& address, const std::string& version,
                  const std::string& error) {
+  if (address.empty()) {
+    if (explicitCheck) Information(kNoUpdateAddress);
+    return;
+  }
   if (!error.empty()) {
     const std::string params[] = {TrimBlanks(error), address};
-    Warning("%1, can not receive project version from %2!", params);
+    if (explicitCheck) {
+      Warning(kCannotReceiveVersion, params);
+    } else {
+      MainLogAdd(ReplaceParams(kCannotReceiveVersion, params), mlWarning);
+    }
     return;
   }
   const std::string& local = ProjectInfo(piProductVersion);
@@ -74,6 +91,10 @@ class TUpdateCheck final : public QObject {
         FAddress(UpdateAddress()) {}
 
   void Start() {
+    if (FAddress.empty()) {
+      Finish({}, {});
+      return;
+    }
     MainLogAdd("Download file \"" + FAddress + "\"", mlDebug);
     const QUrl url(QString::fromStdString(FAddress), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -163,7 +184,11 @@ class TUpdateCheck final : public QObject {
 
 std::string UpdateAddress() {
   const std::string& address = Settings().Address;
-  return address.empty() ? WebAddress() + "version.txt" : address;
+  return address.empty() ? std::string(kBuildUpdateAddress) : address;
+}
+
+bool AutomaticUpdateCheckDue(TDateTime now) {
+  return !UpdateAddress().empty() && GlobalOptions().UpdateCheckDue(now);
 }
 
 void SetUpdateAddress(std::string address) {

@@ -150,15 +150,44 @@ TEST(Startup, SocketLeftByAKilledInstanceDoesNotBlockTheNextStart) {
   EXPECT_EQ(next->exitCode(), 0);
 }
 
-TEST(Startup, FirstRunCreatesTheStartMenuShortcut) {
-  ProgramHome home(true);
-  auto first = home.Start({});
-  const std::string shortcut = home.Home() + "data/applications/Parlovex.desktop";
+// A first start: the settings file is missing, whether or not its folder exists (the command
+// line may have made it for its log). The start menu shortcut is made, nothing is fetched from
+// the web, and -Exit handed over while the first start's Global Options dialog is open closes
+// the dialog and the program.
+TEST(Startup, FirstRunIsTheMissingSettingsFileAndMinds_Exit) {
+  for (const bool folderExists : {false, true}) {
+    ProgramHome home(true);
+    if (folderExists)
+      std::filesystem::create_directories(home.Home() + "config/Tarvok/Parlovex/Log");
+    auto first = home.Start({});
+    const std::string shortcut = home.Home() + "data/applications/Parlovex.desktop";
+    const QDeadlineTimer deadline(30s);
+    while (!std::filesystem::exists(shortcut) && !deadline.hasExpired()) QThread::msleep(50);
+    EXPECT_TRUE(std::filesystem::exists(shortcut)) << folderExists;
+    ASSERT_TRUE(home.WaitForLog("Reading command line")) << home.LogText();
+    EXPECT_EQ(home.RunSecond({QStringLiteral("-Exit")}), 1);
+    EXPECT_TRUE(first->waitForFinished(30000)) << folderExists;
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(std::filesystem::exists(home.IniFile()));
+    EXPECT_EQ(home.LogText().find("Download file"), std::string::npos) << home.LogText();
+    if (first->state() != QProcess::NotRunning) first->kill();
+    first->waitForFinished(10000);
+  }
+}
+
+TEST(Startup, HelpPrintsTheParametersOnTheTerminalToo) {
+  ProgramHome home;
+  auto first = home.Start({QStringLiteral("-Help")});
+  QByteArray out;
   const QDeadlineTimer deadline(30s);
-  while (!std::filesystem::exists(shortcut) && !deadline.hasExpired()) QThread::msleep(50);
-  EXPECT_TRUE(std::filesystem::exists(shortcut));
-  // The Global Options dialog of a first run is open now; a hand-over still gets through.
-  EXPECT_EQ(home.RunSecond({QStringLiteral("-Exit")}), 1);
+  while (!out.contains("Exits program") && !deadline.hasExpired()) {
+    first->waitForReadyRead(200);
+    out += first->readAllStandardOutput();
+  }
+  EXPECT_TRUE(out.startsWith("Parameter\tDescription\n")) << out.toStdString();
+  for (const char* row : {"Log\t\t", "Help\t\tDisplays this help dialog\n",
+                          "Minimized\t\tMinimizes application\n", "Exit\t\tExits program\n"})
+    EXPECT_TRUE(out.contains(row)) << row << out.toStdString();
   first->kill();
   first->waitForFinished(10000);
 }

@@ -6,9 +6,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -23,8 +26,10 @@
 #include <string>
 
 #include "framework/core/uDIniFile.h"
+#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uMsg.h"
+#include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uFileDialogs.h"
 #include "framework/dialogs/uGetStr.h"
 #include "support/DbfWriter.h"
@@ -81,6 +86,7 @@ class MainWindowTest : public ::testing::Test {
   }
   ~MainWindowTest() override {
     window.reset();
+    Dictionary.reset();
     StopMainIni();
     ResetMessageList();
   }
@@ -128,7 +134,7 @@ TEST_F(MainWindowTest, BrowseAndDefaultCommands) {
   w.TargetXML1->trigger();
   EXPECT_EQ(w.TargetDir, dir.dir() + "chosen/");
   EXPECT_EQ(w.EditTargetXML->text().toStdString(), dir.dir() + "chosen/");
-  EXPECT_EQ(LastFileDialogCall().Caption.toStdString(), "Select where XML files will be saved.");
+  EXPECT_EQ(LastFileDialogCall().Caption.toStdString(), "Select where XML files will be saved");
   // A cancelled dialog changes nothing.
   QueueFileDialogAnswer(std::nullopt);
   w.SourceXML1->trigger();
@@ -182,6 +188,31 @@ TEST_F(MainWindowTest, ClosingWritesEveryOptionsKey) {
   for (const char* key : {"DBFSource=", "XMLSource=", "TargetDir=", "SourceDirTXT=",
                           "TargetDirTXT=", "ContactList=", "UserName="})
     EXPECT_NE(content.str().find(key), std::string::npos) << key;
+}
+
+TEST_F(MainWindowTest, FirstStartOpensCentredOnTwoThirdsOfTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TfMain& w = Window();
+  QApplication::processEvents();
+  // Two thirds of the screen, but room for a path and a message line on a small one.
+  EXPECT_EQ(w.size(), FirstStartSize());
+  EXPECT_GE(w.width(), std::min(area.width(), std::max(area.width() * 2 / 3, 720)));
+  EXPECT_GE(w.height(), std::min(area.height(), std::max(area.height() * 2 / 3, 480)));
+  EXPECT_LE(w.width(), area.width());
+  EXPECT_LE(w.height(), area.height());
+  EXPECT_LE(std::abs(w.x() + w.width() / 2 - area.center().x()), 1);
+  EXPECT_LE(std::abs(w.y() + w.height() / 2 - area.center().y()), 1);
+  // A whole default path fits its field.
+  EXPECT_GT(w.EditTargetXML->width(),
+            w.EditTargetXML->fontMetrics().horizontalAdvance(w.EditTargetXML->text()));
+  // The next start opens where this one was left.
+  w.resize(w.width() - 40, w.height() - 30);
+  w.move(w.x() + 10, w.y() + 20);
+  const QRect left(w.pos(), w.size());
+  w.close();
+  window.reset();
+  TfMain& again = Window();
+  EXPECT_EQ(QRect(again.pos(), again.size()), left);
 }
 
 TEST_F(MainWindowTest, PlacementIsStoredUnderFMainAndReadByTheNextWindow) {
@@ -265,6 +296,35 @@ INSTANTIATE_TEST_SUITE_P(Runs, MainWindowRunTest,
                          ::testing::Values(RunCase{"DbfToXml", 0}, RunCase{"DbfToQip", 1},
                                            RunCase{"MergeXml", 2}, RunCase{"MergeQip", 3}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Read through the English language file, the window shows plain English where the stored
+// texts (the dictionary's keys, and what the command line prints) are odd; the rest of each
+// line, file names included, stays as the run wrote it.
+TEST_F(MainWindowTest, TheEnglishFileMendsWhatTheWindowShows) {
+  Dictionary = std::make_unique<TDictionary>(MainIni.get(), kSource + "/Languages/", "English");
+  ASSERT_TRUE(Dictionary->LanguageActive());
+  const std::string target = dir.dir() + "A & B/";
+  fs::create_directories(target);
+  TfMain& w = Window();
+  QueueFileDialogAnswer(std::nullopt);
+  w.SourceXML1->trigger();
+  EXPECT_EQ(LastFileDialogCall().Caption.toStdString(),
+            "Select the folder that contains the XML source files");
+  w.EditSourceDBF->setText(QString::fromStdString(kTable));
+  w.EditTargetXML->setText(QString::fromStdString(target));
+  RunAndWait(w.StartDBFXML1);
+  const std::string shown = MemoText();
+  const std::string cli =
+      RunCli("convert-dbf-xml --dbf " + Quote(kTable) + " --target " + Quote(dir.dir() + "cli/"));
+  EXPECT_NE(cli.find("Readed "), std::string::npos) << cli;
+  EXPECT_EQ(shown.find("Readed"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\tRead "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(target), std::string::npos) << shown;
+  // The menus keep their accelerators.
+  TranslateForm(&w);
+  EXPECT_EQ(w.File1->title(), QStringLiteral("&File"));
+  EXPECT_EQ(w.Options1->title(), QStringLiteral("&Options"));
+}
 
 TEST_F(MainWindowTest, StopDuringALargeRunLeavesEveryFileCompleteAndSaysSo) {
   // A table large enough that the run is still reading when Stop is pressed.

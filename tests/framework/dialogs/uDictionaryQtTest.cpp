@@ -140,7 +140,8 @@ TEST(TranslateFormTest, WindowMenusAndControls) {
   EXPECT_EQ(w.main.windowTitle(), Q("Parlovex"));  // the main window's title stays
   const QList<QAction*> top = w.main.menuBar()->actions();
   EXPECT_EQ(top[0]->text(), Q("Soubor"));
-  EXPECT_EQ(top[1]->text(), Q("Možnosti"));
+  // An accelerator letter the translation also holds stays an accelerator.
+  EXPECT_EQ(top[1]->text(), Q("M&ožnosti"));
   EXPECT_EQ(top[2]->text(), Q("Spustit"));
   EXPECT_EQ(w.defaultSource->text(), Q("Výchozí zdrojový DBF"));
   EXPECT_EQ(top[1]->menu()->actions()[0]->text(), Q("Protokol"));

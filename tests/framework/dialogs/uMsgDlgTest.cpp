@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
@@ -54,17 +55,53 @@ class MsgDlgTest : public ::testing::Test {
   }
 };
 
-TEST_F(MsgDlgTest, CountdownClosesWithoutAnswerAndMouseActivityRestartsIt) {
+TEST_F(MsgDlgTest, CountdownAnswersWithTheFocusedButtonAndMouseActivityRestartsIt) {
   QElapsedTimer clock;
   clock.start();
   OnDialog([](TfMsgDlg& d) {
+    // The focus starts on the first answer, which is also the default one.
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_TRUE(ButtonCaptioned(d, "&Yes")->hasFocus());
+    EXPECT_TRUE(ButtonCaptioned(d, "&Yes")->isDefault());
     // Activity half way through restarts the two seconds.
     QTimer::singleShot(1200, &d, [&d] { d.RestartCountdown(); });
   });
   const std::string buttons[] = {"&Yes", "&No"};
-  EXPECT_EQ(MessageDialog("Go on?", {}, 2, buttons, mlConfirmation, false), -1);
+  EXPECT_EQ(MessageDialog("Go on?", {}, 2, buttons, mlConfirmation, false), 0);
   EXPECT_GE(clock.elapsed(), 3000);
-  EXPECT_EQ(MessageAt(0).Res, -1);
+  EXPECT_EQ(MessageAt(0).Res, 0);
+}
+
+TEST_F(MsgDlgTest, TheAutomaticAnswerIsTheOneTheFocusShows) {
+  struct Case {
+    std::vector<std::string> Buttons;
+    const char* MoveFocusTo;  // nullptr: leave the focus where the dialog put it
+    const char* Focused;      // the button focused when the dialog opens
+    int Answer;
+  };
+  const Case cases[] = {
+      {{"&Yes", "&No"}, nullptr, "&Yes", 0},
+      {{"&Yes", "&No"}, "&No", "&Yes", 1},
+      {{"OK"}, nullptr, "OK", 0},
+      // Nobody at the screen never repeats a failing operation: Ignore is focused and given.
+      {{"&Retry", "&Ignore"}, nullptr, "&Ignore", 1},
+      {{"&Retry", "&Ignore"}, "&Retry", "&Ignore", 0},
+  };
+  for (const Case& c : cases) {
+    ResetMessageList();
+    std::string focused;
+    OnDialog([&c, &focused](TfMsgDlg& d) {
+      d.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      for (QPushButton* b : d.AnswerButtons())
+        if (b->isVisible() && b->hasFocus()) focused = b->text().toStdString();
+      if (c.MoveFocusTo != nullptr) ButtonCaptioned(d, c.MoveFocusTo)->setFocus();
+    });
+    EXPECT_EQ(MessageDialog("Go on?", {}, 1, c.Buttons, mlConfirmation, false), c.Answer)
+        << c.Buttons.front() << " " << (c.MoveFocusTo ? c.MoveFocusTo : "-");
+    EXPECT_EQ(focused, c.Focused);
+  }
 }
 
 TEST_F(MsgDlgTest, UseAnswerForAllAnswersTheSameWarningAndNotAnother) {

@@ -3,10 +3,14 @@
 #include "framework/dialogs/uSounds.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,6 +124,34 @@ TEST_F(SoundsTest, SwitchesStoredByHandAreShown) {
     d.ButtonCancel->click();
   });
   ShowSoundsDialog(nullptr);
+}
+
+// A machine without a sound server or an ALSA playback device plays nothing (libcanberra would
+// print error lines); a socket in the runtime folder or a playback device is enough.
+TEST(SoundOutput, PresentOnlyWithAServerOrAPlaybackDevice) {
+  TempDir dir;
+  dir.write("snd/controlC0", "");
+  dir.write("snd/pcmC0D0c", "");  // a capture device only
+  const std::string runtime = dir.dir() + "run/";
+  std::filesystem::create_directories(runtime + "pulse");
+  EXPECT_FALSE(SoundOutputPresent(runtime, dir.dir() + "snd/", ""));
+  EXPECT_FALSE(SoundOutputPresent("", dir.dir() + "missing/", ""));
+  EXPECT_TRUE(SoundOutputPresent("", dir.dir() + "missing/", "unix:/tmp/pulse"));
+  // A plain file named like the socket is no server.
+  dir.write("run/pipewire-0", "");
+  EXPECT_FALSE(SoundOutputPresent(runtime, dir.dir() + "snd/", ""));
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socket, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = runtime + "pulse/native";
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_TRUE(SoundOutputPresent(runtime, dir.dir() + "snd/", ""));
+  dir.write("snd/pcmC0D0p", "");
+  EXPECT_TRUE(SoundOutputPresent("", dir.dir() + "snd/", ""));
+  ::close(socket);
 }
 
 }  // namespace

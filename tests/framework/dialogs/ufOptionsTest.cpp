@@ -166,10 +166,19 @@ TEST(OptionsHintTest, DaysPeriodLabelAndHint) {
   const QString hint = Q("Default: 14 [0..365]");
   EXPECT_EQ(row.Editor->toolTip(), hint);
   EXPECT_EQ(row.Label->toolTip(), hint);
-  EXPECT_EQ(row.Default->toolTip(), hint);
+  // The "<<" button says what it does.
+  EXPECT_EQ(row.Default->toolTip(), Q("Back to the default value\n") + hint);
   EXPECT_EQ(d.Rows()[0].Editor->toolTip(), Q("Default: true"));
   EXPECT_EQ(d.Rows()[3].Editor->toolTip(), Q("Default: false"));
-  EXPECT_EQ(d.Rows()[kColor].Editor->toolTip(), Q("Default: clBtnFace"));
+  // A colour shows as itself and reads as the theme's colour, never as "clBtnFace".
+  const TfOptions::TRow& color = d.Rows()[kColor];
+  ASSERT_NE(color.Swatch, nullptr);
+  EXPECT_EQ(color.Swatch->toolTip(), Q("Default: Theme color"));
+  EXPECT_EQ(color.Swatch->text(), Q("Theme color"));
+  EXPECT_FALSE(color.Swatch->icon().isNull());
+  EXPECT_TRUE(color.Editor->isHidden());
+  static_cast<QLineEdit*>(color.Editor)->setText(Q("$0000FF"));
+  EXPECT_EQ(color.Swatch->text(), Q("#FF0000"));
 }
 
 TEST(OptionsHintTest, LabelsAndHintPrefixAreTranslated) {

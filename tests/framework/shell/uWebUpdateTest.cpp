@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/uGlobalOptions.h"
+#include "framework/core/uLog.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/shell/uShellExecute.h"
 #include "support/ScriptedDialog.h"
@@ -203,19 +205,25 @@ TEST_F(WebUpdateTest, BadAnswersAreRejectedWithTheWarning) {
   }
 }
 
-TEST(WebUpdate, UnreachableServerWarns) {
+TEST(WebUpdate, UnreachableServerWarnsOnlyWhenTheUserAsked) {
   // A port that was free a moment ago: nothing listens there.
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   const int port = probe.serverPort();
   probe.close();
-  test::ScriptedDialog dialog({}, "OK");
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/version.txt";
+  {
+    test::ScriptedDialog dialog({}, "OK");
+    ASSERT_TRUE(RunCheck(address, true));
+    ASSERT_EQ(dialog.Shown().size(), 1u);
+    EXPECT_NE(dialog.Shown()[0].find("refused"), std::string::npos) << dialog.Shown()[0];
+    EXPECT_TRUE(
+        dialog.Shown()[0].ends_with(", can not receive project version from '" + address + "'!"));
+  }
+  // The automatic check keeps its failure to the log.
+  test::ScriptedDialog dialog({}, "OK");
   ASSERT_TRUE(RunCheck(address, false));
-  ASSERT_EQ(dialog.Shown().size(), 1u);
-  EXPECT_NE(dialog.Shown()[0].find("refused"), std::string::npos) << dialog.Shown()[0];
-  EXPECT_TRUE(
-      dialog.Shown()[0].ends_with(", can not receive project version from '" + address + "'!"));
+  EXPECT_TRUE(dialog.Shown().empty());
 }
 
 TEST(WebUpdate, AddressesOtherThanTheWebAreRefused) {
@@ -226,9 +234,27 @@ TEST(WebUpdate, AddressesOtherThanTheWebAreRefused) {
             "'Not a web address', can not receive project version from 'file:///etc/hostname'!");
 }
 
-TEST(WebUpdate, DefaultAddressIsTheWebPage) {
+// A build names no address unless it is given one: nothing is contacted on its own, and the
+// user who asks is told so.
+TEST(WebUpdate, WithoutAnAddressNothingIsChecked) {
   SetUpdateAddress({});
-  EXPECT_EQ(UpdateAddress(), ProjectInfo(piWeb) + "version.txt");
+  EXPECT_EQ(UpdateAddress(), PARLOVEX_UPDATE_ADDRESS);
+  if (!UpdateAddress().empty()) GTEST_SKIP() << "this build names an update address";
+  EXPECT_EQ(UpdateAddress().find("tarvok.example"), std::string::npos);
+  GlobalOptions().SetOn(goAutomaticallyCheckForUpdate, true);
+  GlobalOptions().LastUpdate = 0;
+  EXPECT_TRUE(GlobalOptions().UpdateCheckDue(NowDateTime()));
+  EXPECT_FALSE(AutomaticUpdateCheckDue(NowDateTime()));
+  {
+    test::ScriptedDialog dialog({}, "OK");
+    ASSERT_TRUE(RunCheck({}, false));
+    EXPECT_TRUE(dialog.Shown().empty());
+  }
+  test::ScriptedDialog dialog({}, "OK");
+  ASSERT_TRUE(RunCheck({}, true));
+  EXPECT_EQ(
+      dialog.Shown(),
+      std::vector<std::string>{"This build of the program names no address to check for updates."});
 }
 
 // A server that accepts the connection and never answers: the check returns at once and gives
@@ -253,7 +279,7 @@ TEST(WebUpdate, SilentServerTimesOutWithoutBlocking) {
   bool finished = false;
   QElapsedTimer timer;
   timer.start();
-  CheckForUpdate(false, [&finished] { finished = true; });
+  CheckForUpdate(true, [&finished] { finished = true; });
   EXPECT_LT(timer.elapsed(), 500);  // returned at once
   EXPECT_FALSE(finished);
   while (!finished && timer.elapsed() < 20000) {
