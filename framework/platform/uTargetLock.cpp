@@ -81,7 +81,8 @@ TTargetLockState TTargetLock::TryLock(std::string_view Folder) {
   FFailedPath.clear();
   FFolderName = Folder;
   if (!FFolderName.empty() && FFolderName.back() != '/') FFolderName += '/';
-  FFileName = FFolderName + std::string(kTargetLockName);
+  FFileName = FFolderName;
+  FFileName.append(kTargetLockName);
   // The folders above are those of the folder itself, not of the path that names it: a run
   // through a link and a run on the folder the link leads to must meet.
   char* resolved = ::realpath(FFolderName.c_str(), nullptr);
