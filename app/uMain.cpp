@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/uRunController.h"
 #include "framework/controls/uQtText.h"
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uDictionary.h"
@@ -45,11 +46,6 @@ TfMain* fMain = nullptr;
 namespace {
 
 constexpr const char* kOptions = "Options";
-
-std::string DefaultUserName() {
-  std::string name = EnvironmentValue("USERNAME");
-  return name.empty() ? EnvironmentValue("USER") : name;
-}
 
 // A setting made usable for the runs: resolved, and a folder ending with "/".
 std::string ResolvedFolder(const std::string& setting) {
@@ -95,7 +91,7 @@ QSize FirstStartSize() {
 }
 
 bool AskUserName(std::string& userName) {
-  return GetStr("Your User Name", userName, DefaultUserName());
+  return GetStr("Your User Name", userName, DefaultUserName(EnvironmentValue));
 }
 
 TfMain::TfMain(QWidget* parent) : TDFormOf<QMainWindow>(parent) {
@@ -117,10 +113,7 @@ TfMain::TfMain(QWidget* parent) : TDFormOf<QMainWindow>(parent) {
 }
 
 TfMain::~TfMain() {
-  if (FRunThread.joinable()) {
-    FStopRequested = true;
-    FRunThread.join();
-  }
+  FRuns.reset();
   SetRunMessageSink({});
   if (fMain == this) fMain = nullptr;
 }
@@ -219,17 +212,17 @@ void TfMain::CreateMenus() {
 
   Run1 = menuBar()->addMenu(QStringLiteral("&Run"));
   Run1->setObjectName(QStringLiteral("Run1"));
-  auto runItem = [this](const char* name, const char* caption, int tag) {
+  auto runItem = [this](const char* name, const char* caption, TRunKind kind) {
     auto* action = Run1->addAction(QString::fromUtf8(caption));
     action->setObjectName(QString::fromUtf8(name));
-    action->setProperty("Tag", tag);
+    action->setProperty("Tag", static_cast<int>(kind));
     connect(action, &QAction::triggered, this,
             [this, action] { Guarded([this, action] { StartDBFXML1Click(action); }); });
     return action;
   };
-  StartDBFXML1 = runItem("StartDBFXML1", "Convert Source DBF to Target XML", kTagDBFToXML);
-  StartDBFTXT1 = runItem("StartDBFTXT1", "Convert Source DBF to QIP TXT", kTagDBFToQIP);
-  MergeXMLXML1 = runItem("MergeXMLXML1", "Merge Source XML to Target XML", kTagMergeXML);
+  StartDBFXML1 = runItem("StartDBFXML1", "Convert Source DBF to Target XML", rkConvertTableToXml);
+  StartDBFTXT1 = runItem("StartDBFTXT1", "Convert Source DBF to QIP TXT", rkConvertTableToQip);
+  MergeXMLXML1 = runItem("MergeXMLXML1", "Merge Source XML to Target XML", rkMergeXml);
   MergeSourceQIPTXTtoTargetQIPTXT1 =
       Run1->addAction(QStringLiteral("Merge Source QIP TXT to Target QIP TXT"));
   MergeSourceQIPTXTtoTargetQIPTXT1->setObjectName(
@@ -268,7 +261,7 @@ void TfMain::RWPaths(bool save) {
   ini.RWString(kOptions, "SourceDirTXT", SourceDirTXT, save);
   ini.RWString(kOptions, "TargetDirTXT", TargetDirTXT, save);
   ini.RWFileName(kOptions, "ContactList", ContactList, save);
-  if (!save) UserName = DefaultUserName();
+  if (!save) UserName = DefaultUserName(EnvironmentValue);
   ini.RWString(kOptions, "UserName", UserName, save);
   RWProgramSettings(ini, ProgramSettings, save);
 }
@@ -442,29 +435,26 @@ void TfMain::ProgramOptions1Click() {
 
 void TfMain::StartDBFXML1Click(QAction* sender) {
   if (RunRunning()) return;
-  const int tag = sender != nullptr ? sender->property("Tag").toInt() : kTagDBFToXML;
-  if (tag == kTagDBFToQIP && !AskUserName(UserName)) return;
-  TRunPaths paths;
-  paths.DBFSource = ResolvePath(DBFSource);
-  paths.XMLSource = ResolvedFolder(XMLSource);
-  paths.TargetDir = ResolvedFolder(TargetDir);
-  paths.TargetDirTXT = ResolvedFolder(TargetDirTXT);
-  if (!ContactList.empty()) paths.ContactList = ResolvePath(ContactList);
-  paths.UserName = UserName;
-  const std::string target = tag == kTagDBFToQIP ? paths.TargetDirTXT : paths.TargetDir;
-  StartRun([tag](const TRunContext& context) { return RunForTag(tag, context); }, std::move(paths),
-           target, sender != nullptr ? sender->text() : QString());
+  TRunRequest request;
+  request.Kind = sender != nullptr ? static_cast<TRunKind>(sender->property("Tag").toInt())
+                                   : rkConvertTableToXml;
+  if (request.Kind == rkConvertTableToQip && !AskUserName(UserName)) return;
+  request.Source = request.Kind == rkMergeXml ? ResolvedFolder(XMLSource) : ResolvePath(DBFSource);
+  request.Target = ResolvedFolder(WritesQip(request.Kind) ? TargetDirTXT : TargetDir);
+  if (!ContactList.empty()) request.ContactList = ResolvePath(ContactList);
+  request.UserName = UserName;
+  StartRun(std::move(request), sender != nullptr ? sender->text() : QString());
 }
 
 void TfMain::MergeSourceQIPTXTtoTargetQIPTXT1Click() {
   if (RunRunning()) return;
-  TRunPaths paths;
-  paths.SourceDirTXT = ResolvedFolder(SourceDirTXT);
-  paths.TargetDirTXT = ResolvedFolder(TargetDirTXT);
-  if (!ContactList.empty()) paths.ContactList = ResolvePath(ContactList);
-  paths.UserName = UserName;
-  const std::string target = paths.TargetDirTXT;
-  StartRun(MergeQip, std::move(paths), target, MergeSourceQIPTXTtoTargetQIPTXT1->text());
+  TRunRequest request;
+  request.Kind = rkMergeQip;
+  request.Source = ResolvedFolder(SourceDirTXT);
+  request.Target = ResolvedFolder(TargetDirTXT);
+  if (!ContactList.empty()) request.ContactList = ResolvePath(ContactList);
+  request.UserName = UserName;
+  StartRun(std::move(request), MergeSourceQIPTXTtoTargetQIPTXT1->text());
 }
 
 void TfMain::UndoLastRun1Click() {
@@ -488,79 +478,44 @@ void TfMain::UndoLastRun1Click() {
   UpdateCommands();
 }
 
-void TfMain::StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths,
-                      const std::string& target, const QString& command) {
-  FStopRequested = false;
-  LastRunTarget = target;
+void TfMain::StartRun(TRunRequest request, const QString& command) {
+  if (!FRuns) {
+    FRuns = std::make_unique<TRunController>();
+    connect(FRuns.get(), &TRunController::Message, this,
+            [this](TDateTime time, TMessageLevel level, const std::string& line) {
+              AddMessageLine(time, level, line);
+            });
+    connect(FRuns.get(), &TRunController::Progress, this,
+            [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
+              ProgressLabel->setText(
+                  Translated(RunPhaseName(phase)) + QStringLiteral(" ") +
+                  ToQString(Int64ToText(static_cast<std::int64_t>(done), 0, nkGrouped)) +
+                  QStringLiteral(" / ") +
+                  ToQString(Int64ToText(static_cast<std::int64_t>(total), 0, nkGrouped)));
+              ProgressBar->setMaximum(1000);
+              ProgressBar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+            });
+    connect(FRuns.get(), &TRunController::Finished, this, &TfMain::OnRunEnded);
+  }
+  LastRunTarget = request.Target;
+  LastRunResult = {};
   SetRunning(true);
-  TRunContext context;
-  context.Paths = std::move(paths);
-  context.Journal = true;
-  context.JournalCommand = command.toStdString();
-  context.KeepRuns = ProgramSettings.KeepRuns;
-  context.StopRequested = &FStopRequested;
-  context.Charset = ProgramSettings.Charset;
+  request.Journal = true;
+  request.JournalCommand = command.toStdString();
+  request.KeepRuns = ProgramSettings.KeepRuns;
+  request.Charset = ProgramSettings.Charset;
   // The default stands for no choice: a table may then show its own code page.
-  context.CharsetChosen = ProgramSettings.Charset != kDefaultCharset;
-  context.QIPEncoding = ProgramSettings.QIPEncoding;
-  // Everything the run reports reaches the window through its event queue, in order.
-  context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {
-    QMetaObject::invokeMethod(
-        this, [this, time, level, line] { AddMessageLine(time, level, line); },
-        Qt::QueuedConnection);
-  };
-  context.Progress = [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, phase, done, total] {
-          ProgressLabel->setText(
-              Translated(RunPhaseName(phase)) + QStringLiteral(" ") +
-              ToQString(Int64ToText(static_cast<std::int64_t>(done), 0, nkGrouped)) +
-              QStringLiteral(" / ") +
-              ToQString(Int64ToText(static_cast<std::int64_t>(total), 0, nkGrouped)));
-          ProgressBar->setMaximum(1000);
-          ProgressBar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
-        },
-        Qt::QueuedConnection);
-  };
-  // A question waits on the run's thread until the window's thread has shown it.
-  context.Questions = [this](std::size_t index) {
-    std::size_t shown = index;
-    QMetaObject::invokeMethod(
-        this,
-        [&shown, index] {
-          TMessageDialogHandler handler = SetMessageDialogHandler({});
-          SetMessageDialogHandler(handler);
-          if (handler) shown = handler(index);
-        },
-        Qt::BlockingQueuedConnection);
-    return shown;
-  };
-  FRunThread = std::thread([this, run = std::move(run), context = std::move(context)] {
-    QString failure;
-    try {
-      run(context);
-    } catch (const std::exception& e) {
-      LogException(e);
-      failure = QString::fromUtf8(e.what());
-    } catch (...) {
-      failure = QStringLiteral("Unknown error");
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, failure] {
-          OnRunEnded();
-          if (!failure.isEmpty()) ErrorMsg(failure.toStdString());
-        },
-        Qt::QueuedConnection);
-  });
+  request.CharsetChosen = ProgramSettings.Charset != kDefaultCharset;
+  request.QIPEncoding = ProgramSettings.QIPEncoding;
+  FRuns->Start(request);
 }
 
-void TfMain::OnRunEnded() {
-  if (FRunThread.joinable()) FRunThread.join();
+void TfMain::OnRunEnded(const TRunResult& result, const QString& failure) {
+  LastRunResult = result;
   SetRunning(false);
   PlayWindowsSound("SystemAsterisk");
   emit RunFinished();
+  if (!failure.isEmpty()) ErrorMsg(failure.toStdString());
 }
 
 void TfMain::SetRunning(bool running) {
@@ -587,7 +542,7 @@ void TfMain::SetRunning(bool running) {
 
 void TfMain::RequestStop() {
   if (!RunRunning()) return;
-  FStopRequested = true;
+  FRuns->RequestStop();
   ButtonStop->setEnabled(false);
   ProgressLabel->setText(Translated("Stopping..."));
 }

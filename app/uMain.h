@@ -3,13 +3,12 @@
 #pragma once
 
 #include <QSize>
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/uProgramOptions.h"
 #include "framework/controls/uDForm.h"
+#include "history/runs/uRunRequest.h"
 #include "history/runs/uRuns.h"
 
 class QAction;
@@ -63,6 +62,8 @@ class TfMain : public TDFormOf<QMainWindow> {
   // "Undo Last Run...": takes back the last run started here, in LastRunTarget.
   QAction* UndoLastRun1 = nullptr;
   std::string LastRunTarget;
+  // What the last run started here did (empty while it goes and when it ended by an exception).
+  TRunResult LastRunResult;
   QProgressBar* ProgressBar = nullptr;
   QLabel* ProgressLabel = nullptr;
   QPushButton* ButtonStop = nullptr;
@@ -98,17 +99,15 @@ class TfMain : public TDFormOf<QMainWindow> {
   void SetPathLook(QLineEdit* edit, bool exists);
   void ChooseFile(std::string& setting, const QList<struct TFileFilter>& filters, int index);
   void ChooseFolder(std::string& setting, const char* prompt);
-  // Runs the function on the worker thread; the window stays responsive meanwhile.
-  // Target is the folder the run's journal goes into; Command what the journal calls the run.
-  void StartRun(std::function<TRunResult(const TRunContext&)> run, TRunPaths paths,
-                const std::string& target, const QString& command);
-  void OnRunEnded();
+  // Starts the run on the worker thread with the program settings and a journal in its target
+  // folder; the window stays responsive meanwhile. Command is what the journal calls the run.
+  void StartRun(TRunRequest request, const QString& command);
+  void OnRunEnded(const TRunResult& result, const QString& failure);
   void SetRunning(bool running);
   // Runs a menu handler, showing and logging an exception that leaves it.
   void Guarded(const std::function<void()>& handler);
 
-  std::thread FRunThread;
-  std::atomic<bool> FStopRequested{false};
+  std::unique_ptr<class TRunController> FRuns;
   bool FRunning = false;
 };
 

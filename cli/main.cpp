@@ -29,6 +29,7 @@
 #include "framework/platform/uSystem.h"
 #include "history/readers/uContacts.h"
 #include "history/readers/uDBF.h"
+#include "history/runs/uRunRequest.h"
 #include "history/runs/uRuns.h"
 
 namespace {
@@ -137,13 +138,38 @@ std::string WrongPath(const TCliOptions& o) {
 // stop flag and, when given, the progress line (erased before anything else is printed).
 TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
                TProgressLine* progress, const std::string& commandText) {
-  TRunContext context;
-  context.Journal = !o.NoJournal;
-  context.JournalCommand = commandText;
-  context.KeepRuns = o.KeepRuns;
-  TRunPaths& paths = context.Paths;
-  paths.UserName = o.UserName;
-  paths.ContactList = o.ContactList;
+  TRunRequest request;
+  switch (o.Command) {
+    case TCliCommand::ccConvertDBFXML:
+      request.Kind = rkConvertTableToXml;
+      break;
+    case TCliCommand::ccConvertDBFQIP:
+      request.Kind = rkConvertTableToQip;
+      break;
+    case TCliCommand::ccMergeXML:
+      request.Kind = rkMergeXml;
+      break;
+    case TCliCommand::ccMergeQIP:
+      request.Kind = rkMergeQip;
+      break;
+    default:
+      return {};
+  }
+  request.Source = ReadsTable(request.Kind) ? o.DBF : o.Source;
+  request.Target = o.Target;
+  request.ContactList = o.ContactList;
+  request.ContactListAuto = o.ContactListAuto;
+  request.UserName = o.UserName;
+  request.Charset = o.Charset;
+  request.CharsetChosen = o.CharsetChosen;
+  request.QIPEncoding = o.QIPEncoding;
+  request.DryRun = o.DryRun;
+  request.WaitForTarget = !o.NoWait;
+  request.Journal = !o.NoJournal;
+  request.JournalCommand = commandText;
+  request.KeepRuns = o.KeepRuns;
+  request.TableTimeZone = zone;
+  TRunContext context = request.Context();
   context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
                                           const std::string& line) {
     if (progress) progress->Clear();
@@ -158,39 +184,13 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
     context.Progress = [progress](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
       progress->Update(phase, done, total);
     };
-  context.WaitForTarget = !o.NoWait;
-  context.Charset = o.Charset;
-  context.CharsetChosen = o.CharsetChosen;
-  context.QIPEncoding = o.QIPEncoding;
-  context.DryRun = o.DryRun;
   context.Planned = [progress](const TPlannedWrite& write) {
     if (progress) progress->Clear();
     const std::string line = PlannedWriteLine(write);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   };
-  context.TableTimeZone = zone;
-  switch (o.Command) {
-    case TCliCommand::ccConvertDBFXML:
-      paths.DBFSource = o.DBF;
-      paths.TargetDir = o.Target;
-      return ConvertTableToXml(context);
-    case TCliCommand::ccConvertDBFQIP:
-      paths.DBFSource = o.DBF;
-      paths.TargetDirTXT = o.Target;
-      context.ContactListAuto = o.ContactListAuto;
-      return ConvertTableToQip(context);
-    case TCliCommand::ccMergeXML:
-      paths.XMLSource = o.Source;
-      paths.TargetDir = o.Target;
-      return MergeXml(context);
-    case TCliCommand::ccMergeQIP:
-      paths.SourceDirTXT = o.Source;
-      paths.TargetDirTXT = o.Target;
-      return MergeQip(context);
-    default:
-      return {};
-  }
+  return RunOfKind(request.Kind, context);
 }
 
 // Creates a missing target folder with its parents (a preview only names it). False when it

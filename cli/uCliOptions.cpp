@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/platform/uAscii.h"
+#include "history/runs/uRunRequest.h"
 
 namespace parlovex {
 
@@ -328,8 +329,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
   const bool writesQIP = options.Command == ccConvertDBFQIP || options.Command == ccMergeQIP;
   if (writesQIP && !std::any_of(values.begin(), values.end(),
                                 [](const auto& v) { return v.first == "--user-name"; })) {
-    options.UserName = GetEnv("USERNAME");
-    if (options.UserName.empty()) options.UserName = GetEnv("USER");
+    options.UserName = DefaultUserName(GetEnv);
   }
 
   result.Options = std::move(options);

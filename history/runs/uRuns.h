@@ -1,6 +1,7 @@
 // The four history runs: converting an ICQ 2003b table to XML or QIP history, merging an XML tree
 // into another and merging a QIP folder into another. Each run is a function of its context and
-// returns its result.
+// returns its result; each has a file of its own (ConvertTableToXml.cpp, ConvertTableToQip.cpp,
+// MergeXml.cpp, MergeQip.cpp) over the frame of uRunFrame.h.
 //
 // Threading contract: a run may execute on any thread, also a worker thread while the window's
 // thread goes on, and several runs may execute at once on different threads (on different target
@@ -31,11 +32,6 @@
 #include "history/writers/uWritePlan.h"
 
 namespace parlovex {
-
-// Tags of the run procedure's three menu items. Bit 0 set selects the XML merge.
-inline constexpr int kTagDBFToXML = 0;
-inline constexpr int kTagMergeXML = 1;
-inline constexpr int kTagDBFToQIP = 2;
 
 // The settings a run reads. Folders end with "/"; file names are joined to them by concatenation.
 // The paths are used as they are: the caller resolves what the user typed or a setting holds
@@ -147,8 +143,6 @@ TRunResult MergeXml(const TRunContext& Context);
 // file, any other into the file of the same name (ReadSourceQIPFiles); a target inside the
 // source is not read as source.
 TRunResult MergeQip(const TRunContext& Context);
-// The run of the run procedure's menu item Tag (kTagDBFToXML, kTagMergeXML, kTagDBFToQIP).
-TRunResult RunForTag(int Tag, const TRunContext& Context);
 // Every run holds the advisory lock of its target folder (TargetDir, or TargetDirTXT for the QIP
 // runs) from before it reads until it has written, creating the folder when missing.
 // A run writes only inside the target folder it was given (TTargetBounds): a history file or

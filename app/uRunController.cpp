@@ -1,0 +1,70 @@
+// Running a run on a worker thread for the window.
+#include "app/uRunController.h"
+
+#include <exception>
+#include <utility>
+
+namespace parlovex {
+
+TRunController::TRunController(QObject* parent) : QObject(parent) {}
+
+TRunController::~TRunController() {
+  if (FThread.joinable()) {
+    FStopRequested = true;
+    FThread.join();
+  }
+}
+
+bool TRunController::Start(const TRunRequest& Request) {
+  if (FRunning) return false;
+  FStopRequested = false;
+  FRunning = true;
+  TRunContext context = Request.Context();
+  context.StopRequested = &FStopRequested;
+  // Everything the run reports reaches the window's thread through the event queue, in order.
+  context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {
+    QMetaObject::invokeMethod(
+        this, [this, time, level, line] { emit Message(time, level, line); }, Qt::QueuedConnection);
+  };
+  context.Progress = [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
+    QMetaObject::invokeMethod(
+        this, [this, phase, done, total] { emit Progress(phase, done, total); },
+        Qt::QueuedConnection);
+  };
+  // A question waits on the run's thread until the window's thread has shown it.
+  context.Questions = [this](std::size_t index) {
+    std::size_t shown = index;
+    QMetaObject::invokeMethod(
+        this,
+        [&shown, index] {
+          TMessageDialogHandler handler = SetMessageDialogHandler({});
+          SetMessageDialogHandler(handler);
+          if (handler) shown = handler(index);
+        },
+        Qt::BlockingQueuedConnection);
+    return shown;
+  };
+  FThread = std::thread([this, kind = Request.Kind, context = std::move(context)] {
+    TRunResult result;
+    QString failure;
+    try {
+      result = RunOfKind(kind, context);
+    } catch (const std::exception& e) {
+      LogException(e);
+      failure = QString::fromUtf8(e.what());
+    } catch (...) {
+      failure = QStringLiteral("Unknown error");
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, result = std::move(result), failure] {
+          if (FThread.joinable()) FThread.join();
+          FRunning = false;
+          emit Finished(result, failure);
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
+}
+
+}  // namespace parlovex

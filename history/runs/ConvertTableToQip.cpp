@@ -1,0 +1,98 @@
+// "Convert Source DBF to QIP TXT": the rows of an ICQ 2003b table into the QIP text files of their
+// contacts, read → contacts → written.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "framework/core/uEscape.h"
+#include "framework/core/uParserMsg.h"
+#include "history/models/uQIPTarget.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
+#include "history/models/uTargetBounds.h"
+#include "history/models/uUser.h"
+#include "history/models/uUsers.h"
+#include "history/readers/uContacts.h"
+#include "history/readers/uDBF.h"
+#include "history/runs/uRunFrame.h"
+#include "history/runs/uRunInputs.h"
+#include "history/runs/uRunTable.h"
+#include "history/runs/uRuns.h"
+#include "history/writers/uBlockedFolders.h"
+#include "history/writers/uQIPFiles.h"
+
+namespace parlovex {
+
+namespace {
+
+// Adds the row's message to its contact; false when the contact has it already.
+bool AddRow(TUsers& Users, TRowResult& Row) {
+  TUserEvent event;
+  event.Incoming = Row.Event.Incoming != 0;
+  event.Time = Row.DateValue + Row.TimeValue;
+  event.Text = PlainFromXMLText(std::move(Row.Event.Text));
+  return AddUserEvent(Users, std::move(event), Row.UID);
+}
+
+TRunResult Run(const TRunContext& Context) {
+  const TRunPaths& Paths = Context.Paths;
+  const std::string& target = Paths.TargetDirTXT;
+  TRunFrame frame(Context, "");
+  TRunResult& result = frame.Result();
+  result.OwnerNumber = FileNameNumber(Paths.DBFSource);
+
+  // Read: the table is checked and read before the target is touched; from a file that is no
+  // message table nothing is created.
+  TDBF table;
+  const std::optional<TCharset> charset = LoadRunTable(Context, table);
+  if (!charset) return frame.Rejected();
+  if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
+  TTargetBounds bounds(target);
+  TUsers users;
+  users.UserName = Paths.UserName;
+  ReadContactList(users, RunContactList(Context, result.OwnerNumber), *charset);
+
+  // Model: every row to its contact, then the target files merged in, so that the run can tell
+  // what it added before it writes.
+  // Folders that admit no new files, each reported once with the files it kept out.
+  TBlockedFolders blocked(target);
+  TParserMessages messages;
+  std::uint32_t duplicatesInTable = 0;
+  const TTableRows rows =
+      ReadTableRows(table, messages, frame.Meter(), [&users, &duplicatesInTable](TRowResult& row) {
+        if (!AddRow(users, row)) ++duplicatesInTable;
+      });
+  ReportUnconvertedRows(rows);
+  if (frame.Meter().Stopped()) return frame.Stopped();
+  TQIPCounters counters;
+  ReadTargetQIPFiles(users, target, counters, {*charset, Context.QIPEncoding}, &frame.Meter());
+  if (frame.Meter().Stopped()) return frame.Stopped();
+  const std::uint32_t duplicates = counters.DuplicateCount + duplicatesInTable;
+  AddRunMessage(kMsgFilesReaded, {CountText(counters.ReadFileCount), target}, mlInformation);
+  ReportMergedCounts(duplicates, counters.AddedCount, counters.RepairedCount);
+
+  // Write: every contact's file that gained messages.
+  if (!frame.IsPreview() && bounds.Holds(target)) frame.RemoveStaleTemporaries(target);
+  const TWriteTally tally = WriteQIPFiles(users, target, true, frame.Preview(),
+                                          counters.AddedByUser, {}, &frame.Meter(), &blocked);
+  blocked.Report();
+  ReportFailedWrites(tally.Failed);
+  result.ReadFileCount = counters.ReadFileCount;
+  // What reached the disk; a preview counts what it would add.
+  result.AddedCount = frame.IsPreview() ? counters.AddedCount : tally.Added;
+  result.DuplicateCount = duplicates;
+  result.RepairedCount = counters.RepairedCount;
+  result.FailedWriteCount = tally.Failed;
+  result.BadMemoRowCount = rows.BadMemoRows;
+  result.BadTimeRowCount = rows.BadTimeRows;
+  return frame.Done(tally, 0);
+}
+
+}  // namespace
+
+TRunResult ConvertTableToQip(const TRunContext& Context) {
+  return RunJournaled(Context, Context.Paths.TargetDirTXT, [&Context] { return Run(Context); });
+}
+
+}  // namespace parlovex

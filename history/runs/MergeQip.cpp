@@ -1,0 +1,68 @@
+// "Merge Source QIP TXT to Target QIP TXT": the QIP text files of one folder into those of
+// another, read → contacts → written.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
+#include "history/models/uTargetBounds.h"
+#include "history/models/uUsers.h"
+#include "history/readers/uContacts.h"
+#include "history/runs/uRunFrame.h"
+#include "history/runs/uRunInputs.h"
+#include "history/runs/uRuns.h"
+#include "history/writers/uBlockedFolders.h"
+#include "history/writers/uQIPFiles.h"
+
+namespace parlovex {
+
+namespace {
+
+TRunResult Run(const TRunContext& Context) {
+  const TRunPaths& Paths = Context.Paths;
+  const std::string& target = Paths.TargetDirTXT;
+  TRunFrame frame(Context, "");
+  TRunResult& result = frame.Result();
+  if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
+  TTargetBounds bounds(target);
+
+  // Read: the contact list and every source file, each to its contact.
+  TUsers users;
+  users.UserName = Paths.UserName;
+  ReadContactList(users, Paths.ContactList, Context.Charset);
+  ReadSourceQIPFiles(users, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
+                     TargetInsideSource(Paths.SourceDirTXT, target));
+  if (frame.Meter().Stopped()) return frame.Stopped();
+
+  // Model: the target files are merged in before writing, as the QIP conversion does, so that
+  // the run can tell what it added; the files written are the same as merging each on its own.
+  TQIPCounters counters;
+  ReadTargetQIPFiles(users, target, counters, {Context.Charset, Context.QIPEncoding},
+                     &frame.Meter());
+  if (frame.Meter().Stopped()) return frame.Stopped();
+  ReportMergedCounts(counters.DuplicateCount, counters.AddedCount, counters.RepairedCount);
+
+  // Write: every contact's file that gained messages.
+  frame.RemoveStaleTemporaries(target);
+  TBlockedFolders blocked(target);
+  const TWriteTally tally = WriteQIPFiles(users, target, true, frame.Preview(),
+                                          counters.AddedByUser, {}, &frame.Meter(), &blocked);
+  blocked.Report();
+  result.ReadFileCount = counters.ReadFileCount;
+  // What reached the disk; a preview counts what it would add.
+  result.AddedCount = frame.IsPreview() ? counters.AddedCount : tally.Added;
+  result.DuplicateCount = counters.DuplicateCount;
+  result.RepairedCount = counters.RepairedCount;
+  result.FailedWriteCount = tally.Failed;
+  ReportFailedWrites(result.FailedWriteCount);
+  return frame.Done(tally, 0);
+}
+
+}  // namespace
+
+TRunResult MergeQip(const TRunContext& Context) {
+  return RunJournaled(Context, Context.Paths.TargetDirTXT, [&Context] { return Run(Context); });
+}
+
+}  // namespace parlovex
