@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "framework/core/uDFile.h"
+#include "framework/core/uRWFile.h"
 #include "framework/core/uTypes.h"
 #include "framework/core/uWatch.h"
 
@@ -89,7 +89,7 @@ std::string EnumKeyName(std::string_view typeName);
 
 // ---- The settings object -------------------------------------------------------------------
 
-class TDIniFile : public TDFile {
+class TDIniFile : public TRWFile {
  public:
   // Nothing is read until the first access.
   explicit TDIniFile(std::string_view fileName);

@@ -56,54 +56,8 @@ int FindFrom(std::string_view subStr, std::string_view text, int fromPos) {
   return FindInRange(subStr, text, fromPos, Length(text));
 }
 
-bool StartsWith(std::string_view prefix, std::string_view text) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool EndsWith(std::string_view suffix, std::string_view text) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::string RemoveSuffix(std::string_view suffix, std::string_view text) {
-  if (EndsWith(suffix, text)) text.remove_suffix(suffix.size());
-  return std::string(text);
-}
-
-std::string RemoveFirstChars(std::string_view text, int n) {
-  if (n <= 0) return std::string(text);
-  if (n >= Length(text)) return {};
-  return std::string(text.substr(static_cast<std::size_t>(n)));
-}
-
-std::string RemoveLastChars(std::string_view text, int n) {
-  if (n <= 0) return std::string(text);
-  if (n >= Length(text)) return {};
-  return std::string(text.substr(0, text.size() - static_cast<std::size_t>(n)));
-}
-
-std::string RemoveChar(std::string_view text, char ch) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c != ch) out += c;
-  }
-  return out;
-}
-
-void RemoveTrailing(std::string& text, char ch) {
-  while (!text.empty() && text.back() == ch) text.pop_back();
-}
-
-std::string TrimLeadingBlanks(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && IsBlank(text[start])) ++start;
-  return std::string(text.substr(start));
-}
-
-std::string TrimTrailingBlanks(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(0, end));
 }
 
 std::string TrimBlanks(std::string_view text) {
@@ -114,80 +68,16 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(start, end - start));
 }
 
-void TrimLeadingBlanksInPlace(std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size() && IsBlank(text[start])) ++start;
-  text.erase(0, start);
-}
-
 void TrimTrailingBlanksInPlace(std::string& text) {
   std::size_t end = text.size();
   while (end > 0 && IsBlank(text[end - 1])) --end;
   text.resize(end);
 }
 
-void TrimBlanksInPlace(std::string& text) {
-  TrimTrailingBlanksInPlace(text);
-  TrimLeadingBlanksInPlace(text);
-}
-
 std::string Unquote(std::string_view text) {
   if (!text.empty() && text.front() == '"') text.remove_prefix(1);
   if (!text.empty() && text.back() == '"') text.remove_suffix(1);
   return std::string(text);
-}
-
-std::string Quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  out += text;
-  out += '"';
-  return out;
-}
-
-char FirstCharOf(std::string_view text) {
-  return text.empty() ? '\0' : text.front();
-}
-
-char LastCharOf(std::string_view text) {
-  return text.empty() ? '\0' : text.back();
-}
-
-char CharAt(std::string_view text, int pos) {
-  return pos >= 1 && pos <= Length(text) ? text[static_cast<std::size_t>(pos - 1)] : '\0';
-}
-
-std::string ReadToChar(std::string_view text, int& pos, char ch) {
-  char found = '\0';
-  return ReadToCharSet(text, pos, std::string_view(&ch, 1), found);
-}
-
-std::string ReadToCharSet(std::string_view text, int& pos, std::string_view chars, char& found) {
-  found = '\0';
-  if (pos < 1) pos = 1;
-  if (pos > Length(text)) {
-    pos = Length(text) + 1;
-    return {};
-  }
-  const auto start = static_cast<std::size_t>(pos - 1);
-  const std::size_t stop = text.find_first_of(chars, start);
-  if (stop == std::string_view::npos) {
-    pos = Length(text) + 1;
-    return std::string(text.substr(start));
-  }
-  found = text[stop];
-  pos = static_cast<int>(stop) + 2;
-  return std::string(text.substr(start, stop - start));
-}
-
-std::string ReadTextLine(std::string_view text, int& pos) {
-  char found = '\0';
-  std::string line = ReadToCharSet(text, pos, "\r\n", found);
-  if (found == '\r' && pos <= Length(text) && text[static_cast<std::size_t>(pos - 1)] == '\n') {
-    ++pos;
-  }
-  return line;
 }
 
 void SkipSpaceTab(std::string_view text, int& pos) {
@@ -208,25 +98,6 @@ std::int32_t TextToIntegerLenient(std::string_view text) {
   return ReadInteger(text, pos);
 }
 
-std::int64_t TextToInt64Lenient(std::string_view text) {
-  int pos = 1;
-  return ReadInt64(text, pos);
-}
-
-// A one-character text is upper-cased too (it is not emptied).
-std::string CapitalizeFirst(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    char& c = out[i];
-    if (i == 0 && IsAsciiLower(c)) {
-      c = static_cast<char>(c - 'a' + 'A');
-    } else if (i > 0 && IsAsciiUpper(c)) {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
 std::string SpaceBeforeCapitals(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -235,28 +106,6 @@ std::string SpaceBeforeCapitals(std::string_view text) {
     out += text[i];
   }
   return out;
-}
-
-std::string EnumDisplayName(std::string_view identifier, bool spaceBeforeCapitals) {
-  const std::string name = RemoveFirstChars(identifier, 2);
-  return spaceBeforeCapitals ? SpaceBeforeCapitals(name) : name;
-}
-
-std::vector<std::string> EnumDisplayNames(std::span<const std::string_view> identifiers,
-                                          bool spaceBeforeCapitals) {
-  std::vector<std::string> names;
-  names.reserve(identifiers.size());
-  for (const std::string_view identifier : identifiers) {
-    names.push_back(EnumDisplayName(identifier, spaceBeforeCapitals));
-  }
-  return names;
-}
-
-std::vector<std::string> EnumDisplayNames(std::initializer_list<std::string_view> identifiers,
-                                          bool spaceBeforeCapitals) {
-  return EnumDisplayNames(
-      std::span<const std::string_view>(identifiers.begin(), identifiers.size()),
-      spaceBeforeCapitals);
 }
 
 std::string_view PluralSuffix(std::int64_t n) {
@@ -274,32 +123,6 @@ std::string RemoveAmpersands(std::string_view caption) {
     out += caption[i];
   }
   return out;
-}
-
-// Letters are the ASCII letters.
-std::string MakeIdentifier(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (const char c : text) {
-    if (IsAsciiLower(c) || IsAsciiUpper(c) || IsAsciiDigit(c) || c == '_') out += c;
-  }
-  if (out.empty() || IsAsciiDigit(out.front())) out.insert(out.begin(), 'N');
-  return out;
-}
-
-std::int32_t StringHash(std::string_view text) {
-  std::uint32_t h = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char32_t cp = DecodeUtf8(text, pos);
-    if (cp >= 0x10000) {
-      h = h * 31u + (0xD800u + ((cp - 0x10000u) >> 10));
-      h = h * 31u + (0xDC00u + ((cp - 0x10000u) & 0x3FFu));
-    } else {
-      h = h * 31u + cp;
-    }
-  }
-  return static_cast<std::int32_t>(h);
 }
 
 void ReplaceAllInPlace(std::string& text, std::string_view oldText, std::string_view newText) {
@@ -323,42 +146,6 @@ std::string ReplaceAll(std::string_view text, std::string_view oldText, std::str
   std::string out(text);
   ReplaceAllInPlace(out, oldText, newText);
   return out;
-}
-
-std::string ReplaceMulti(std::string_view text, std::span<const std::string_view> olds,
-                         std::span<const std::string_view> news) {
-  std::vector<std::size_t> counts(olds.size(), 0);
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    out += c;
-    for (std::size_t k = 0; k < olds.size(); ++k) {
-      const std::string_view pattern = olds[k];
-      if (pattern.empty()) continue;
-      if (c != pattern[counts[k]]) {
-        counts[k] = 0;
-        continue;
-      }
-      if (++counts[k] == pattern.size()) {
-        out.resize(out.size() - pattern.size());
-        if (k < news.size()) out += news[k];
-        std::fill(counts.begin(), counts.end(), 0);
-        break;
-      }
-    }
-  }
-  return out;
-}
-
-std::string ReplaceMulti(std::string_view text, std::initializer_list<std::string_view> olds,
-                         std::initializer_list<std::string_view> news) {
-  return ReplaceMulti(text, std::span<const std::string_view>(olds.begin(), olds.size()),
-                      std::span<const std::string_view>(news.begin(), news.size()));
-}
-
-void ReplaceMultiInPlace(std::string& text, std::span<const std::string_view> olds,
-                         std::span<const std::string_view> news) {
-  text = ReplaceMulti(text, olds, news);
 }
 
 std::string NormalizeLineBreaks(std::string_view text) {

@@ -319,10 +319,6 @@ void TDBF::Clear() {
   FFileDate = 0;
 }
 
-bool TDBF::SaveToFile(std::string_view /*fileName*/) const {
-  return false;
-}
-
 PColumn TDBF::FindColumn(std::string_view name) const {
   const std::string upper = AsciiUpper(name);
   for (const TColumn& column : Columns()) {

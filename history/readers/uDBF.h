@@ -92,8 +92,6 @@ class TDBF {
   // page they are that page's bytes as they are.
   TCharset Charset() const { return FCharset; }
   void SetCharset(TCharset charset) { FCharset = charset; }
-  // Writes nothing: the table is read-only.
-  bool SaveToFile(std::string_view fileName) const;
 
   // The first column whose stored name equals name with a-z turned into capitals; nullptr
   // when none matches.

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/Process.h"
+
 namespace parlovex::test {
 
 // The program under test, as the build put it.
 const std::string& CliProgram();
 
-// The text in single quotes for the shell, single quotes inside escaped.
-std::string Quote(const std::string& text);
 // A whole file as bytes ("" when it cannot be read).
 std::string ReadAll(const std::filesystem::path& file);
 

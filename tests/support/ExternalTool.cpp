@@ -1,9 +1,9 @@
 #include "support/ExternalTool.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-#include "support/CliRun.h"
+#include "support/Process.h"
 
 namespace parlovex::test {
 
@@ -15,12 +15,8 @@ bool ToolAvailable(const std::string& command) {
 std::string IconvFile(const std::string& path, const std::string& from, const std::string& to) {
   const std::string command =
       "iconv -f " + Quote(from) + " -t " + Quote(to) + " " + Quote(path) + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
+  TCommandResult result = RunCommand(command);
+  return result.Code == 0 ? std::move(result.Out) : std::string();
 }
 
 bool XmlLintAccepts(const std::string& path) {

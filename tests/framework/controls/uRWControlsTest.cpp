@@ -14,20 +14,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
 #include <memory>
 #include <string>
 
-#include "framework/controls/uDFileTimer.h"
-#include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
 namespace {
 
-using test::ScriptedDialog;
 using test::TempDir;
 
 std::unique_ptr<QWidget> MakeForm(const char* name) {
@@ -278,30 +274,6 @@ TEST(RWControlsTest, MenuItems) {
   RWEnumM(ini, "Options", levels->menuAction(), TEnumType{"TLevel", kLevels}, ordinal, false);
   EXPECT_EQ(ordinal, 1);
   EXPECT_TRUE(levels->actions()[1]->isChecked());
-}
-
-TEST(RWControlsTest, TimerSavesAndActivationAsksAboutOutsideChanges) {
-  TempDir dir;
-  const std::string path = dir.write("a.ini", "[S]\nv=1\n");
-  TDIniFile ini(path);
-  int value = 0;
-  ini.RegisterRW("v", [&](bool save) { ini.RWNum("S", "v", value, save); });
-  ini.SetSaveInterval(20);
-  TDFileTimer timer(ini);
-  EXPECT_EQ(timer.Timer().interval(), 20);
-  value = 2;
-  for (int i = 0; i < 100 && dir.read(path) == "[S]\nv=1\n"; ++i) QTest::qWait(10);
-  EXPECT_EQ(dir.read(path), "\xEF\xBB\xBF\r\n[S]\r\nv=2\r\n");
-  timer.Timer().stop();
-  dir.write("a.ini", "[S]\nv=7\n");
-  std::filesystem::last_write_time(
-      path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
-  ScriptedDialog dialog({"&Yes"});
-  timer.ApplicationStateChanged(Qt::ApplicationInactive);
-  EXPECT_TRUE(dialog.Shown().empty());
-  timer.ApplicationStateChanged(Qt::ApplicationActive);
-  EXPECT_EQ(dialog.Shown().size(), 1u);
-  EXPECT_EQ(value, 7);
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
@@ -22,14 +20,7 @@ std::string Iconv(std::string_view from, std::string_view to, const std::string&
   const std::string file = temp.write("input.txt", input);
   const std::string command = "iconv -c -f "s + std::string(from) + " -t " + std::string(to) +
                               " '" + file + "' 2>/dev/null";
-  std::string output;
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return {};
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-    output.append(buffer.data(), n);
-  return output;
+  return test::RunCommand(command).Out;
 }
 
 // The lines of a text ending in a line break.

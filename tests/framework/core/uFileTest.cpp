@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,17 +46,6 @@ std::vector<std::string> OtherEntries(const fs::path& folder, std::vector<std::s
     if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
   }
   return others;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 TEST(FileTest, DetectsEveryByteOrderMark) {
@@ -164,8 +152,7 @@ TEST(FileTest, Utf16LittleEndianMatchesIconv) {
   const std::string text = "žluťoučký kůň\r\n€ 𝄞\r\n";
   dir.write("utf8.txt", text);
   PARLOVEX_SKIP_WITHOUT_TOOL("iconv --version", "iconv");
-  const std::string iconv =
-      RunCommand("iconv -f UTF-8 -t UTF-16LE '" + dir.dir() + "utf8.txt' 2>/dev/null");
+  const std::string iconv = test::IconvFile(dir.dir() + "utf8.txt", "UTF-8", "UTF-16LE");
   ASSERT_FALSE(iconv.empty());
 
   const std::string path = dir.dir() + "utf16.txt";

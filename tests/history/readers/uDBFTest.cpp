@@ -95,7 +95,6 @@ TEST_F(DBFTest, ReadsHandMadeTable) {
   EXPECT_EQ(num.Item(1), TVariant(7.5));
   EXPECT_EQ(num.Typ, vtDouble);
   EXPECT_EQ(dbf.Rows, (std::vector<bool>{true, false}));  // "*" marks a deleted record
-  EXPECT_FALSE(dbf.SaveToFile(dir.dir() + "out.dbf"));
 }
 
 TEST_F(DBFTest, DecodesEveryColumnKind) {

@@ -1,0 +1,123 @@
+#include "history/writers/uQIPFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/models/uUsers.h"
+#include "support/QipText.h"
+#include "support/RunMessages.h"
+#include "support/TempDir.h"
+
+namespace parlovex {
+namespace {
+
+using test::QipBlock;
+using test::TempDir;
+using test::TRunMessages;
+
+constexpr std::int64_t kContact = 111;
+
+// The message the run adds (16 March 2023 06:00:00) and one the file may hold already.
+const std::string kNewBlock = QipBlock(true, "111", "06:00:00 16/03/2023", "new message");
+const std::string kOldBlock = QipBlock(false, "Me", "12:00:00 15/03/2023", "old message");
+// A text file without a single message: rewriting it would lose it.
+const std::string kNotes = "shopping list\r\nmilk\r\n";
+
+// Run messages, "%d" standing for the target folder. The contact without messages counts among
+// the contacts gone through.
+const std::string kWriting = "Writing 2 txt files to %d";
+const std::string kNotMerged =
+    "'%d111.txt' has text outside any message in lines '1' to '2'; it is not merged.";
+const std::string kReplacing =
+    "Replacing '%d111.txt', which did not read as a history file; the old file is kept as "
+    "'%d111.txt.bak'.";
+const std::vector<std::string> kBackedUp = {kNotMerged, kReplacing, kWriting};
+
+// Files written, created and left unchanged.
+struct TCounts {
+  std::uint32_t Written, Created, Unchanged;
+};
+
+struct TCase {
+  const char* Name;
+  bool Preview;
+  std::optional<std::string> Before;  // the contact's file before the write (nullopt: none)
+  std::optional<std::string> After;   // the contact's file afterwards
+  bool Backup;                        // the old file is kept beside it as "111.txt.bak"
+  std::optional<TWriteKind> Planned;  // the preview's one planned write
+  TCounts Counts;
+  std::vector<std::string> Messages;
+};
+
+using enum TWriteKind;
+constexpr auto kNo = std::nullopt;
+const TCase kCases[] = {
+    {"new file", false, kNo, kNewBlock, false, kNo, {1, 1, 0}, {kWriting}},
+    {"new file, preview", true, kNo, kNo, false, wkCreate, {0, 0, 0}, {}},
+    {"file gains it", false, kOldBlock, kOldBlock + kNewBlock, false, kNo, {1, 0, 0}, {kWriting}},
+    {"file gains it, preview", true, kOldBlock, kOldBlock, false, wkUpdate, {0, 0, 0}, {}},
+    {"file holds it", false, kNewBlock, kNewBlock, false, kNo, {0, 0, 1}, {kWriting}},
+    {"file holds it, preview", true, kNewBlock, kNewBlock, false, kNo, {0, 0, 0}, {}},
+    {"unreadable", false, kNotes, kNewBlock, true, kNo, {1, 0, 0}, kBackedUp},
+    {"unreadable, preview", true, kNotes, kNotes, false, wkUpdate, {0, 0, 0}, {kNotMerged}},
+};
+
+std::string InFolder(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find("%d")) != std::string::npos;) text.replace(at, 2, folder);
+  return text;
+}
+
+TEST(WriteQIPFilesTest, PreviewWriteAndBackup) {
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string folder = dir.dir() + "qip/";
+    std::filesystem::create_directories(folder);
+    if (c.Before) dir.write("qip/111.txt", *c.Before);
+
+    TUsers users;
+    users.UserName = "Me";
+    TUserEvent event;
+    event.Incoming = true;
+    event.Time = 45001.25;
+    event.Text = "new message";
+    ASSERT_TRUE(AddUserEvent(users, event, kContact));
+    users.FindOrAddUser(7);  // a contact without messages gets no file
+
+    TRunMessages messages;
+    std::vector<TPlannedWrite> plan;
+    const TWritePlanSink sink = [&plan](const TPlannedWrite& w) { plan.push_back(w); };
+    const TWriteTally tally =
+        WriteQIPFiles(users, folder, false, c.Preview ? &sink : nullptr, {1, 0});
+
+    std::map<std::string, std::string> files;
+    if (c.After) files["qip/111.txt"] = *c.After;
+    if (c.Backup) files["qip/111.txt.bak"] = *c.Before;
+    EXPECT_EQ(test::FilesBelow(dir.path()), files);
+    if (c.Planned) {
+      ASSERT_EQ(plan.size(), 1u);
+      EXPECT_EQ(plan[0].Kind, *c.Planned);
+      EXPECT_EQ(plan[0].FileName, "111.txt");
+      EXPECT_EQ(plan[0].Added, 1u);
+      EXPECT_EQ(plan[0].Repaired, 0u);
+    } else {
+      EXPECT_TRUE(plan.empty());
+    }
+    EXPECT_EQ(tally.Written, c.Counts.Written);
+    EXPECT_EQ(tally.Created, c.Counts.Created);
+    EXPECT_EQ(tally.Unchanged, c.Counts.Unchanged);
+    EXPECT_EQ(tally.Failed, 0u);
+    EXPECT_EQ(tally.Added, c.Counts.Written);
+    std::vector<std::string> expected;
+    for (const std::string& m : c.Messages) expected.push_back(InFolder(m, folder));
+    EXPECT_EQ(messages.Lines(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace parlovex
