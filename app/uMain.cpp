@@ -41,8 +41,6 @@
 
 namespace parlovex {
 
-TfMain* fMain = nullptr;
-
 namespace {
 
 constexpr const char* kOptions = "Options";
@@ -109,13 +107,11 @@ TfMain::TfMain(QWidget* parent) : TDFormOf<QMainWindow>(parent) {
   StorePlacement();
   RWPaths(false);
   RefreshPaths();
-  fMain = this;
 }
 
 TfMain::~TfMain() {
   FRuns.reset();
   SetRunMessageSink({});
-  if (fMain == this) fMain = nullptr;
 }
 
 void TfMain::CreateControls() {
@@ -427,7 +423,7 @@ void TfMain::DefaultContactList1Click() {
 
 void TfMain::ProgramOptions1Click() {
   ShowProgramOptions(ProgramSettings, this);
-  // Stored at once, so that the periodic save keeps what was applied.
+  // Stored at once, so that a crash later in the session does not lose what was applied.
   if (MainIni) RWProgramSettings(*MainIni, ProgramSettings, true);
 }
 

@@ -111,9 +111,6 @@ class TfMain : public TDFormOf<QMainWindow> {
   bool FRunning = false;
 };
 
-// The window of the program; empty before it is created and after it is destroyed.
-extern TfMain* fMain;
-
 // The smallest size the window opens with on a first start, when the screen has room.
 inline constexpr QSize kFirstStartMinimum{720, 480};
 // The size of the window on a first start (no placement stored yet): two thirds of the primary
