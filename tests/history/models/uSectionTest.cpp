@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "history/models/uRunState.h"
+#include "support/SectionEvents.h"
 
 namespace parlovex {
 namespace {
 
-TEvent Event(std::uint32_t Time, std::string Text, std::int32_t Typ = 0, std::uint32_t In = 0,
-             std::string Data = {}) {
-  return TEvent{Typ, In, Time, std::move(Text), std::move(Data)};
-}
-
-TSection Section(std::vector<TEvent> Events, std::uint32_t Version = 0) {
-  TSection Result;
-  Result.Version = Version;
-  for (TEvent& E : Events) Result.Events.Add(std::move(E));
-  return Result;
-}
+using test::Event;
+using test::Section;
 
 TEST(SectionFileNameTest, NamesByContactMonthAndYear) {
   TSection S;

@@ -11,6 +11,7 @@
 #include "history/models/uRunState.h"
 #include "history/writers/uSectionWriter.h"
 #include "support/RunMessages.h"
+#include "support/SectionEvents.h"
 #include "support/TempDir.h"
 #include "support/Utf8Check.h"
 
@@ -21,17 +22,8 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 using test::TRunMessages;
 
-TEvent Event(std::uint32_t Time, std::string Text, std::int32_t Typ = 0, std::uint32_t In = 0,
-             std::string Data = {}) {
-  return TEvent{Typ, In, Time, std::move(Text), std::move(Data)};
-}
-
-TSection Section(std::vector<TEvent> Events, std::uint32_t Version = 0) {
-  TSection Result;
-  Result.Version = Version;
-  for (TEvent& E : Events) Result.Events.Add(std::move(E));
-  return Result;
-}
+using test::Event;
+using test::Section;
 
 TSection Read(std::string Body, std::string_view Name = "f.xml") {
   TSection Result;

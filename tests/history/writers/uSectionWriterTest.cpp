@@ -14,6 +14,7 @@
 #include "history/readers/uSectionReader.h"
 #include "support/ExternalTool.h"
 #include "support/RunMessages.h"
+#include "support/SectionEvents.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
@@ -24,17 +25,8 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 using test::TRunMessages;
 using test::XmlLintAccepts;
 
-TEvent Event(std::uint32_t Time, std::string Text, std::int32_t Typ = 0, std::uint32_t In = 0,
-             std::string Data = {}) {
-  return TEvent{Typ, In, Time, std::move(Text), std::move(Data)};
-}
-
-TSection Section(std::vector<TEvent> Events, std::uint32_t Version = 0) {
-  TSection Result;
-  Result.Version = Version;
-  for (TEvent& E : Events) Result.Events.Add(std::move(E));
-  return Result;
-}
+using test::Event;
+using test::Section;
 
 TEST(SectionXMLTextTest, OneEmptyEventGivesEightLines) {
   EXPECT_EQ(SectionXMLText(Section({Event(0, "")}, 1310752)),
