@@ -1,6 +1,8 @@
 // The per-thread bounds of a run's writes, resolved against the real target folder.
 #include "history/models/uTargetBounds.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -38,8 +40,24 @@ TTargetBounds::~TTargetBounds() {
   tBounds = FPrevious;
 }
 
-bool TTargetBounds::Holds(const std::string& Path) const {
-  return (Resolved(Path) + "/").starts_with(FRealTarget);
+bool TTargetBounds::Holds(const std::string& Path) {
+  const std::size_t slash = Path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == Path.size())
+    return (Resolved(Path) + "/").starts_with(FRealTarget);
+  const std::string folder = Path.substr(0, slash + 1);
+  auto known = FRealFolders.find(folder);
+  if (known == FRealFolders.end()) {
+    std::string real = Resolved(folder);
+    real += '/';
+    known = FRealFolders.emplace(folder, std::move(real)).first;
+  }
+  std::string real = known->second;
+  real.append(Path, slash + 1);
+  // Only a last component that is a link leads elsewhere than its folder; it is resolved whole.
+  struct stat status {};
+  if (::lstat(real.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) real = Resolved(Path);
+  real += '/';
+  return real.starts_with(FRealTarget);
 }
 
 bool TTargetBounds::Admit(const std::string& Path) {

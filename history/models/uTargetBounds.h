@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace parlovex {
@@ -19,7 +20,7 @@ class TTargetBounds {
 
   // True when a write to Path (links followed as the file layer follows them, missing folders
   // made) lands inside the target.
-  bool Holds(const std::string& Path) const;
+  bool Holds(const std::string& Path);
   // Holds(Path); otherwise Path is reported (Warning), once however often it is asked for.
   bool Admit(const std::string& Path);
 
@@ -27,6 +28,10 @@ class TTargetBounds {
   std::string FTarget;
   std::string FRealTarget;  // absolute, without links, ending with "/"
   std::unordered_set<std::string> FReported;
+  // The folders asked for so far, as written, and where they lead ("/"-ended): a run writes many
+  // files into few folders, and resolving every level of each path again costs more than the
+  // write itself.
+  std::unordered_map<std::string, std::string> FRealFolders;
   TTargetBounds* FPrevious;
 };
 
