@@ -24,8 +24,6 @@
 
 #include "app/uRunController.h"
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDIniFile.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -36,6 +34,8 @@
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
 #include "framework/platform/uWineFolders.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uDictionary.h"
 #include "history/readers/uContacts.h"
 #include "history/runs/uUndo.h"
 

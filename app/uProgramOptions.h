@@ -7,8 +7,8 @@
 #include <span>
 
 #include "framework/core/uCharset.h"
-#include "framework/core/uDIniFile.h"
-#include "framework/core/uOptions.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uOptions.h"
 #include "history/models/uUser.h"
 #include "history/runs/uRunJournal.h"
 

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "app/uMain.h"
-#include "framework/core/uDIniFile.h"
+#include "framework/settings/uDIniFile.h"
 
 namespace {
 

@@ -16,8 +16,6 @@
 #include <string>
 
 #include "app/uMain.h"
-#include "framework/core/uDIniFile.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -25,6 +23,8 @@
 #include "framework/dialogs/uGetStr.h"
 #include "framework/dialogs/uMsgDlg.h"
 #include "framework/dialogs/ufOptions.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uDictionary.h"
 #include "framework/shell/uAbout.h"
 #include "framework/shell/uCommon.h"
 #include "framework/shell/uMenus.h"

@@ -1,7 +1,7 @@
 // The program's UTF-8 texts as Qt strings.
 #include "framework/controls/uQtText.h"
 
-#include "framework/core/uDictionary.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/uDIniFile.h"
+#include "framework/settings/uDIniFile.h"
 
 class QAbstractButton;
 class QAction;

@@ -17,7 +17,7 @@
 #include <unordered_set>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDictionary.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDictionary.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

@@ -16,11 +16,11 @@
 #include <climits>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uStrings.h"
 #include "framework/dialogs/uDictionaryQt.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

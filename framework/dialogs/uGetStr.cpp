@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uStrings.h"
 #include "framework/dialogs/uDictionaryQt.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

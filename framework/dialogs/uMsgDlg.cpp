@@ -23,13 +23,13 @@
 #include <algorithm>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uSound.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/uDIniFile.h"
+#include "framework/settings/uDIniFile.h"
 
 namespace parlovex {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDictionary.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uSound.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

@@ -22,7 +22,6 @@
 
 #include "framework/controls/uQtText.h"
 #include "framework/controls/uRWControls.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
@@ -35,6 +34,7 @@
 #include "framework/dialogs/uGetStr.h"
 #include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
+#include "framework/settings/uDictionary.h"
 
 namespace parlovex {
 

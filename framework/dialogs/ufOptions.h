@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/uDIniFile.h"
-#include "framework/core/uOptions.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uOptions.h"
 
 class QComboBox;
 class QFrame;

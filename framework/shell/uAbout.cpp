@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/settings/uDictionary.h"
 #include "framework/shell/uShellExecute.h"
 
 namespace parlovex {

@@ -16,8 +16,8 @@
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
-#include "framework/core/uParams.h"
 #include "framework/platform/uSystem.h"
+#include "framework/settings/uParams.h"
 
 namespace parlovex {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/uHandOver.h"
+#include "framework/settings/uHandOver.h"
 
 class QWidget;
 

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <utility>
 
-#include "framework/core/uGlobalOptions.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/core/uStrings.h"
-#include "framework/core/uWebUpdate.h"
+#include "framework/settings/uGlobalOptions.h"
+#include "framework/settings/uWebUpdate.h"
 #include "framework/shell/uShellExecute.h"
 
 namespace parlovex {

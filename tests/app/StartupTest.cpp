@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/uDIniFile.h"
+#include "framework/settings/uDIniFile.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

@@ -25,13 +25,13 @@
 #include <sstream>
 #include <string>
 
-#include "framework/core/uDIniFile.h"
-#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uMsg.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uFileDialogs.h"
 #include "framework/dialogs/uGetStr.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uDictionary.h"
 #include "support/DbfWriter.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/uMain.h"
-#include "framework/core/uDIniFile.h"
 #include "framework/core/uMsg.h"
+#include "framework/settings/uDIniFile.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 

@@ -20,10 +20,10 @@
 #include <string>
 
 #include "app/uMain.h"
-#include "framework/core/uDIniFile.h"
 #include "framework/core/uMsg.h"
 #include "framework/dialogs/uGetStr.h"
 #include "framework/dialogs/ufOptions.h"
+#include "framework/settings/uDIniFile.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

@@ -14,8 +14,8 @@
 
 #include "FuzzSupport.h"
 #include "framework/core/uCharset.h"
-#include "framework/core/uDictionary.h"
 #include "framework/platform/uAscii.h"
+#include "framework/settings/uDictionary.h"
 
 namespace {
 

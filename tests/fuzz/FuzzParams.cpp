@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "framework/core/uParams.h"
+#include "framework/settings/uParams.h"
 
 namespace {
 

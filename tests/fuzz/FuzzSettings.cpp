@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "framework/core/uDIniFile.h"
 #include "framework/core/uEscape.h"
-#include "framework/core/uGlobalOptions.h"
-#include "framework/core/uOptions.h"
 #include "framework/core/uParserMsg.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uGlobalOptions.h"
+#include "framework/settings/uOptions.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework/core/uCharset.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
-#include "framework/core/uParams.h"
+#include "framework/settings/uParams.h"
 #include "history/models/uRunMessage.h"
 
 namespace parlovex::fuzz {

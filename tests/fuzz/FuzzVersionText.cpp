@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "framework/core/uWebUpdate.h"
+#include "framework/settings/uWebUpdate.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
-#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
+#include "framework/settings/uDictionary.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uDIniFile.h"
-#include "framework/core/uDictionary.h"
-#include "framework/core/uGlobalOptions.h"
-#include "framework/core/uOptions.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uDictionary.h"
+#include "framework/settings/uGlobalOptions.h"
+#include "framework/settings/uOptions.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uDictionary.h"
 #include "framework/core/uFiles.h"
-#include "framework/core/uGlobalOptions.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/settings/uDictionary.h"
+#include "framework/settings/uGlobalOptions.h"
 #include "framework/shell/uShellExecute.h"
 #include "support/TempDir.h"
 

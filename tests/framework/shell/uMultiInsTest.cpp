@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uParams.h"
+#include "framework/settings/uParams.h"
 
 namespace parlovex {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uGlobalOptions.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/settings/uGlobalOptions.h"
 #include "framework/shell/uShellExecute.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/core/uParams.h"
+#include "framework/settings/uParams.h"
 #include "framework/shell/uMultiIns.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
-#include "framework/core/uStatistics.h"
+#include "framework/settings/uStatistics.h"
 
-#include "framework/core/uDIniFile.h"
 #include "framework/core/uFile.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uSystem.h"
+#include "framework/settings/uDIniFile.h"
 
 namespace parlovex {
 

@@ -1,4 +1,4 @@
-#include "framework/core/uOptions.h"
+#include "framework/settings/uOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/uDIniFile.h"
 #include "framework/core/uParserMsg.h"
+#include "framework/settings/uDIniFile.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

@@ -1,4 +1,4 @@
-#include "framework/core/uDictionary.h"
+#include "framework/settings/uDictionary.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "framework/core/uParams.h"
+#include "framework/settings/uParams.h"
 
 #include <gtest/gtest.h>
 

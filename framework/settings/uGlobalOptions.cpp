@@ -1,10 +1,10 @@
 // The global option table, its older keys and the "Options"/"Global Options" sections.
-#include "framework/core/uGlobalOptions.h"
+#include "framework/settings/uGlobalOptions.h"
 
 #include <string_view>
 
-#include "framework/core/uDIniFile.h"
-#include "framework/core/uStatistics.h"
+#include "framework/settings/uDIniFile.h"
+#include "framework/settings/uStatistics.h"
 
 namespace parlovex {
 

@@ -1,10 +1,10 @@
-#include "framework/core/uGlobalOptions.h"
+#include "framework/settings/uGlobalOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/core/uDIniFile.h"
+#include "framework/settings/uDIniFile.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

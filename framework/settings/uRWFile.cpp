@@ -1,4 +1,4 @@
-#include "framework/core/uRWFile.h"
+#include "framework/settings/uRWFile.h"
 
 namespace parlovex {
 

@@ -1,4 +1,4 @@
-#include "framework/core/uStartup.h"
+#include "framework/settings/uStartup.h"
 
 #include <gtest/gtest.h>
 

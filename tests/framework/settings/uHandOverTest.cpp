@@ -1,4 +1,4 @@
-#include "framework/core/uHandOver.h"
+#include "framework/settings/uHandOver.h"
 
 #include <gtest/gtest.h>
 

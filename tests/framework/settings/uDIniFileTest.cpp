@@ -1,4 +1,4 @@
-#include "framework/core/uDIniFile.h"
+#include "framework/settings/uDIniFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

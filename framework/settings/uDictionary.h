@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/uDIniFile.h"
+#include "framework/settings/uDIniFile.h"
 
 namespace parlovex {
 

@@ -1,5 +1,5 @@
 // Option tables: defaults, comparison, reading and writing one section, colour names.
-#include "framework/core/uOptions.h"
+#include "framework/settings/uOptions.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <exception>
 #include <limits>
 
-#include "framework/core/uDIniFile.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/platform/uAscii.h"
+#include "framework/settings/uDIniFile.h"
 
 namespace parlovex {
 

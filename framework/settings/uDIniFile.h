@@ -15,9 +15,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "framework/core/uRWFile.h"
 #include "framework/core/uTypes.h"
-#include "framework/core/uWatch.h"
+#include "framework/settings/uRWFile.h"
+#include "framework/settings/uWatch.h"
 
 namespace parlovex {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "framework/core/uOptions.h"
 #include "framework/platform/uBasicTypes.h"
+#include "framework/settings/uOptions.h"
 
 namespace parlovex {
 

@@ -1,4 +1,4 @@
-#include "framework/core/uWatch.h"
+#include "framework/settings/uWatch.h"
 
 #include "framework/platform/uFileSystem.h"
 

@@ -1,13 +1,13 @@
-#include "framework/core/uStatistics.h"
+#include "framework/settings/uStatistics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "framework/core/uDIniFile.h"
 #include "framework/core/uFile.h"
 #include "framework/core/uProjectInfo.h"
+#include "framework/settings/uDIniFile.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

@@ -1,4 +1,4 @@
-#include "framework/core/uWebUpdate.h"
+#include "framework/settings/uWebUpdate.h"
 
 #include <gtest/gtest.h>
 
