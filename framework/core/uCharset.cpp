@@ -443,16 +443,6 @@ std::string Utf8ToAnsi(std::string_view utf8, TCharset charset, std::size_t& unw
   return Utf8ToAnsiWith(utf8, TablesOf(charset), unwritable);
 }
 
-std::string FitToCharset(std::string_view utf8, TCharset charset) {
-  if (IsAscii(utf8)) return std::string(utf8);
-  std::size_t unwritable = 0;
-  const std::string ansi = Utf8ToAnsi(utf8, charset, unwritable);
-  // Without a '?' every character was valid UTF-8 and has its own byte, which reads back as the
-  // same character: the text itself.
-  if (unwritable == 0) return std::string(utf8);
-  return AnsiToUtf8(ansi, charset);
-}
-
 TTextEncoding DetectTextEncoding(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -581,10 +571,6 @@ std::string Utf16UnitsToUtf8(std::size_t count, GetUnit unit) {
 }
 
 }  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view utf16) {
-  return Utf16UnitsToUtf8(utf16.size(), [&](std::size_t i) { return utf16[i]; });
-}
 
 std::string Utf16LEToUtf8(std::string_view bytes) {
   std::string out = Utf16UnitsToUtf8(bytes.size() / 2, [&](std::size_t i) {

@@ -103,9 +103,6 @@ std::string Utf8ToAnsi(std::string_view utf8, TCharset charset = kDefaultCharset
 // The same, and sets `unwritable` to the number of characters that became '?' (a '?' of the text
 // itself is not counted; each ill-formed subsequence counts as one character).
 std::string Utf8ToAnsi(std::string_view utf8, TCharset charset, std::size_t& unwritable);
-// What a file in `charset` holds of a UTF-8 text: UTF-8 -> ANSI -> UTF-8. The text itself when the
-// page holds all of it.
-std::string FitToCharset(std::string_view utf8, TCharset charset);
 
 // How bytes without a byte-order mark read.
 enum class TTextEncoding : std::uint8_t {
@@ -121,9 +118,8 @@ enum class TTextEncoding : std::uint8_t {
 // character beyond ASCII comes before it.
 TTextEncoding DetectTextEncoding(std::string_view bytes);
 
-// UTF-16 code units <-> UTF-8. Lone surrogates survive in both directions.
+// UTF-8 -> UTF-16 code units. Lone surrogates survive.
 std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 // UTF-16 little-endian bytes <-> UTF-8. An odd trailing byte becomes U+FFFD.
 std::string Utf16LEToUtf8(std::string_view bytes);
 std::string Utf8ToUtf16LE(std::string_view utf8);

@@ -11,13 +11,6 @@ namespace parlovex {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendUnicodeEscape(std::string& out, char32_t unit) {
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 0xF];
-}
-
 // Reads up to maxDigits digits of the base behind text[i]; advances i past them.
 char32_t ReadDigits(std::string_view text, std::size_t& i, int base, int maxDigits,
                     char32_t limit) {
@@ -34,91 +27,6 @@ char32_t ReadDigits(std::string_view text, std::size_t& i, int base, int maxDigi
 }
 
 }  // namespace
-
-std::string EscapeText(std::string_view text, bool keepOthers) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Plain printable ASCII (and, when kept, everything but the escaped controls) in bulk.
-    const std::size_t start = i;
-    while (i < text.size()) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      if (b == '\\' || (b < 32 && (!keepOthers || (b >= 7 && b <= 13) || b == 27)) ||
-          (b >= 128 && !keepOthers)) {
-        break;
-      }
-      ++i;
-    }
-    out.append(text.substr(start, i - start));
-    if (i >= text.size()) break;
-    const char c = text[i];
-    switch (c) {
-      case '\a':
-        out += "\\a";
-        ++i;
-        continue;
-      case '\b':
-        out += "\\b";
-        ++i;
-        continue;
-      case '\t':
-        out += "\\t";
-        ++i;
-        continue;
-      case '\n':
-        out += "\\n";
-        ++i;
-        continue;
-      case '\v':
-        out += "\\v";
-        ++i;
-        continue;
-      case '\f':
-        out += "\\f";
-        ++i;
-        continue;
-      case '\r':
-        out += "\\r";
-        ++i;
-        continue;
-      case '\x1B':
-        out += "\\e";
-        ++i;
-        continue;
-      case '\\':
-        out += "\\\\";
-        ++i;
-        continue;
-      default:
-        break;
-    }
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 32 && b <= 127) {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (keepOthers) {
-      out += c;
-      ++i;
-      continue;
-    }
-    const char32_t cp = b < 0x80 ? (++i, char32_t{b}) : DecodeUtf8(text, i);
-    if (cp < 256) {
-      out += '\\';
-      out += static_cast<char>('0' + ((cp >> 6) & 7));
-      out += static_cast<char>('0' + ((cp >> 3) & 7));
-      out += static_cast<char>('0' + (cp & 7));
-    } else if (cp >= 0x10000) {
-      AppendUnicodeEscape(out, 0xD800 + ((cp - 0x10000) >> 10));
-      AppendUnicodeEscape(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      AppendUnicodeEscape(out, cp);
-    }
-  }
-  return out;
-}
 
 // Octal escapes read digits while the value stays below 256. A \u escape of a high surrogate
 // directly followed by one of a low surrogate gives the one character of the pair.

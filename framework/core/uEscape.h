@@ -7,15 +7,9 @@
 
 namespace parlovex {
 
-// BEL, BS, TAB, LF, VT, FF, CR, ESC become \a \b \t \n \v \f \r \e, a backslash becomes two;
-// characters 32..127 stay. With keepOthers every other character stays unchanged; without it a
-// character below 256 becomes a backslash and three octal digits and any other "\u" and four
-// capital hexadecimal digits (characters beyond U+FFFF as two such surrogate escapes; invalid
-// UTF-8 bytes as \uFFFD).
-std::string EscapeText(std::string_view text, bool keepOthers);
-
-// The reverse of EscapeText; also understands \" \' \? \E, \x with up to two and \u / \U with up
-// to four hexadecimal digits, and octal escapes of up to three digits (value below 256).
+// Backslash sequences undone: \a \b \t \n \v \f \r \e \E \\ \" \' \?, \x with up to two and
+// \u / \U with up to four hexadecimal digits, and octal escapes of up to three digits (value
+// below 256), a character code above 127 held as its UTF-8 encoding.
 // An unknown escape stands for the character behind it; a backslash at the very end is dropped.
 std::string UnescapeText(std::string_view text);
 

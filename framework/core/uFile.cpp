@@ -399,7 +399,7 @@ bool TFile::QuerySize() {
 bool TFile::DetectCharset() {
   unsigned char head[4] = {32, 32, 32, 32};
   const std::int64_t headSize = std::min<std::int64_t>(4, FFileSize);
-  FCharset = FDefaultCharset;
+  FCharset = fcAnsi;  // no byte-order mark
   if (headSize > 0) {
     if (!SysSeek(0)) return false;
     if (!DoBlockRead(head, static_cast<std::size_t>(headSize))) return false;
@@ -561,19 +561,6 @@ bool TFile::DoBlockWrite(const void* buffer, std::size_t count) {
   return true;
 }
 
-bool TFile::FillWrite(std::uint64_t count) {
-  if (!SyncBuffer()) return false;
-  const std::vector<unsigned char> zeros(
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, kFileBufferSize)), 0);
-  while (count > 0) {
-    const std::size_t piece =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, zeros.size()));
-    if (!DoBlockWrite(zeros.data(), piece)) return false;
-    count -= piece;
-  }
-  return true;
-}
-
 void TFile::ReleaseBuffer() {
   FBuffer.clear();
   FBuffer.shrink_to_fit();
@@ -716,22 +703,6 @@ bool TFile::Readln(std::string& line) {
   return result;
 }
 
-bool TFile::ReadlnAnsi(std::string& line) {
-  const bool result = ReadlnNoConversion(line);
-  switch (FCharset) {
-    case fcAnsi:
-      break;
-    case fcUTF8:
-      line = Utf8ToAnsi(line, FAnsiCharset);
-      break;
-    default:
-      line.clear();
-      FileWarning("Unsupported charset in file %1", FFileName);
-      break;
-  }
-  return result;
-}
-
 bool TFile::WriteNoConversion(std::string_view bytes) {
   if (!Opened()) return false;
   if (bytes.empty()) return true;
@@ -773,33 +744,11 @@ bool TFile::Write(std::string_view utf8) {
   }
 }
 
-bool TFile::WriteAnsi(std::string_view ansi) {
-  if (ansi.empty()) return true;
-  switch (FCharset) {
-    case fcAnsi:
-      return WriteNoConversion(ansi);
-    case fcUTF8:
-      return WriteNoConversion(AnsiToUtf8(ansi, FAnsiCharset));
-    case fcUTF16LE:
-      return WriteNoConversion(Utf8ToUtf16LE(AnsiToUtf8(ansi, FAnsiCharset)));
-    default:
-      FileWarning("Unsupported charset in file %1", FFileName);
-      return false;
-  }
-}
-
 bool TFile::Writeln(std::string_view utf8) {
   std::string line;
   line.reserve(utf8.size() + 2);
   line.append(utf8).append("\r\n");
   return Write(line);
-}
-
-bool TFile::WritelnAnsi(std::string_view ansi) {
-  std::string line;
-  line.reserve(ansi.size() + 2);
-  line.append(ansi).append("\r\n");
-  return WriteAnsi(line);
 }
 
 bool TFile::Truncate() {
@@ -835,36 +784,6 @@ bool TFile::FlushFileBuffers() {
   }
 }
 
-bool TFile::Lock(std::int64_t from, std::int64_t count) {
-  if (!Opened()) return false;
-  for (;;) {
-    struct flock lock {};
-    lock.l_type = FMode == fmReadOnly ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(from);
-    lock.l_len = static_cast<off_t>(count);
-    if (RetryOnInterrupt([&] { return ::fcntl(FHandle.Get(), F_SETLK, &lock); }) == 0) return true;
-    const int code = errno;
-    if (code == 0) return true;
-    if (!FileReport().AskIORetry(ShownName(), code)) return false;
-  }
-}
-
-bool TFile::UnLock(std::int64_t from, std::int64_t count) {
-  if (!Opened()) return false;
-  for (;;) {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(from);
-    lock.l_len = static_cast<off_t>(count);
-    if (RetryOnInterrupt([&] { return ::fcntl(FHandle.Get(), F_SETLK, &lock); }) == 0) return true;
-    const int code = errno;
-    if (code == 0) return true;
-    if (!FileReport().AskIORetry(ShownName(), code)) return false;
-  }
-}
-
 bool TFile::Close(bool changeDate, bool forced) {
   if (!Opened()) {
     FileWarning("Cannot again close file %1.", FTempFileName);
@@ -876,7 +795,7 @@ bool TFile::Close(bool changeDate, bool forced) {
   const bool discard = FProtected && (forced || FWriteFailed);
   if (FNeedSaveBuffer && !discard && !SaveBuffer()) result = false;
   ReleaseBuffer();
-  if (FProtected && FTargetExists && !forced && result && !FWriteFailed && !FDeleteAfterClose) {
+  if (FProtected && FTargetExists && !forced && result && !FWriteFailed) {
     // The new content must be on disk before it replaces the old file: a crash must never
     // leave an emptied file where the old one was. A file that replaces nothing is not synced
     // (see ReplaceTarget).
@@ -897,7 +816,7 @@ bool TFile::Close(bool changeDate, bool forced) {
 
   if (FProtected) {
     bool replaced = false;
-    if (!forced && result && !FWriteFailed && !FDeleteAfterClose) {
+    if (!forced && result && !FWriteFailed) {
       TWriteObserver* observer = ThreadWriteObserver();
       if (observer) observer->BeforePlace(FTargetName);
       replaced = ReplaceTarget();
@@ -911,8 +830,6 @@ bool TFile::Close(bool changeDate, bool forced) {
       result = false;
     }
     if (!replaced) RemoveTempFile();
-  } else if (FDeleteAfterClose) {
-    DeleteOneFile(FFileName);
   }
   FProtected = false;
   return result;

@@ -89,46 +89,33 @@ class TFile {
   // Unbuffered transfer at the operating system's current position.
   bool BlockRead(void* buffer, std::size_t count);
   bool BlockWrite(const void* buffer, std::size_t count);
-  // Writes count zero bytes (unbuffered) in pieces of at most 128 KiB.
-  bool FillWrite(std::uint64_t count);
 
   // Buffered line reading: a line ends at LF or CR LF; every CR is dropped.
   bool ReadlnNoConversion(std::string& line);
-  bool Readln(std::string& line);      // converted to UTF-8 by Charset
-  bool ReadlnAnsi(std::string& line);  // converted to AnsiCharset (fcAnsi, fcUTF8 only)
+  bool Readln(std::string& line);  // converted to UTF-8 by Charset
 
   // Buffered writing; Writeln appends CR LF in the file's charset.
   bool WriteNoConversion(std::string_view bytes);
   bool Write(std::string_view utf8);
-  bool WriteAnsi(std::string_view ansi);
   bool Writeln(std::string_view utf8);
-  bool WritelnAnsi(std::string_view ansi);
 
   // Ends the file at the operating system's current position.
   bool Truncate();
   // Saves the buffer and asks the operating system to write the file to disk.
   bool FlushFileBuffers();
   bool Eof() const { return FFilePos >= FFileSize; }
-  // Byte-range locks (fcntl), counted from the start of the file.
-  bool Lock(std::int64_t from, std::int64_t count);
-  bool UnLock(std::int64_t from, std::int64_t count);
 
   TFileCharset Charset() const { return FCharset; }
   void SetCharset(TFileCharset charset) { FCharset = charset; }
-  TFileCharset DefaultCharset() const { return FDefaultCharset; }
-  void SetDefaultCharset(TFileCharset charset) { FDefaultCharset = charset; }
   // The code page of fcAnsi text.
   TCharset AnsiCharset() const { return FAnsiCharset; }
   void SetAnsiCharset(TCharset charset) { FAnsiCharset = charset; }
   // When set before a reading Open, a file without a byte-order mark whose content is UTF-8
-  // (DetectTextEncoding) reads as fcUTF8 instead of DefaultCharset; Utf8Detected() tells so.
+  // (DetectTextEncoding) reads as fcUTF8 instead of fcAnsi; Utf8Detected() tells so.
   // The check reads the file once more, stopping at the first byte that is not UTF-8.
   void SetDetectUtf8(bool detect) { FDetectUtf8 = detect; }
   bool Utf8Detected() const { return FUtf8Detected; }
-  bool Protection() const { return FProtection; }
   void SetProtection(bool protection) { FProtection = protection; }
-  bool DeleteAfterClose() const { return FDeleteAfterClose; }
-  void SetDeleteAfterClose(bool value) { FDeleteAfterClose = value; }
   int Handle() const { return FHandle.Get(); }
   const std::string& FileName() const { return FFileName; }
   // The file actually opened: the resolved name, or the temporary file of a protected rewrite.
@@ -160,11 +147,9 @@ class TFile {
 
   TFileCharset FCharset = fcUTF8;
   bool FProtection = true;
-  TFileCharset FDefaultCharset = fcAnsi;
   TCharset FAnsiCharset = kDefaultCharset;
   bool FDetectUtf8 = false;
   bool FUtf8Detected = false;
-  bool FDeleteAfterClose = false;
   TFd FHandle;
   std::string FFileName;
   std::string FTempFileName;

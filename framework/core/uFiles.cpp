@@ -464,9 +464,6 @@ void InitAppFolders() {
   });
 }
 
-const std::string& WorkDir() {
-  return AppFolders().WorkDir;
-}
 const std::string& ExeFileName() {
   return AppFolders().ExeFileName;
 }
@@ -476,23 +473,8 @@ const std::string& ExeDir() {
 const std::string& GraphicsDir() {
   return AppFolders().GraphicsDir;
 }
-const std::string& SoundsDir() {
-  return AppFolders().SoundsDir;
-}
-const std::string& DataDir() {
-  return AppFolders().DataDir;
-}
-const std::string& SysDir() {
-  return AppFolders().SysDir;
-}
-const std::string& WinDir() {
-  return AppFolders().WinDir;
-}
 const std::string& ProgramFilesDir() {
   return AppFolders().ProgramFilesDir;
-}
-const std::string& TempDir() {
-  return AppFolders().TempDir;
 }
 
 void RemoveAppTempDirIfEmpty() {
@@ -502,12 +484,6 @@ void RemoveAppTempDirIfEmpty() {
 }
 const std::string& AppTempDir() {
   return AppFolders().AppTempDir;
-}
-const std::string& UserAppDataDir() {
-  return AppFolders().UserAppDataDir;
-}
-const std::string& AppDataDir() {
-  return AppFolders().AppDataDir;
 }
 bool AppDataDirExisted() {
   return AppFolders().AppDataDirExisted;

@@ -128,21 +128,13 @@ const TAppFolders& AppFolders();
 // missing level and reports a failure to create it or AppTempDir. Does its work once.
 void InitAppFolders();
 
-const std::string& WorkDir();
 const std::string& ExeFileName();
 const std::string& ExeDir();
 const std::string& GraphicsDir();
-const std::string& SoundsDir();
-const std::string& DataDir();
-const std::string& SysDir();
-const std::string& WinDir();
 const std::string& ProgramFilesDir();
-const std::string& TempDir();
 const std::string& AppTempDir();
 // Removes AppTempDir when it is empty; called when the program ends.
 void RemoveAppTempDirIfEmpty();
-const std::string& UserAppDataDir();
-const std::string& AppDataDir();
 bool AppDataDirExisted();
 const std::string& MainIniFileName();
 const std::string& MainLogFileName();

@@ -38,28 +38,6 @@ U ReadNumber(std::string_view text, int& pos) {
 
 }  // namespace
 
-int FindInRange(std::string_view subStr, std::string_view text, int fromPos, int toPos) {
-  if (subStr.empty() || subStr.size() > text.size()) return 0;
-  const int last = Length(text) - Length(subStr) + 1;
-  const auto clamp = [last](int p) { return p < 1 ? 1 : (p > last ? last : p); };
-  fromPos = clamp(fromPos);
-  toPos = clamp(toPos);
-  const int step = fromPos <= toPos ? 1 : -1;
-  for (int p = fromPos;; p += step) {
-    if (text.compare(static_cast<std::size_t>(p - 1), subStr.size(), subStr) == 0) return p;
-    if (p == toPos) break;
-  }
-  return 0;
-}
-
-int FindFrom(std::string_view subStr, std::string_view text, int fromPos) {
-  return FindInRange(subStr, text, fromPos, Length(text));
-}
-
-bool EndsWith(std::string_view suffix, std::string_view text) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string TrimBlanks(std::string_view text) {
   std::size_t start = 0;
   std::size_t end = text.size();
@@ -74,12 +52,6 @@ void TrimTrailingBlanksInPlace(std::string& text) {
   text.resize(end);
 }
 
-std::string Unquote(std::string_view text) {
-  if (!text.empty() && text.front() == '"') text.remove_prefix(1);
-  if (!text.empty() && text.back() == '"') text.remove_suffix(1);
-  return std::string(text);
-}
-
 void SkipSpaceTab(std::string_view text, int& pos) {
   if (pos < 1) pos = 1;
   while (pos <= Length(text) && (text[pos - 1] == ' ' || text[pos - 1] == '\t')) ++pos;
@@ -87,10 +59,6 @@ void SkipSpaceTab(std::string_view text, int& pos) {
 
 std::int32_t ReadInteger(std::string_view text, int& pos) {
   return static_cast<std::int32_t>(ReadNumber<std::uint32_t>(text, pos));
-}
-
-std::int64_t ReadInt64(std::string_view text, int& pos) {
-  return static_cast<std::int64_t>(ReadNumber<std::uint64_t>(text, pos));
 }
 
 std::int32_t TextToIntegerLenient(std::string_view text) {

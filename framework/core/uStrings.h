@@ -31,21 +31,13 @@ inline constexpr std::array<std::int8_t, 256> DigitValues = [] {
   return values;
 }();
 
-// Searching.
-int FindFrom(std::string_view subStr, std::string_view text, int fromPos);
-int FindInRange(std::string_view subStr, std::string_view text, int fromPos, int toPos);
-bool EndsWith(std::string_view suffix, std::string_view text);
-
 // Trimming of BlankChars.
 std::string TrimBlanks(std::string_view text);
 void TrimTrailingBlanksInPlace(std::string& text);
 
-std::string Unquote(std::string_view text);
-
 // Small parsing steps. A pos below 1 counts as 1.
 void SkipSpaceTab(std::string_view text, int& pos);
 std::int32_t ReadInteger(std::string_view text, int& pos);
-std::int64_t ReadInt64(std::string_view text, int& pos);
 std::int32_t TextToIntegerLenient(std::string_view text);
 
 // Letters and names (ASCII letters only change).

@@ -130,26 +130,8 @@ void TranslateForm(TDictionary& dictionary, QWidget* form) {
   TTranslator(dictionary).Form(form);
 }
 
-void TranslateComponent(TDictionary& dictionary, QObject* component) {
-  if (component == nullptr || !dictionary.LanguageActive()) return;
-  TTranslator(dictionary).Component(component);
-}
-
-void TranslateMenu(TDictionary& dictionary, QWidget* menu) {
-  if (menu == nullptr || !dictionary.LanguageActive()) return;
-  TTranslator(dictionary).Menu(menu);
-}
-
 void TranslateForm(QWidget* form) {
   if (Dictionary) TranslateForm(*Dictionary, form);
-}
-
-void TranslateComponent(QObject* component) {
-  if (Dictionary) TranslateComponent(*Dictionary, component);
-}
-
-void TranslateMenu(QWidget* menu) {
-  if (Dictionary) TranslateMenu(*Dictionary, menu);
 }
 
 QMenu* CreateLanguageMenu(TDictionary& dictionary, QMenu* menu) {

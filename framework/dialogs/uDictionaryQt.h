@@ -3,7 +3,6 @@
 #pragma once
 
 class QMenu;
-class QObject;
 class QWidget;
 
 namespace parlovex {
@@ -11,19 +10,14 @@ namespace parlovex {
 class TDictionary;
 
 // Translates the window's title (unless the window is the main window "fMain", whose title is
-// the program's name) and every control, menu and action it owns.
+// the program's name) and every control, menu and action it owns. Each control: its tool tip,
+// then by kind: label text, menu tree (each item followed by its own sub-items), check box,
+// nested window, button text, combo box items (keeping the selection), group box title, tab
+// texts, column captions of a tree or table, an action's text.
 void TranslateForm(TDictionary& dictionary, QWidget* form);
-// One control: its tool tip, then by kind: label text, menu tree, check box, nested window,
-// button text, combo box items (keeping the selection), group box title, tab texts, column
-// captions of a tree or table, an action's text.
-void TranslateComponent(TDictionary& dictionary, QObject* component);
-// The items of a menu or menu bar, each followed by its own sub-items.
-void TranslateMenu(TDictionary& dictionary, QWidget* menu);
 
 // The same through the global dictionary; nothing when there is none.
 void TranslateForm(QWidget* form);
-void TranslateComponent(QObject* component);
-void TranslateMenu(QWidget* menu);
 
 // Adds the "Language" submenu to menu when at least one language file exists: "English" and
 // each language as radio items (a file named English is the "English" item), the system's

@@ -57,17 +57,6 @@ bool IsHiddenName(std::string_view name) {
   return !name.empty() && name.front() == '.';
 }
 
-int SetArchiveOnly(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return errno;
-  if (info.st_mode & S_IWUSR) return 0;
-  return ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
-}
-
-int SetFileMode(const std::string& path, std::uint32_t mode) {
-  return ::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
-}
-
 int GetFileModified(const std::string& path, TDateTime& modified) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno;
@@ -76,40 +65,12 @@ int GetFileModified(const std::string& path, TDateTime& modified) {
   return 0;
 }
 
-int SetFileModified(const std::string& path, TDateTime modified) {
-  const double unixTime = LocalDateTimeToUnixTime(modified);
-  double whole = std::floor(unixTime);
-  long nanoseconds = std::lround((unixTime - whole) * 1e9);
-  if (nanoseconds >= 1000000000L) {
-    whole += 1;
-    nanoseconds -= 1000000000L;
-  }
-  timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(whole);
-  times[0].tv_nsec = nanoseconds;
-  times[1] = times[0];
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
-}
-
 TDateTime UnixTimeToLocalDateTime(double unixSeconds) {
   const double whole = std::floor(unixSeconds);
   const time_t seconds = static_cast<time_t>(whole);
   tm local{};
   if (!::localtime_r(&seconds, &local)) return kUnixEpochDays + unixSeconds / kSecondsPerDay;
   return kUnixEpochDays + (unixSeconds + static_cast<double>(local.tm_gmtoff)) / kSecondsPerDay;
-}
-
-double LocalDateTimeToUnixTime(TDateTime local) {
-  // Local seconds since the epoch as if the clock were UTC; the offset is the one in force then.
-  const double localSeconds = (local - kUnixEpochDays) * kSecondsPerDay;
-  const double whole = std::floor(localSeconds);
-  time_t guess = static_cast<time_t>(whole);
-  tm parts{};
-  if (!::gmtime_r(&guess, &parts)) return localSeconds;
-  parts.tm_isdst = -1;
-  const time_t seconds = ::mktime(&parts);
-  if (seconds == static_cast<time_t>(-1)) return localSeconds;
-  return static_cast<double>(seconds) + (localSeconds - whole);
 }
 
 }  // namespace parlovex

@@ -37,19 +37,10 @@ bool FolderExists(const std::string& path);  // a folder (through links); a trai
 // Hidden means the name begins with ".".
 bool IsHiddenName(std::string_view name);
 
-// "Set the attributes to archive alone": gives the owner write permission. Returns 0 or errno.
-int SetArchiveOnly(const std::string& path);
-// Sets the permission bits. Returns 0 or errno.
-int SetFileMode(const std::string& path, std::uint32_t mode);
-
 // The last write time as a local TDateTime; returns 0 or errno.
 int GetFileModified(const std::string& path, TDateTime& modified);
-// Sets the last write (and access) time from a local TDateTime; returns 0 or errno.
-int SetFileModified(const std::string& path, TDateTime modified);
 
-// Unix time (seconds, fraction allowed) to the local TDateTime and back, by the process's
-// time zone.
+// Unix time (seconds, fraction allowed) to the local TDateTime, by the process's time zone.
 TDateTime UnixTimeToLocalDateTime(double unixSeconds);
-double LocalDateTimeToUnixTime(TDateTime local);
 
 }  // namespace parlovex

@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Fail("valid UTF-8 changed by TextToUTF8", bytes);
   }
   const std::string utf8 = UTF8ToText(bytes);
-  if (Utf16ToUtf8(Utf8ToUtf16(utf8)) != utf8) fuzz::Fail("UTF-16 round trip changed text", utf8);
+  if (Utf16LEToUtf8(Utf8ToUtf16LE(utf8)) != utf8) {
+    fuzz::Fail("UTF-16 round trip changed text", utf8);
+  }
   for (int from = 0; from < kCodePageCount; ++from) {
     for (int to = 0; to < kCodePageCount; ++to) {
       const std::string converted = ConvertCodePage(bytes, from, to);

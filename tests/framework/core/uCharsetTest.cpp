@@ -253,7 +253,6 @@ TEST(uCharset, AnyBytesAreAccepted) {
   const std::string text = UTF8ToText(bytes);
   EXPECT_TRUE(IsValidUTF8(text));
   EXPECT_EQ(UTF8ToText(text), text);
-  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
   EXPECT_EQ(Utf16LEToUtf8(Utf8ToUtf16LE(text)), text);
   for (int from = 0; from < kCodePageCount; ++from) {
     for (int to = 0; to < kCodePageCount; ++to) {
@@ -272,10 +271,8 @@ TEST(uCharset, AnyBytesAreAccepted) {
 
 TEST(uCharset, Utf16BothWays) {
   EXPECT_EQ(Utf8ToUtf16("a\xC4\x8D\xF0\x9F\x98\x80"), u"a\u010D\U0001F600");
-  EXPECT_EQ(Utf16ToUtf8(u"a\u010D\U0001F600"), "a\xC4\x8D\xF0\x9F\x98\x80");
   const std::u16string lone = {u'x', char16_t{0xDC00}, char16_t{0xD800}};
-  EXPECT_EQ(Utf16ToUtf8(lone), "x\xED\xB0\x80\xED\xA0\x80");
-  EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(lone)), lone);
+  EXPECT_EQ(Utf8ToUtf16("x\xED\xB0\x80\xED\xA0\x80"), lone);
   EXPECT_EQ(Utf16LEToUtf8("a\0\x0D\x01"s), "a\xC4\x8D");
   EXPECT_EQ(Utf16LEToUtf8("a\0b"s), "a\xEF\xBF\xBD");
   EXPECT_EQ(Utf8ToUtf16LE("a\xC4\x8D"), "a\0\x0D\x01"s);
@@ -396,7 +393,7 @@ TEST(uCharset, CharsetNames) {
             "IBM852, IBM866, ISO-8859-2, KOI8-R, KOI8-U");
 }
 
-// Counting what a page cannot hold, and what a file in that page holds of a text.
+// Counting what a page cannot hold.
 TEST(uCharset, LossyWritesAreCounted) {
   const std::string russian =
       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
@@ -433,15 +430,12 @@ TEST(uCharset, LossyWritesAreCounted) {
     EXPECT_EQ(Utf8ToAnsi(c.text, c.charset, unwritable), c.ansi) << c.text;
     EXPECT_EQ(unwritable, c.lost) << c.text;
     EXPECT_EQ(Utf8ToAnsi(c.text, c.charset), c.ansi) << c.text;
-    EXPECT_EQ(FitToCharset(c.text, c.charset), AnsiToUtf8(c.ansi, c.charset)) << c.text;
   }
-  EXPECT_EQ(FitToCharset(russian + czech, TCharset::Windows1250), "??????, ????" + czech);
-  EXPECT_EQ(FitToCharset(russian + czech, TCharset::Windows1251), russian + "?eka");
 }
 
 // What a file holds is what the next run reads back, so it must hold still on a second pass;
 // any bytes, in every page.
-TEST(uCharset, FitToCharsetSettlesAfterOnePass) {
+TEST(uCharset, AnsiRoundTripSettlesAfterOnePass) {
   std::string bytes;
   std::uint32_t state = 4242;
   for (int i = 0; i < 50000; ++i) {
@@ -452,9 +446,8 @@ TEST(uCharset, FitToCharsetSettlesAfterOnePass) {
   for (std::size_t c = 0; c < kCharsetCount; ++c) {
     const auto charset = static_cast<TCharset>(c);
     for (const std::string& input : {bytes, text}) {
-      const std::string held = FitToCharset(input, charset);
-      EXPECT_EQ(held, AnsiToUtf8(Utf8ToAnsi(input, charset), charset)) << kCharsetNames[c];
-      EXPECT_EQ(FitToCharset(held, charset), held) << kCharsetNames[c];
+      const std::string held = AnsiToUtf8(Utf8ToAnsi(input, charset), charset);
+      EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi(held, charset), charset), held) << kCharsetNames[c];
       std::size_t unwritable = 99;
       Utf8ToAnsi(held, charset, unwritable);
       EXPECT_EQ(unwritable, 0u) << kCharsetNames[c];

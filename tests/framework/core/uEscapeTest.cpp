@@ -14,21 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(uEscape, EscapesControlCharactersAndBackslash) {
-  EXPECT_EQ(EscapeText("a\tb\\c\r\n\a\b\v\f\x1B", true), "a\\tb\\\\c\\r\\n\\a\\b\\v\\f\\e");
-  // Other characters stay when kept.
-  EXPECT_EQ(EscapeText("\x01\xC3\xA9\x7F", true), "\x01\xC3\xA9\x7F");
-}
-
-TEST(uEscape, EscapesOtherCharactersByCode) {
-  EXPECT_EQ(EscapeText("\x01"s, false), "\\001");
-  EXPECT_EQ(EscapeText("\0"s, false), "\\000");
-  EXPECT_EQ(EscapeText("\xC3\xA9", false), "\\351");    // é U+00E9
-  EXPECT_EQ(EscapeText("\xC4\x8D", false), "\\u010D");  // č
-  EXPECT_EQ(EscapeText("\xF0\x9F\x98\x80", false), "\\uD83D\\uDE00");
-  EXPECT_EQ(EscapeText("\xFF", false), "\\uFFFD");  // an invalid byte stays visible
-}
-
 TEST(uEscape, Unescape) {
   EXPECT_EQ(UnescapeText("a\\tb\\\\c\\x41\\101\\q"), "a\tb\\cAAq");
   EXPECT_EQ(UnescapeText("\\\"\\'\\?\\e\\E\\a"), "\"'?\x1B\x1B\a");
@@ -44,24 +29,13 @@ TEST(uEscape, Unescape) {
   EXPECT_EQ(UnescapeText("ab\\"), "ab");
 }
 
-TEST(uEscape, RoundTrips) {
-  const std::string texts[] = {"line 1\r\nline 2\t\\ end", "\x01\x02\x1F\x7F\0x"s,
-                               "\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD \xF0\x9F\x98\x80"};
-  for (const std::string& text : texts) {
-    EXPECT_EQ(UnescapeText(EscapeText(text, true)), text);
-    EXPECT_EQ(UnescapeText(EscapeText(text, false)), text);
-  }
-}
-
-TEST(uEscape, AnyBytesSurvive) {
+TEST(uEscape, AnyBytesUnescape) {
   std::string bytes;
   std::uint32_t state = 777;
   for (int i = 0; i < 100000; ++i) {
     state = state * 1103515245u + 12345u;
     bytes += static_cast<char>(state >> 24);
   }
-  EXPECT_EQ(UnescapeText(EscapeText(bytes, true)), bytes);
-  EXPECT_EQ(UnescapeText(EscapeText(bytes, false)), UTF8ToText(bytes));
   EXPECT_LE(UnescapeText(bytes + "\\").size(), bytes.size());
 }
 

@@ -331,30 +331,6 @@ TEST(FileTest, CountersGrowWithBlockTransfers) {
   EXPECT_EQ(after.ReadBytes, before.ReadBytes + 1536);
 }
 
-TEST(FileTest, LockConflictsWithAnotherProcess) {
-  TempDir dir;
-  const std::string path = dir.write("a", "0123456789");
-  TFile file;
-  file.SetProtection(false);
-  ASSERT_TRUE(file.Open(path, fmReadAndWrite));
-  ASSERT_TRUE(file.Lock(2, 4));
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(path.c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 3;
-    lock.l_len = 1;
-    ::_exit(::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_TRUE(file.UnLock(2, 4));
-  file.Close();
-}
-
 TEST(FileTest, HugeSparseFileKeepsSixtyFourBitPositions) {
   TempDir dir;
   const std::string path = dir.dir() + "huge";

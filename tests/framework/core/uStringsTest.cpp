@@ -10,32 +10,6 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(uStrings, FindInRangeSearchesInBothDirections) {
-  struct TCase {
-    std::string_view sub, text;
-    int from, to, expected;
-  };
-  const TCase cases[] = {
-      {"b", "abcb", 3, 4, 4},  {"b", "abcb", 4, 1, 4},   {"b", "abcb", 3, 1, 2},
-      {"b", "abcb", -5, 9, 2}, {"b", "abcb", 9, 9, 4},   {"bc", "abcb", 9, 9, 0},
-      {"bc", "abcb", 1, 1, 0}, {"", "abc", 1, 3, 0},     {"abcd", "abc", 1, 3, 0},
-      {"c", "abcb", 2, 2, 0},  {"abcb", "abcb", 1, 1, 1}};
-  for (const TCase& c : cases) {
-    EXPECT_EQ(FindInRange(c.sub, c.text, c.from, c.to), c.expected)
-        << c.sub << " in " << c.text << " " << c.from << ".." << c.to;
-  }
-  EXPECT_EQ(FindFrom("b", "abcb", 3), 4);
-  EXPECT_EQ(FindFrom("", "abc", 1), 0);
-  EXPECT_EQ(FindFrom("b", "abcb", 99), 4);  // only the last possible start is tested
-}
-
-TEST(uStrings, SuffixesAndQuotes) {
-  EXPECT_TRUE(EndsWith("", ""));
-  EXPECT_FALSE(EndsWith("C", "abc"));
-  EXPECT_EQ(Unquote("\"a b\""), "a b");
-  EXPECT_EQ(Unquote("\""), "");
-}
-
 TEST(uStrings, TrimmingUsesTheBlankSetWithoutFormFeed) {
   const std::string text = "\t\0a\f\r\n "s;
   EXPECT_EQ(TrimBlanks(text), "a\f");

@@ -166,14 +166,13 @@ TEST(TranslateFormTest, OtherWindowsTranslateTheirTitleAndEnglishStaysUntouched)
   dialog.setObjectName(QStringLiteral("fOptions"));
   dialog.setWindowTitle(QStringLiteral("Global Options"));
   auto* ok = new QPushButton(QStringLiteral("&Cancel"), &dialog);
-  TranslateComponent(*f.dictionary, &dialog);
+  TranslateForm(*f.dictionary, &dialog);
   EXPECT_EQ(dialog.windowTitle(), Q("Globální možnosti"));
   EXPECT_EQ(ok->text(), Q("Zrušit"));
 
   f.dictionary->SetLanguageIndex(-1);
   Window w;
   TranslateForm(*f.dictionary, &w.main);
-  TranslateMenu(*f.dictionary, w.main.menuBar());
   EXPECT_EQ(w.main.menuBar()->actions()[0]->text(), Q("&File"));
   EXPECT_EQ(w.cancel->text(), Q("&Cancel"));
   // Through the global dictionary, and without one.
@@ -181,7 +180,7 @@ TEST(TranslateFormTest, OtherWindowsTranslateTheirTitleAndEnglishStaysUntouched)
   EXPECT_EQ(w.cancel->text(), Q("&Cancel"));
   f.dictionary->SetLanguageIndex(0);
   Dictionary = std::move(f.dictionary);
-  TranslateComponent(w.cancel);
+  TranslateForm(&w.main);
   EXPECT_EQ(w.cancel->text(), Q("Zrušit"));
   Dictionary.reset();
 }

@@ -1,6 +1,8 @@
 #include "framework/platform/uSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,17 +58,17 @@ TEST(FileSystem, StatusAttributesAndTimes) {
   EXPECT_FALSE(FileExists(dir.dir()));
   EXPECT_TRUE(FolderExists(dir.dir()));
 
-  ASSERT_EQ(SetFileMode(file, 0444), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   EXPECT_TRUE(FileStatus(file).ReadOnly);
-  ASSERT_EQ(SetArchiveOnly(file), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   EXPECT_FALSE(FileStatus(file).ReadOnly);
   EXPECT_EQ(FileStatus(file).Mode, 0644u);
 
-  const TDateTime when = 40000.5;  // 2009-07-06 12:00 local
-  ASSERT_EQ(SetFileModified(file, when), 0);
+  const timespec when[2] = {{1246881600, 500000000}, {1246881600, 500000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), when, 0), 0);
   TDateTime back = 0;
   ASSERT_EQ(GetFileModified(file, back), 0);
-  EXPECT_NEAR(back, when, 1e-8);
+  EXPECT_NEAR(back, UnixTimeToLocalDateTime(1246881600.5), 1e-8);
   EXPECT_TRUE(IsHiddenName(".x"));
   EXPECT_FALSE(IsHiddenName("x."));
 }
