@@ -43,8 +43,6 @@ namespace parlovex {
 
 namespace {
 
-constexpr const char* kOptions = "Options";
-
 // A setting made usable for the runs: resolved, and a folder ending with "/".
 std::string ResolvedFolder(const std::string& setting) {
   std::string dir = ResolvePath(setting);
@@ -244,21 +242,11 @@ void TfMain::RWPaths(bool save) {
   // The placement is read when the window registers it at creation; closing writes it with the
   // paths.
   if (save) RWPlacement(true);
-  if (!save) DBFSource = DefaultDBFSource;
-  ini.RWFileName(kOptions, "DBFSource", DBFSource, save);
-  if (!save) XMLSource.clear();
-  ini.RWString(kOptions, "XMLSource", XMLSource, save);
-  if (!save) {
-    TargetDir = DefaultTargetDir;
-    SourceDirTXT = DefaultSourceDirTXT;
-    TargetDirTXT = DefaultTargetDirTXT;
-  }
-  ini.RWString(kOptions, "TargetDir", TargetDir, save);
-  ini.RWString(kOptions, "SourceDirTXT", SourceDirTXT, save);
-  ini.RWString(kOptions, "TargetDirTXT", TargetDirTXT, save);
-  ini.RWFileName(kOptions, "ContactList", ContactList, save);
-  if (!save) UserName = DefaultUserName(EnvironmentValue);
-  ini.RWString(kOptions, "UserName", UserName, save);
+  const auto settings = PathSettings({DefaultDBFSource, DefaultTargetDir, DefaultSourceDirTXT,
+                                      DefaultTargetDirTXT, DefaultUserName(EnvironmentValue)});
+  std::string* const paths[kPathSettingCount] = {
+      &DBFSource, &XMLSource, &TargetDir, &SourceDirTXT, &TargetDirTXT, &ContactList, &UserName};
+  for (std::size_t i = 0; i < kPathSettingCount; ++i) settings[i].RW(ini, *paths[i], save);
   RWProgramSettings(ini, ProgramSettings, save);
 }
 

@@ -61,28 +61,38 @@ TProgramSettings ProgramSettingsFromValues(std::span<const TParam> values) {
   return settings;
 }
 
+const TSetting<TCharset> kAnsiCharsetSetting{
+    kSection, "AnsiCharset", kDefaultCharset, CharsetByName,
+    [](const TCharset& charset) { return std::string(CharsetName(charset)); }};
+const TSetting<TQIPEncoding> kQIPEncodingSetting{
+    kSection, "QIPEncoding", TQIPEncoding::Auto, QIPEncodingByName,
+    [](const TQIPEncoding& encoding) { return std::string(QIPEncodingName(encoding)); }};
+const TSetting<std::uint32_t> kKeepRunsSetting{
+    kSection, "KeepRuns", kDefaultKeepRuns,
+    [](std::string_view text) -> std::optional<std::uint32_t> {
+      std::uint32_t runs = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), runs);
+      if (error != std::errc() || end != text.data() + text.size() || runs < 1 ||
+          runs > kMaxKeepRuns)
+        return std::nullopt;
+      return runs;
+    },
+    [](const std::uint32_t& runs) { return std::to_string(runs); }};
+
 void RWProgramSettings(TDIniFile& ini, TProgramSettings& settings, bool save) {
-  if (save) {
-    std::array<TParam, kProgramOptionCount> values = ProgramOptionValues(settings);
-    RWOptionValues(ProgramOptionTable(), values, true, kSection, ini);
-    return;
-  }
-  const std::span<const TOption> table = ProgramOptionTable();
-  settings = TProgramSettings{};
-  if (const std::string* name = ini.FindValue(kSection, table[0].Name)) {
-    if (const std::optional<TCharset> charset = CharsetByName(*name)) settings.Charset = *charset;
-  }
-  if (const std::string* name = ini.FindValue(kSection, table[1].Name)) {
-    if (const std::optional<TQIPEncoding> encoding = QIPEncodingByName(*name))
-      settings.QIPEncoding = *encoding;
-  }
-  if (const std::string* keep = ini.FindValue(kSection, "KeepRuns")) {
-    std::uint32_t runs = 0;
-    const auto [end, error] = std::from_chars(keep->data(), keep->data() + keep->size(), runs);
-    if (error == std::errc() && end == keep->data() + keep->size() && runs >= 1 &&
-        runs <= kMaxKeepRuns)
-      settings.KeepRuns = runs;
-  }
+  kAnsiCharsetSetting.RW(ini, settings.Charset, save);
+  kQIPEncodingSetting.RW(ini, settings.QIPEncoding, save);
+  if (!save) settings.KeepRuns = kKeepRunsSetting.Load(ini);
+}
+
+std::array<TSetting<std::string>, kPathSettingCount> PathSettings(const TPathDefaults& defaults) {
+  return {{{kSection, "DBFSource", defaults.DBFSource},
+           {kSection, "XMLSource", ""},
+           {kSection, "TargetDir", defaults.TargetDir},
+           {kSection, "SourceDirTXT", defaults.SourceDirTXT},
+           {kSection, "TargetDirTXT", defaults.TargetDirTXT},
+           {kSection, "ContactList", ""},
+           {kSection, "UserName", defaults.UserName}}};
 }
 
 bool ShowProgramOptions(TProgramSettings& settings, QWidget* parent) {

@@ -81,6 +81,82 @@ TEST(ProgramSettingsTest, WritesTheNamesAndReadsThemBack) {
   }
 }
 
+// A settings file as the window has always written it, byte for byte: reading every setting of
+// "Options" and writing each back leaves it as it was, the keys in their places and the other
+// sections untouched.
+TEST(ProgramSettingsTest, SettingsFileOfTheEarlierFormComesBackByteForByte) {
+  const std::string text = std::string(kBom) +
+                           "\r\n[fMain]\r\nWindowState=wsNormal\r\nWidth=700\r\nLeft=12\r\n"
+                           "\r\n[Options]\r\n"
+                           "DBFSource=/home/jana/ICQ/2003b/Messages*.dbf\r\n"
+                           "XMLSource=\r\n"
+                           "TargetDir=/home/jana/Z\xC3\xA1loha XML/\r\n"
+                           "SourceDirTXT=/mnt/old/QIP/Users/12345678/History\r\n"
+                           "TargetDirTXT=/home/jana/QIP/Users/*/History\r\n"
+                           "ContactList=contacts = old.txt\r\n"
+                           "UserName= Jana \r\n"
+                           "AnsiCharset=windows-1251\r\n"
+                           "QIPEncoding=ansi\r\n"
+                           "KeepRuns=7\r\n"
+                           "Language=Czech\r\n"
+                           "\r\n[Statistics]\r\nStarts=3\r\n";
+  TempDir dir;
+  const std::string path = dir.write("Parlovex.ini", text);
+  const auto settings =
+      PathSettings({"/default/table.dbf", "/default/xml/", "", "/default/qip/", "Me"});
+  {
+    TDIniFile ini(path);
+    std::array<std::string, kPathSettingCount> paths;
+    for (std::size_t i = 0; i < kPathSettingCount; ++i) paths[i] = settings[i].Load(ini);
+    EXPECT_EQ(paths[static_cast<std::size_t>(TPathSetting::psTargetDir)],
+              "/home/jana/Z\xC3\xA1loha XML/");
+    EXPECT_EQ(paths[static_cast<std::size_t>(TPathSetting::psContactList)], "contacts = old.txt");
+    EXPECT_EQ(paths[static_cast<std::size_t>(TPathSetting::psUserName)], " Jana ");
+    EXPECT_EQ(paths[static_cast<std::size_t>(TPathSetting::psXMLSource)], "");
+    TProgramSettings program;
+    RWProgramSettings(ini, program, false);
+    EXPECT_EQ(program, (TProgramSettings{TCharset::Windows1251, TQIPEncoding::Ansi, 7}));
+
+    for (std::size_t i = 0; i < kPathSettingCount; ++i) settings[i].Save(ini, paths[i]);
+    RWProgramSettings(ini, program, true);
+    EXPECT_EQ(std::string(kBom) + ini.IniText(), text);
+    ASSERT_TRUE(ini.SaveIniFile(dir.dir() + "Written.ini"));  // a new file: written whole
+  }
+  EXPECT_EQ(dir.read("Written.ini"), text);
+  EXPECT_EQ(dir.read(path), text);
+  // The dialog's rows store under the same keys.
+  EXPECT_EQ(ProgramOptionTable()[0].Name, kAnsiCharsetSetting.Key);
+  EXPECT_EQ(ProgramOptionTable()[1].Name, kQIPEncodingSetting.Key);
+}
+
+// A first start writes the keys in the order the window has always written them, the defaults
+// where nothing was chosen; KeepRuns is never written.
+TEST(ProgramSettingsTest, FirstSaveWritesTheKeysInTheirOrder) {
+  TempDir dir;
+  const std::string path = dir.dir() + "Parlovex.ini";
+  {
+    TDIniFile ini(path);
+    const auto settings = PathSettings({"/p/ICQ/2003b/Messages*.dbf", "/a/ICQLite/HistoryDB/", "",
+                                        "/p/QIP/Users/*/History", "Me"});
+    for (const TSetting<std::string>& setting : settings) setting.Save(ini, setting.Load(ini));
+    TProgramSettings program;
+    RWProgramSettings(ini, program, false);
+    RWProgramSettings(ini, program, true);
+    ini.SaveIniFile();
+  }
+  EXPECT_EQ(dir.read(path), std::string(kBom) +
+                                "\r\n[Options]\r\n"
+                                "DBFSource=/p/ICQ/2003b/Messages*.dbf\r\n"
+                                "XMLSource=\r\n"
+                                "TargetDir=/a/ICQLite/HistoryDB/\r\n"
+                                "SourceDirTXT=\r\n"
+                                "TargetDirTXT=/p/QIP/Users/*/History\r\n"
+                                "ContactList=\r\n"
+                                "UserName=Me\r\n"
+                                "AnsiCharset=windows-1250\r\n"
+                                "QIPEncoding=auto\r\n");
+}
+
 TEST(ProgramSettingsTest, TableRowsAreDropDownListsOfTheNames) {
   const std::span<const TOption> table = ProgramOptionTable();
   ASSERT_EQ(table.size(), 2u);
