@@ -19,6 +19,7 @@
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
 #include "history/readers/uSectionReader.h"
+#include "history/runs/uCrossFormat.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRunInputs.h"
 #include "history/runs/uRuns.h"
@@ -79,7 +80,7 @@ bool HoldsMessage(const TSection& Section, std::uint32_t Time, bool Incoming,
   for (std::size_t i = events.FirstAtLeast(Time); i < end; ++i) {
     const TEvent& held = events[i];
     if (held.Time == Time && (held.Incoming != 0) == Incoming &&
-        NormalizeMessageText(PlainFromXMLText(held.Text)) == Text)
+        NormalizeMessageText(QipTextOfXmlText(held.Text)) == Text)
       return true;
   }
   return false;

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "framework/core/uEscape.h"
 #include "history/models/uDateRange.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
@@ -14,6 +13,7 @@
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
+#include "history/runs/uCrossFormat.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRuns.h"
 #include "history/runs/uXmlTreeMerge.h"
@@ -59,10 +59,8 @@ void AddSection(TUsers& Users, std::int64_t Contact, TSection& Section, const TD
     if (event.Typ != 0 || !event.Data.empty()) ++Counts.Stripped;
     TUserEvent message;
     message.Incoming = event.Incoming != 0;
-    // The XML time is the clock reading counted as UTC; a QIP header shows that reading.
-    message.Time = static_cast<TDateTime>(kUnixEpochDay) +
-                   static_cast<TDateTime>(event.Time) / static_cast<TDateTime>(kSecondsPerDay);
-    message.Text = PlainFromXMLText(std::move(event.Text));
+    message.Time = QipTimeOfXmlTime(event.Time);
+    message.Text = QipTextOfXmlText(std::move(event.Text));
     if (!user.AddEvent(std::move(message))) ++Counts.Duplicates;
   }
 }
