@@ -14,6 +14,7 @@
 
 #include "support/CliFolderTest.h"
 #include "support/CliRun.h"
+#include "support/DbfWriter.h"
 #include "support/ExternalTool.h"
 #include "support/QipText.h"
 
@@ -410,6 +411,51 @@ TEST_F(CrossFormatTest, TheDateRangeLeavesOutAndCountsWhatLiesOutside) {
     ASSERT_EQ(messages.size(), 2u) << written;
     EXPECT_EQ(messages[0], (TMsg{feb, true, "first in"}));
     EXPECT_EQ(messages[1], (TMsg{feb + 59, false, "last in"}));
+  }
+}
+
+// The table runs take the range in the table's clock readings, also where a time zone turns them
+// into real Unix times.
+TEST_F(CrossFormatTest, TheTableRunsTakeTheRangeInTheTablesReadings) {
+  std::vector<IcqMessage> rows(4);
+  const char* times[] = {"2005020109:59:59.000", "2005020110:00:00.000", "2005020110:00:59.999",
+                         "2005020110:01:00.000"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].UserId = "555";
+    rows[i].Time = times[i];
+    rows[i].Text = "row " + std::to_string(i);
+  }
+  fs::create_directories(Path("icq"));
+  const std::string table = WriteIcqMessageTable(Path("icq/Messages4242.dbf"), rows);
+  const std::int64_t feb = Seconds(2005, 2, 1, 10, 0, 0);
+  struct TCase {
+    std::string Command, Written;
+    std::vector<std::string> Extra;
+    std::int64_t Shift;  // what the zone takes off the reading
+  };
+  const std::vector<TCase> cases{
+      {"convert-dbf-xml", "4242/555/555-0205.xml", {"--table-time-zone", "Europe/Prague"}, 3600},
+      {"convert-dbf-qip", "555.txt", {"--user-name", "Me"}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const std::string target = "range-" + c.Command;
+    std::vector<std::string> args{c.Command,          "--dbf",        table,
+                                  "--target",         Folder(target), "--after",
+                                  "2005-02-01T10:00", "--before",     "2005-02-01T10:01"};
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    const TCliResult r = Run(args);
+    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
+    const std::string closing = ClosingLine(r, c.Command);
+    EXPECT_NE(closing.find(": 2 messages added, 0 duplicates skipped"), std::string::npos)
+        << closing;
+    EXPECT_NE(closing.find(", 2 left out by the date range, "), std::string::npos) << closing;
+    const std::string written = dir.read(target + "/" + c.Written);
+    const std::vector<TMsg> messages =
+        c.Written.ends_with(".xml") ? XmlMessages(written) : QipMessages(written);
+    ASSERT_EQ(messages.size(), 2u) << written;
+    EXPECT_EQ(messages[0], (TMsg{feb - c.Shift, false, "row 1"}));
+    EXPECT_EQ(messages[1], (TMsg{feb + 59 - c.Shift, false, "row 2"}));
   }
 }
 
