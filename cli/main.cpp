@@ -260,6 +260,11 @@ int main(int argc, char** argv) {
     } else if (!PrepareTarget(options, console)) {
       status = kExitAborted;
     } else {
+      // A number in the path may be a year or a copy's number: the user sees which one was taken.
+      if (options.OwnerFromPath && !options.Quiet)
+        console.Note(mlInformation, "The history is written below account " + options.Owner +
+                                        ", the number the source path names; --owner NUMBER "
+                                        "gives another");
       try {
         const TRunResult result = Run(options, console, zone ? &*zone : nullptr, progress.get(),
                                       JournalCommandText(args));

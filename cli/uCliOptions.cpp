@@ -365,6 +365,7 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
   options.DateRange = *range;
   if (options.Command == ccConvertQIPXML && options.Owner.empty()) {
     options.Owner = AccountNumberInPath(options.Source);
+    options.OwnerFromPath = true;
     if (options.Owner.empty())
       return fail(
           "convert-qip-xml needs the account number the history belongs to: no folder "

@@ -56,6 +56,7 @@ struct TCliOptions {
   // convert-qip-xml: the account number the XML history is written below (--owner, else the
   // source path's; see AccountNumberInPath).
   std::string Owner;
+  bool OwnerFromPath = false;  // Owner was not given but taken from the source path
   // --after DATE, --before DATE: the messages a run writes.
   TDateRange DateRange;
 };

@@ -313,11 +313,15 @@ TEST_F(CrossFormatTest, OwnerNumberAndUsageErrors) {
     std::vector<std::string> Args;
     std::string Error;  // "" = runs; else a part of the usage error (exit 2, no target)
     std::string Written;
+    std::string Note = "";  // a part of standard error
   };
   const std::string qip = Folder("qip"), numbered = Folder("Users/123/History"),
                     xml = Folder("xml");
   const std::vector<TCase> cases{
-      {{"convert-qip-xml", "--source", numbered}, "", "123/555/555-0205.xml"},
+      {{"convert-qip-xml", "--source", numbered},
+       "",
+       "123/555/555-0205.xml",
+       "written below account 123, the number the source path names"},
       {{"convert-qip-xml", "--source", numbered, "--owner", "42"}, "", "42/555/555-0205.xml"},
       {{"convert-qip-xml", "--source", qip, "--owner", "7"}, "", "7/555/555-0205.xml"},
       {{"convert-qip-xml", "--source", qip}, "give --owner NUMBER", ""},
@@ -356,6 +360,7 @@ TEST_F(CrossFormatTest, OwnerNumberAndUsageErrors) {
     if (c.Error.empty()) {
       EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
       EXPECT_TRUE(fs::exists(Path(target + "/" + c.Written))) << r.Out << r.Err;
+      EXPECT_NE(r.Err.find(c.Note), std::string::npos) << r.Err;
     } else {
       EXPECT_EQ(r.Code, 2) << r.Out << r.Err;
       EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
