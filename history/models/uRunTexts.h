@@ -178,6 +178,10 @@ inline constexpr std::string_view kMsgTimesNotHeldByXML =
 inline constexpr std::string_view kMsgFileWithoutContactNumber =
     "%1 is not named by a contact number (NUMBER.txt): its %2 messages have no place in XML "
     "history and were not converted.";
+inline constexpr std::string_view kMsgSeveralAccounts =
+    "%1 holds the XML history of several accounts (%2): the messages of each with the same "
+    "contact go into one QIP file. Convert the folder of each account on its own to keep them "
+    "apart.";
 inline constexpr std::string_view kMsgNoOwnerNumber =
     "No account number to write the XML history below: the source folder names none and none "
     "was given.";

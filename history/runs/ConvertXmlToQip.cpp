@@ -2,6 +2,7 @@
 // of their contacts, read → contacts → written.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -78,11 +79,21 @@ TRunResult Run(const TRunContext& Context) {
   users.UserName = Paths.UserName;
   ReadContactList(users, Paths.ContactList, Context.Charset);
   TSourceCounts source;
+  // The account folders above the contact folders ("OWNER/CONTACT/CONTACT-MMYY.xml").
+  std::set<std::string> accounts;
   ReadXmlTree(Paths.XMLSource, target, Context.Charset, frame.Meter(),
-              [&users, &Context, &source](const std::string& name, TSection& section) {
+              [&users, &Context, &source, &accounts](const std::string& name, TSection& section) {
+                if (const std::size_t slash = name.find('/');
+                    slash != std::string::npos && name.find('/', slash + 1) != std::string::npos)
+                  accounts.insert(name.substr(0, slash));
                 AddSection(users, ContactOfMonthFile(name), section, Context.DateRange, source);
               });
   if (frame.Meter().Stopped()) return frame.Stopped();
+  if (accounts.size() > 1) {
+    std::string names;
+    for (const std::string& account : accounts) names += (names.empty() ? "" : ", ") + account;
+    AddRunMessage(kMsgSeveralAccounts, {Paths.XMLSource, names}, mlWarning);
+  }
   ReportLeftOutByRange(source.LeftOut);
   if (source.Stripped > 0)
     AddRunMessage(kMsgTypesNotHeldByQIP, {CountText(source.Stripped)}, mlWarning);

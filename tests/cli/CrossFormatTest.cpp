@@ -223,6 +223,22 @@ TEST_F(CrossFormatTest, XmlToQipToXmlKeepsEveryMessageOnce) {
   EXPECT_EQ(Snapshot("src"), source);
 }
 
+// A tree that holds several accounts' histories is converted whole, with a warning that their
+// messages with the same contact share one QIP file.
+TEST_F(CrossFormatTest, ATreeOfSeveralAccountsIsNamedInAWarning) {
+  dir.write("src/111/555/555-0405.xml", XmlFile(XmlEvent(0, true, kT1, "to 111")));
+  dir.write("src/222/555/555-0405.xml", XmlFile(XmlEvent(0, true, kT1, "to 222")));
+  const TCliResult r = Run({"convert-xml-qip", "--source", Folder("src"), "--target", Folder("qip"),
+                            "--user-name", "Me"});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_NE(r.Out.find("Warning\t'" + Folder("src") +
+                       "' holds the XML history of several accounts ('111, 222')"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_EQ(QipMessages(dir.read("qip/555.txt")),
+            (std::vector<TMsg>{{kT1, true, "to 111"}, {kT1, true, "to 222"}}));
+}
+
 // A message keeps its place when its XML text is written otherwise than this program writes it:
 // other entities, bare line feeds, trailing blanks. Converted to QIP and back into its own tree,
 // it is found there and the file stays as it is.
