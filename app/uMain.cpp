@@ -37,6 +37,7 @@
 #include "framework/settings/uDIniFile.h"
 #include "framework/settings/uDictionary.h"
 #include "history/readers/uContacts.h"
+#include "history/runs/uRunInputs.h"
 #include "history/runs/uUndo.h"
 
 namespace parlovex {
@@ -223,6 +224,12 @@ void TfMain::CreateMenus() {
       QStringLiteral("MergeSourceQIPTXTtoTargetQIPTXT1"));
   connect(MergeSourceQIPTXTtoTargetQIPTXT1, &QAction::triggered, this,
           [this] { Guarded([this] { MergeSourceQIPTXTtoTargetQIPTXT1Click(); }); });
+  // Between the two formats, on the paths the window has: the XML source into the QIP target
+  // and the QIP source into the XML target.
+  ConvertXMLToQIP1 =
+      runItem("ConvertXMLToQIP1", "Convert Source XML to QIP TXT", rkConvertXmlToQip);
+  ConvertQIPToXML1 =
+      runItem("ConvertQIPToXML1", "Convert Source QIP TXT to Target XML", rkConvertQipToXml);
   Run1->addSeparator();
   UndoLastRun1 = item(Run1, "UndoLastRun1", "Undo Last Run...", &TfMain::UndoLastRun1Click);
 
@@ -281,6 +288,8 @@ void TfMain::UpdateCommands() {
   MergeXMLXML1->setEnabled(idle && xml && target);
   StartDBFTXT1->setEnabled(idle && dbf && targetTxt);
   MergeSourceQIPTXTtoTargetQIPTXT1->setEnabled(idle && txt && targetTxt);
+  ConvertXMLToQIP1->setEnabled(idle && xml && targetTxt);
+  ConvertQIPToXML1->setEnabled(idle && txt && target);
   UndoLastRun1->setEnabled(idle && !LastRunTarget.empty());
   SetPathLook(EditSourceDBF, dbf);
   SetPathLook(EditSourceXML, xml);
@@ -422,8 +431,21 @@ void TfMain::StartDBFXML1Click(QAction* sender) {
   TRunRequest request;
   request.Kind = sender != nullptr ? static_cast<TRunKind>(sender->property("Tag").toInt())
                                    : rkConvertTableToXml;
-  if (request.Kind == rkConvertTableToQip && !AskUserName(UserName)) return;
-  request.Source = request.Kind == rkMergeXml ? ResolvedFolder(XMLSource) : ResolvePath(DBFSource);
+  if ((request.Kind == rkConvertTableToQip || request.Kind == rkConvertXmlToQip) &&
+      !AskUserName(UserName))
+    return;
+  if (ReadsXml(request.Kind))
+    request.Source = ResolvedFolder(XMLSource);
+  else if (request.Kind == rkConvertQipToXml)
+    request.Source = ResolvedFolder(SourceDirTXT);
+  else
+    request.Source = ResolvePath(DBFSource);
+  if (request.Kind == rkConvertQipToXml) {
+    // The account the QIP folder belongs to, else the owner of the table the window has; with
+    // neither the run says that it has no account number to write below.
+    request.OwnerNumber = AccountNumberInPath(request.Source);
+    if (request.OwnerNumber.empty()) request.OwnerNumber = FileNameNumber(DBFSource);
+  }
   request.Target = ResolvedFolder(WritesQip(request.Kind) ? TargetDirTXT : TargetDir);
   if (!ContactList.empty()) request.ContactList = ResolvePath(ContactList);
   request.UserName = UserName;

@@ -59,6 +59,8 @@ class TfMain : public TDFormOf<QMainWindow> {
   QAction* ProgramOptions1 = nullptr;
   QAction *StartDBFXML1 = nullptr, *StartDBFTXT1 = nullptr, *MergeXMLXML1 = nullptr,
           *MergeSourceQIPTXTtoTargetQIPTXT1 = nullptr;
+  // The runs between XML history and QIP text (their Tag holds the run kind).
+  QAction *ConvertXMLToQIP1 = nullptr, *ConvertQIPToXML1 = nullptr;
   // "Undo Last Run...": takes back the last run started here, in LastRunTarget.
   QAction* UndoLastRun1 = nullptr;
   std::string LastRunTarget;

@@ -1,4 +1,4 @@
-// parlovex-cli: the four history runs from the command line.
+// parlovex-cli: the history runs from the command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,6 +152,12 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
     case TCliCommand::ccMergeQIP:
       request.Kind = rkMergeQip;
       break;
+    case TCliCommand::ccConvertXMLQIP:
+      request.Kind = rkConvertXmlToQip;
+      break;
+    case TCliCommand::ccConvertQIPXML:
+      request.Kind = rkConvertQipToXml;
+      break;
     default:
       return {};
   }
@@ -169,6 +175,8 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
   request.JournalCommand = commandText;
   request.KeepRuns = o.KeepRuns;
   request.TableTimeZone = zone;
+  request.OwnerNumber = o.Owner;
+  request.DateRange = o.DateRange;
   TRunContext context = request.Context();
   context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
                                           const std::string& line) {
@@ -252,6 +260,11 @@ int main(int argc, char** argv) {
     } else if (!PrepareTarget(options, console)) {
       status = kExitAborted;
     } else {
+      // A number in the path may be a year or a copy's number: the user sees which one was taken.
+      if (options.OwnerFromPath && !options.Quiet)
+        console.Note(mlInformation, "The history is written below account " + options.Owner +
+                                        ", the number the source path names; --owner NUMBER "
+                                        "gives another");
       try {
         const TRunResult result = Run(options, console, zone ? &*zone : nullptr, progress.get(),
                                       JournalCommandText(args));
@@ -264,7 +277,8 @@ int main(int argc, char** argv) {
                        options.Target.c_str());
         }
         const bool writesQIP = options.Command == TCliCommand::ccConvertDBFQIP ||
-                               options.Command == TCliCommand::ccMergeQIP;
+                               options.Command == TCliCommand::ccMergeQIP ||
+                               options.Command == TCliCommand::ccConvertXMLQIP;
         if (writesQIP && options.UserName.empty())
           console.Note(mlWarning,
                        "Your own messages are written without a name: give --user-name NAME "

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/platform/uAscii.h"
+#include "history/runs/uRunInputs.h"
 #include "history/runs/uRunRequest.h"
 
 namespace parlovex {
@@ -18,11 +19,13 @@ struct TCommandName {
   TCliCommand Command;
 };
 
-constexpr std::array<TCommandName, 6> kCommands{{
+constexpr std::array<TCommandName, 8> kCommands{{
     {"convert-dbf-xml", TCliCommand::ccConvertDBFXML},
     {"convert-dbf-qip", TCliCommand::ccConvertDBFQIP},
     {"merge-xml", TCliCommand::ccMergeXML},
     {"merge-qip", TCliCommand::ccMergeQIP},
+    {"convert-xml-qip", TCliCommand::ccConvertXMLQIP},
+    {"convert-qip-xml", TCliCommand::ccConvertQIPXML},
     {"undo", TCliCommand::ccUndo},
     {"runs", TCliCommand::ccRuns},
 }};
@@ -52,11 +55,15 @@ bool CommandTakes(TCliCommand Command, std::string_view Option) {
   if (Option == "--run" || Option == "--force") return Command == ccUndo;
   if (Option == "--dry-run" || Option == "--no-wait") return Command != ccRuns;
   if (journal) return false;
-  if (Option == "--charset" || Option == "--keep-runs" || Option == "--no-journal") return true;
-  if (Option == "--dbf") return Command == ccConvertDBFXML || Command == ccConvertDBFQIP;
-  if (Option == "--source") return Command == ccMergeXML || Command == ccMergeQIP;
+  if (Option == "--charset" || Option == "--keep-runs" || Option == "--no-journal" ||
+      Option == "--after" || Option == "--before")
+    return true;
+  const bool fromTable = Command == ccConvertDBFXML || Command == ccConvertDBFQIP;
+  if (Option == "--dbf") return fromTable;
+  if (Option == "--source") return !fromTable;
   if (Option == "--user-name" || Option == "--contact-list" || Option == "--qip-encoding")
-    return Command == ccConvertDBFQIP || Command == ccMergeQIP;
+    return Command == ccConvertDBFQIP || Command == ccMergeQIP || Command == ccConvertXMLQIP;
+  if (Option == "--owner") return Command == ccConvertQIPXML;
   // Only the XML conversion writes times that are counted from UTC.
   if (Option == "--table-time-zone") return Command == ccConvertDBFXML;
   return false;
@@ -115,6 +122,12 @@ std::string CliUsageText() {
          "  parlovex-cli merge-qip --source DIR --target DIR [--user-name NAME] "
          "[--contact-list FILE]\n"
          "                         [--charset NAME] [--qip-encoding auto|ansi|utf-8]\n"
+         "  parlovex-cli convert-xml-qip --source DIR --target DIR [--user-name NAME]\n"
+         "                              [--contact-list FILE] [--charset NAME]\n"
+         "                              [--qip-encoding auto|ansi|utf-8]\n"
+         "  parlovex-cli convert-qip-xml --source DIR --target DIR [--owner NUMBER]\n"
+         "                              [--charset NAME]\n"
+         "  Every run also takes [--after DATE] [--before DATE].\n"
          "  parlovex-cli undo --target DIR [--run ID] [--dry-run] [--force]\n"
          "  parlovex-cli runs --target DIR\n"
          "  parlovex-cli --help | --version\n"
@@ -125,6 +138,10 @@ std::string CliUsageText() {
          "  convert-dbf-qip  convert an ICQ 2003b table into QIP text files in DIR\n"
          "  merge-xml        merge a tree of ICQ XML month files into another one\n"
          "  merge-qip        merge a folder of QIP text files into another one\n"
+         "  convert-xml-qip  convert a tree of ICQ XML month files into QIP text files in DIR\n"
+         "                   (message types and data, which QIP cannot hold, are counted)\n"
+         "  convert-qip-xml  convert a folder of QIP text files into ICQ XML month files below\n"
+         "                   DIR/<owner>/ (sender names, which XML cannot hold, are counted)\n"
          "  undo             take the last run on DIR (or run ID) back: restore the files it\n"
          "                   replaced, remove the files and empty folders it created\n"
          "  runs             list the runs the journal of DIR keeps\n"
@@ -149,6 +166,12 @@ std::string CliUsageText() {
          "                       zone the table's times were taken in (e.g. Europe/Prague);\n"
          "                       XML times are then real Unix times (default: the table's\n"
          "                       clock readings are written as if they were UTC)\n"
+         "  --owner NUMBER       convert-qip-xml: the account number whose XML history is\n"
+         "                       written (default: the last folder of the source path that is\n"
+         "                       a number, as in QIP/Users/123456789/History/)\n"
+         "  --after DATE         write only messages at or after DATE: YYYY-MM-DD, or\n"
+         "                       YYYY-MM-DDTHH:MM[:SS], as the history shows its times\n"
+         "  --before DATE        write only messages before DATE (that moment left out)\n"
          "  -n, --dry-run        read and decide everything, write nothing, list what would be\n"
          "                       written\n"
          "  --log-level LEVEL    lowest level logged and printed: Debug, Information, Warning,\n"
@@ -234,10 +257,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
         value = arg.substr(eq + 1);
         hasValue = true;
       }
-      static constexpr std::array<std::string_view, 11> kValued{
+      static constexpr std::array<std::string_view, 14> kValued{
           "--dbf",       "--source",  "--target",       "--user-name",       "--contact-list",
           "--log-level", "--charset", "--qip-encoding", "--table-time-zone", "--run",
-          "--keep-runs"};
+          "--keep-runs", "--owner",   "--after",        "--before"};
       if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
         return fail("unknown option '" + name + "'");
       if (!hasValue) {
@@ -297,6 +320,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
       (keep ? options.KeepRuns : options.RunId) = number;
     } else if (name == "--user-name") {
       options.UserName = value;
+    } else if (name == "--owner") {
+      if (AccountNumberInPath(value) != value)
+        return fail("--owner takes an account number (digits only), not '" + value + "'");
+      options.Owner = value;
     } else if (name == "--table-time-zone") {
       options.TableTimeZone = value;
     } else if (name == "--contact-list") {
@@ -323,10 +350,30 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
   if (fromTable && options.DBF.empty()) return fail("missing --dbf FILE");
   if (!fromTable && !journal && options.Source.empty()) return fail("missing --source DIR");
   if (options.Target.empty()) return fail("missing --target DIR");
-  if (options.ContactListAuto && options.Command == ccMergeQIP)
+  if (options.ContactListAuto &&
+      (options.Command == ccMergeQIP || options.Command == ccConvertXMLQIP))
     return fail("--contact-list auto needs a table; give the contact list file");
+  std::string afterText;
+  std::string beforeText;
+  for (const auto& [name, value] : values) {
+    if (name == "--after") afterText = value;
+    if (name == "--before") beforeText = value;
+  }
+  std::string rangeError;
+  const std::optional<TDateRange> range = ParseDateRange(afterText, beforeText, rangeError);
+  if (!range) return fail(rangeError);
+  options.DateRange = *range;
+  if (options.Command == ccConvertQIPXML && options.Owner.empty()) {
+    options.Owner = AccountNumberInPath(options.Source);
+    options.OwnerFromPath = true;
+    if (options.Owner.empty())
+      return fail(
+          "convert-qip-xml needs the account number the history belongs to: no folder "
+          "of the source path is a number; give --owner NUMBER");
+  }
 
-  const bool writesQIP = options.Command == ccConvertDBFQIP || options.Command == ccMergeQIP;
+  const bool writesQIP = options.Command == ccConvertDBFQIP || options.Command == ccMergeQIP ||
+                         options.Command == ccConvertXMLQIP;
   if (writesQIP && !std::any_of(values.begin(), values.end(),
                                 [](const auto& v) { return v.first == "--user-name"; })) {
     options.UserName = DefaultUserName(GetEnv);

@@ -9,6 +9,7 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
+#include "history/models/uDateRange.h"
 #include "history/models/uUser.h"
 #include "history/runs/uRunJournal.h"
 
@@ -20,6 +21,8 @@ enum class TCliCommand {
   ccConvertDBFQIP,
   ccMergeXML,
   ccMergeQIP,
+  ccConvertXMLQIP,
+  ccConvertQIPXML,
   ccUndo,
   ccRuns,
   ccHelp,
@@ -50,6 +53,12 @@ struct TCliOptions {
   std::uint32_t KeepRuns = kDefaultKeepRuns;
   std::uint32_t RunId = 0;
   bool Force = false;
+  // convert-qip-xml: the account number the XML history is written below (--owner, else the
+  // source path's; see AccountNumberInPath).
+  std::string Owner;
+  bool OwnerFromPath = false;  // Owner was not given but taken from the source path
+  // --after DATE, --before DATE: the messages a run writes.
+  TDateRange DateRange;
 };
 
 struct TCliParseResult {

@@ -28,15 +28,26 @@ std::string SummaryLine(const TSummary& Summary) {
       r.FailedWriteCount > 0 ? Counted(r.FailedWriteCount, "file") + " not written, " : "";
   const std::uint64_t unconverted = std::uint64_t{r.BadMemoRowCount} + r.BadTimeRowCount;
   const std::string rows = unconverted > 0 ? Counted(unconverted, "row") + " not converted, " : "";
+  // What a run left out or could carry only in part, named only when there is any.
+  const std::string leftOut = r.LeftOutByRangeCount > 0 ? GroupedCount(r.LeftOutByRangeCount) +
+                                                              " left out by the date range, "
+                                                        : "";
+  const std::string unfit = r.UnfitMessageCount > 0 ? Counted(r.UnfitMessageCount, "message") +
+                                                          " the target format cannot hold, "
+                                                    : "";
+  const std::string stripped = r.StrippedMessageCount > 0
+                                   ? Counted(r.StrippedMessageCount, "message") +
+                                         " without a part the target format cannot hold, "
+                                   : "";
   const std::string repaired =
       r.RepairedCount > 0 ? Counted(r.RepairedCount, "message") + will + "repaired, " : "";
   return Summary.Command + (Summary.DryRun ? " (dry run, nothing written)" : "") +
          (r.Stopped ? " (stopped by the user)" : "") + ": " + Counted(r.AddedCount, "message") +
          will + "added, " + repaired + Counted(r.DuplicateCount, "duplicate") + will + "skipped, " +
          Counted(r.ReadFileCount, "file") + " read, " + Counted(r.WrittenFileCount, "file") + will +
-         "written (" + GroupedCount(r.NewFileCount) + " new), " + failed + rows +
-         Counted(Summary.WarningCount, "warning") + ", " + Counted(Summary.ErrorCount, "error") +
-         ", " + seconds;
+         "written (" + GroupedCount(r.NewFileCount) + " new), " + failed + rows + leftOut + unfit +
+         stripped + Counted(Summary.WarningCount, "warning") + ", " +
+         Counted(Summary.ErrorCount, "error") + ", " + seconds;
 }
 
 std::string PlannedWriteLine(const TPlannedWrite& Write) {

@@ -24,7 +24,10 @@ struct TSummary {
 // "would be skipped" and "would be written"; a stopped run says so after the command, QIP
 // messages repaired are counted after the ones added ("3 messages repaired") when there are
 // any, and files that could not be written and table rows that were not converted (a bad memo,
-// no valid time) are counted before the warnings.
+// no valid time) are counted before the warnings, followed by the messages the date range left
+// out ("12 left out by the date range"), those the target format cannot hold ("2 messages the
+// target format cannot hold") and those written without a part it cannot hold ("5 messages
+// without a part the target format cannot hold"), each only when there are any.
 std::string SummaryLine(const TSummary& Summary);
 
 // "create 12345/12345-0310.xml (+14 messages)", "update 777.txt (+2 messages)",

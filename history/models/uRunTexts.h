@@ -163,4 +163,27 @@ inline constexpr std::string_view kMsgTableWithoutColumns =
 inline constexpr std::string_view kMsgFolderNotWritable =
     "%1 cannot be written (%2): %3 files in it were not written.";
 
+// ---- XML history into QIP text and back, and the date range --------------------------------
+inline constexpr std::string_view kMsgLeftOutByDateRange =
+    "%1 messages outside the date range were left out.";
+inline constexpr std::string_view kMsgTypesNotHeldByQIP =
+    "%1 messages have a message type or data that QIP text cannot hold: their text was written "
+    "without it.";
+inline constexpr std::string_view kMsgNamesNotHeldByXML =
+    "%1 messages had a sender name in their QIP header: XML history holds no names, the messages "
+    "were written without it.";
+inline constexpr std::string_view kMsgTimesNotHeldByXML =
+    "%1 messages of %2 have a time before 1970 or after 2106, which XML history cannot hold: "
+    "they were not converted.";
+inline constexpr std::string_view kMsgFileWithoutContactNumber =
+    "%1 is not named by a contact number (NUMBER.txt): its %2 messages have no place in XML "
+    "history and were not converted.";
+inline constexpr std::string_view kMsgSeveralAccounts =
+    "%1 holds the XML history of several accounts (%2): the messages of each with the same "
+    "contact go into one QIP file. Convert the folder of each account on its own to keep them "
+    "apart.";
+inline constexpr std::string_view kMsgNoOwnerNumber =
+    "No account number to write the XML history below: the source folder names none and none "
+    "was given.";
+
 }  // namespace parlovex

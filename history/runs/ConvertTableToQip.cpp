@@ -60,10 +60,15 @@ TRunResult Run(const TRunContext& Context) {
   TParserMessages messages;
   std::uint32_t duplicatesInTable = 0;
   const TTableRows rows =
-      ReadTableRows(table, messages, frame.Meter(), [&users, &duplicatesInTable](TRowResult& row) {
-        if (!AddRow(users, row)) ++duplicatesInTable;
-      });
+      ReadTableRows(table, messages, frame.Meter(),
+                    [&users, &duplicatesInTable, &Context, &result](TRowResult& row) {
+                      if (!Context.DateRange.Contains(row.Reading))
+                        ++result.LeftOutByRangeCount;
+                      else if (!AddRow(users, row))
+                        ++duplicatesInTable;
+                    });
   ReportUnconvertedRows(rows);
+  ReportLeftOutByRange(result.LeftOutByRangeCount);
   if (frame.Meter().Stopped()) return frame.Stopped();
   TQIPCounters counters;
   ReadTargetQIPFiles(users, target, counters, {*charset, Context.QIPEncoding}, &frame.Meter());

@@ -105,9 +105,17 @@ TRunResult Run(const TRunContext& Context) {
   // Folders that admit no new files, each reported once with the files it kept out.
   TBlockedFolders blocked(Paths.TargetDir);
   TParserMessages messages;
-  const TTableRows rows = ReadTableRows(table, messages, frame.Meter(),
-                                        [&sections](TRowResult& row) { InsertRow(sections, row); });
+  const TDateRange& range = Context.DateRange;
+  const TTableRows rows =
+      ReadTableRows(table, messages, frame.Meter(), [&sections, &range, &result](TRowResult& row) {
+        // The range is of clock readings, as the rows give them before a zone is applied.
+        if (!range.Contains(row.Reading))
+          ++result.LeftOutByRangeCount;
+        else
+          InsertRow(sections, row);
+      });
   ReportUnconvertedRows(rows);
+  ReportLeftOutByRange(result.LeftOutByRangeCount);
   if (frame.Meter().Stopped()) {
     result.CopiedFileCount = state.CopiedFileCount;
     return frame.Stopped();

@@ -19,6 +19,24 @@ namespace parlovex {
 
 namespace {
 
+// Hands the messages of Source inside Range on to the contacts of Users (the same number or file
+// name), counting the others in LeftOut.
+void TakeInRange(TUsers& Source, TUsers& Users, const TDateRange& Range, std::uint32_t& LeftOut) {
+  for (std::size_t u = 0; u < Source.Count(); ++u) {
+    TUser& from = Source[u];
+    TUser& into =
+        from.FileName.empty() ? Users.FindOrAddUser(from.Id()) : Users.FindOrAddFile(from.FileName);
+    into.SourceUtf8 = into.SourceUtf8 || from.SourceUtf8;
+    for (std::size_t i = 0; i < from.Count(); ++i) {
+      const TUserEvent& event = from.Event(i);
+      if (Range.Contains(RangeSecondsOfWholeSecond(QIPWholeSecond(event.Time))))
+        into.AddEvent(event);
+      else
+        ++LeftOut;
+    }
+  }
+}
+
 TRunResult Run(const TRunContext& Context) {
   const TRunPaths& Paths = Context.Paths;
   const std::string& target = Paths.TargetDirTXT;
@@ -31,9 +49,17 @@ TRunResult Run(const TRunContext& Context) {
   TUsers users;
   users.UserName = Paths.UserName;
   ReadContactList(users, Paths.ContactList, Context.Charset);
-  ReadSourceQIPFiles(users, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
-                     TargetInsideSource(Paths.SourceDirTXT, target));
+  if (!Context.DateRange.Limits()) {
+    ReadSourceQIPFiles(users, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
+                       TargetInsideSource(Paths.SourceDirTXT, target));
+  } else {
+    TUsers source;
+    ReadSourceQIPFiles(source, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
+                       TargetInsideSource(Paths.SourceDirTXT, target));
+    TakeInRange(source, users, Context.DateRange, result.LeftOutByRangeCount);
+  }
   if (frame.Meter().Stopped()) return frame.Stopped();
+  ReportLeftOutByRange(result.LeftOutByRangeCount);
 
   // Model: the target files are merged in before writing, as the QIP conversion does, so that
   // the run can tell what it added; the files written are the same as merging each on its own.

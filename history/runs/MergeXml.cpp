@@ -33,13 +33,17 @@ TRunResult Run(const TRunContext& Context) {
   // Folders that admit no new files, each reported once with the files it kept out.
   TBlockedFolders blocked(target);
   frame.RemoveStaleTemporaries(target);
-  MergeXmlTree(Paths, Context.Charset, state, frame.Preview(), failed, frame.Meter(), blocked);
+  std::uint32_t leftOut = 0;
+  MergeXmlTree(Paths, Context.Charset, state, frame.Preview(), failed, frame.Meter(), blocked,
+               Context.DateRange, &leftOut);
+  result.LeftOutByRangeCount = leftOut;
   // Stopped before anything was written but the files copied (those are whole).
   if (frame.Meter().Stopped()) {
     result.CopiedFileCount = state.CopiedFileCount;
     return frame.Stopped();
   }
   AddRunMessage(kMsgFilesReaded, {CountText(state.ReadFileCount), target}, mlInformation);
+  ReportLeftOutByRange(leftOut);
   ReportMergedCounts(state.DuplicateCount, state.AddedCount, 0);
 
   // Write: the merged sections.

@@ -129,4 +129,8 @@ void ReportFailedWrites(std::uint32_t Failed) {
   if (Failed > 0) AddRunMessage(kMsgFilesNotWritten, {CountText(Failed)}, mlError);
 }
 
+void ReportLeftOutByRange(std::uint32_t LeftOut) {
+  if (LeftOut > 0) AddRunMessage(kMsgLeftOutByDateRange, {CountText(LeftOut)}, mlInformation);
+}
+
 }  // namespace parlovex

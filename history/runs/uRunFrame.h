@@ -119,4 +119,7 @@ void ReportMergedCounts(std::uint32_t Duplicates, std::uint32_t Added, std::uint
 // Reports the files a run could not write, so that its last lines do not read as success.
 void ReportFailedWrites(std::uint32_t Failed);
 
+// Reports the messages the date range left out, when there are any.
+void ReportLeftOutByRange(std::uint32_t LeftOut);
+
 }  // namespace parlovex

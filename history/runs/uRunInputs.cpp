@@ -1,6 +1,7 @@
 // Where a run's target lies within its source, and which contact list it reads.
 #include "history/runs/uRunInputs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +42,20 @@ std::string RunContactList(const TRunContext& Context, const std::string& OwnerN
       AddRunMessage(kMsgNoContactListFound, {ContactListFolder(Paths.DBFSource)}, mlWarning);
   }
   return contactList;
+}
+
+std::string AccountNumberInPath(std::string_view Path) {
+  std::string_view found;
+  std::size_t at = 0;
+  while (at <= Path.size()) {
+    const std::size_t end = std::min(Path.find('/', at), Path.size());
+    const std::string_view part = Path.substr(at, end - at);
+    if (!part.empty() && part.size() <= 18 &&
+        part.find_first_not_of("0123456789") == std::string_view::npos)
+      found = part;
+    at = end + 1;
+  }
+  return std::string(found);
 }
 
 }  // namespace parlovex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "history/runs/uRuns.h"
 
@@ -16,5 +17,9 @@ std::string TargetInsideSource(const std::string& Source, const std::string& Tar
 // The contact list of the table-to-QIP run: Paths.ContactList, or with ContactListAuto the
 // newest one of the table's owner (OwnerNumber), warned about when there is none ("").
 std::string RunContactList(const TRunContext& Context, const std::string& OwnerNumber);
+
+// The account number a path names: its last folder or file name made of digits alone (1 to 18 of
+// them, as in "QIP/Users/123456789/History/"); "" when none does.
+std::string AccountNumberInPath(std::string_view Path);
 
 }  // namespace parlovex

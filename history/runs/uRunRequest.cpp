@@ -8,7 +8,11 @@ bool ReadsTable(TRunKind Kind) {
 }
 
 bool WritesQip(TRunKind Kind) {
-  return Kind == rkConvertTableToQip || Kind == rkMergeQip;
+  return Kind == rkConvertTableToQip || Kind == rkMergeQip || Kind == rkConvertXmlToQip;
+}
+
+bool ReadsXml(TRunKind Kind) {
+  return Kind == rkMergeXml || Kind == rkConvertXmlToQip;
 }
 
 TRunResult RunOfKind(TRunKind Kind, const TRunContext& Context) {
@@ -21,6 +25,10 @@ TRunResult RunOfKind(TRunKind Kind, const TRunContext& Context) {
       return MergeXml(Context);
     case rkMergeQip:
       return MergeQip(Context);
+    case rkConvertXmlToQip:
+      return ConvertXmlToQip(Context);
+    case rkConvertQipToXml:
+      return ConvertQipToXml(Context);
   }
   return {};
 }
@@ -45,6 +53,15 @@ TRunContext TRunRequest::Context() const {
       paths.SourceDirTXT = Source;
       paths.TargetDirTXT = Target;
       break;
+    case rkConvertXmlToQip:
+      paths.XMLSource = Source;
+      paths.TargetDirTXT = Target;
+      break;
+    case rkConvertQipToXml:
+      paths.SourceDirTXT = Source;
+      paths.TargetDir = Target;
+      paths.OwnerNumber = OwnerNumber;
+      break;
   }
   paths.ContactList = ContactList;
   paths.UserName = UserName;
@@ -58,6 +75,7 @@ TRunContext TRunRequest::Context() const {
   context.JournalCommand = JournalCommand;
   context.KeepRuns = KeepRuns;
   context.TableTimeZone = TableTimeZone;
+  context.DateRange = DateRange;
   return context;
 }
 

@@ -1,4 +1,4 @@
-// One run as a front end asks for it: which of the four runs, on which paths, with which options.
+// One run as a front end asks for it: which of the runs, on which paths, with which options.
 // The window and the command line both build a TRunRequest and turn it into the run's context,
 // so that the defaults and the paths each run reads are decided in one place.
 #pragma once
@@ -9,17 +9,20 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uTimeZone.h"
+#include "history/models/uDateRange.h"
 #include "history/runs/uRunJournal.h"
 #include "history/runs/uRuns.h"
 
 namespace parlovex {
 
-// The four runs.
+// The runs.
 enum TRunKind : std::uint8_t {
   rkConvertTableToXml,  // ConvertTableToXml
   rkConvertTableToQip,  // ConvertTableToQip
   rkMergeXml,           // MergeXml
-  rkMergeQip            // MergeQip
+  rkMergeQip,           // MergeQip
+  rkConvertXmlToQip,    // ConvertXmlToQip
+  rkConvertQipToXml     // ConvertQipToXml
 };
 
 // The run reads an ICQ 2003b table (else a source folder).
@@ -27,7 +30,10 @@ bool ReadsTable(TRunKind Kind);
 // The run writes QIP text files (else XML history).
 bool WritesQip(TRunKind Kind);
 
-// Runs the run of Kind (on the calling thread, as the four functions do).
+// The run reads XML history (else a table or QIP text).
+bool ReadsXml(TRunKind Kind);
+
+// Runs the run of Kind (on the calling thread, as the run functions do).
 TRunResult RunOfKind(TRunKind Kind, const TRunContext& Context);
 
 struct TRunRequest {
@@ -42,6 +48,10 @@ struct TRunRequest {
   bool ContactListAuto = false;
   // Heads the user's own messages in QIP files (see DefaultUserName).
   std::string UserName;
+  // The account number the QIP-to-XML run writes below (see AccountNumberInPath).
+  std::string OwnerNumber;
+  // The messages the run writes; no bound = all.
+  TDateRange DateRange;
   // As in TRunContext.
   TCharset Charset = kDefaultCharset;
   bool CharsetChosen = false;

@@ -1,7 +1,8 @@
-// The four history runs: converting an ICQ 2003b table to XML or QIP history, merging an XML tree
-// into another and merging a QIP folder into another. Each run is a function of its context and
-// returns its result; each has a file of its own (ConvertTableToXml.cpp, ConvertTableToQip.cpp,
-// MergeXml.cpp, MergeQip.cpp) over the frame of uRunFrame.h.
+// The history runs: converting an ICQ 2003b table to XML or QIP history, merging an XML tree
+// into another, merging a QIP folder into another, and converting XML history to QIP and back.
+// Each run is a function of its context and returns its result; each has a file of its own
+// (ConvertTableToXml.cpp, ConvertTableToQip.cpp, MergeXml.cpp, MergeQip.cpp, ConvertXmlToQip.cpp,
+// ConvertQipToXml.cpp) over the frame of uRunFrame.h.
 //
 // Threading contract: a run may execute on any thread, also a worker thread while the window's
 // thread goes on, and several runs may execute at once on different threads (on different target
@@ -25,6 +26,7 @@
 #include "framework/core/uMsg.h"
 #include "framework/core/uTimeZone.h"
 #include "framework/core/uTypes.h"
+#include "history/models/uDateRange.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 #include "history/models/uUser.h"
@@ -44,6 +46,9 @@ struct TRunPaths {
   std::string TargetDirTXT;  // target folder of QIP text history
   std::string ContactList;   // contact list file; empty = none
   std::string UserName;      // heads the user's own messages in QIP files
+  // The account number owning the history the QIP-to-XML run writes: its month files go below
+  // TargetDir + OwnerNumber + "/", as the messenger keeps them.
+  std::string OwnerNumber;
 };
 
 // Everything a run reads besides its files.
@@ -91,6 +96,9 @@ struct TRunContext {
   bool Journal = false;
   std::string JournalCommand;
   std::uint32_t KeepRuns = kDefaultKeepRuns;
+  // The messages a run writes: one whose time lies outside is left out and counted
+  // (LeftOutByRangeCount); no bound = every message. An XML file then is never copied whole.
+  TDateRange DateRange;
 };
 
 // What a run did, the figures of its closing messages.
@@ -112,6 +120,13 @@ struct TRunResult {
   std::uint32_t BadTimeRowCount = 0;
   // QIP messages the target held with "?" for lost characters, now written with the full text.
   std::uint32_t RepairedCount = 0;
+  // Messages of the source the date range left out (not written, not counted as duplicates).
+  std::uint32_t LeftOutByRangeCount = 0;
+  // The cross-format runs: messages the target format cannot hold at all (not written: a time
+  // out of its range, a file no contact number names), and messages written without a part the
+  // target format has no place for (a message type or data field in QIP, a sender name in XML).
+  std::uint32_t UnfitMessageCount = 0;
+  std::uint32_t StrippedMessageCount = 0;
   // The worst level among the run's messages and questions; mlNone when there were none.
   TMessageLevel WorstLevel = mlNone;
   // FileNameNumber(Paths.DBFSource) of the table runs and the XML merge, the owner's number.
@@ -143,6 +158,16 @@ TRunResult MergeXml(const TRunContext& Context);
 // file, any other into the file of the same name (ReadSourceQIPFiles); a target inside the
 // source is not read as source.
 TRunResult MergeQip(const TRunContext& Context);
+// "Convert Source XML to QIP TXT": every month file (NUMBER-MMYY.xml) below Paths.XMLSource into
+// the QIP file of its contact (the number of its name) in Paths.TargetDirTXT, named by
+// Paths.ContactList; Paths.UserName heads the user's own messages. A message's type and data
+// have no place in QIP text: the message is written with its text, and counted.
+TRunResult ConvertXmlToQip(const TRunContext& Context);
+// "Convert Source QIP TXT to Target XML": every QIP file of Paths.SourceDirTXT named by a contact
+// number into the month files of that contact below Paths.TargetDir + Paths.OwnerNumber + "/".
+// XML history holds no sender names (counted) and no times before 1970 or after 2106, nor files
+// that no contact number names (reported and counted, not converted).
+TRunResult ConvertQipToXml(const TRunContext& Context);
 // Every run holds the advisory lock of its target folder (TargetDir, or TargetDirTXT for the QIP
 // runs) from before it reads until it has written, creating the folder when missing.
 // A run writes only inside the target folder it was given (TTargetBounds): a history file or

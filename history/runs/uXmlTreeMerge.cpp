@@ -3,6 +3,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/core/uFiles.h"
 #include "framework/platform/uFileSystem.h"
@@ -33,11 +35,24 @@ bool ReadSourceSection(const std::string& FileName, TCharset Charset, TSection& 
   return false;
 }
 
+// Leaves out the events of Section outside Range, counting them in LeftOut.
+void KeepInRange(TSection& Section, const TDateRange& Range, std::uint32_t* LeftOut) {
+  if (!Range.Limits()) return;
+  std::vector<TEvent> events = Section.Events.Release();
+  Section.Events.Reserve(events.size());
+  for (TEvent& event : events) {
+    if (Range.Contains(event.Time))
+      Section.Events.Add(std::move(event));
+    else if (LeftOut)
+      ++*LeftOut;
+  }
+}
+
 }  // namespace
 
 void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
                   const TWritePlanSink* Preview, std::uint32_t& Failed, TRunMeter& Meter,
-                  TBlockedFolders& Blocked) {
+                  TBlockedFolders& Blocked, const TDateRange& Range, std::uint32_t* LeftOut) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
@@ -58,6 +73,7 @@ void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     source.FileName = name;
     bool clean = false;
     if (!ReadSourceSection(sourcePath, Charset, source, clean)) continue;
+    KeepInRange(source, Range, LeftOut);
     const std::string target = Paths.TargetDir + name;
     if (!WriteStaysInTarget(target)) {
       ++Failed;
@@ -70,7 +86,7 @@ void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
       section.ReadFailed = !ReadSectionXML(target, section, Charset);
       ++State.ReadFileCount;
       for (TEvent& event : source.Events.Release()) InsertEvent(section, std::move(event), State);
-    } else if (!clean || source.ReadOutOfOrder || source.TextMended) {
+    } else if (!clean || source.ReadOutOfOrder || source.TextMended || Range.Limits()) {
       // A copy would keep the disorder, the text no XML reader takes or what was guessed; the
       // file is written from its events in time order, as a new month file holding what it adds.
       TSection fresh;
@@ -99,6 +115,31 @@ void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
   }
   Meter.End();
   if (!Preview) AddRunMessage(kMsgFilesCopied, {CountText(State.CopiedFileCount)}, mlInformation);
+}
+
+void ReadXmlTree(const std::string& Source, const std::string& Target, TCharset Charset,
+                 TRunMeter& Meter,
+                 const std::function<void(const std::string& Name, TSection& Section)>& Take) {
+  TFileNames names;
+  const std::array<std::string, 1> extensions{"xml"};
+  ListFolderFiles(names, Source, {.Recursive = true, .Extensions = extensions});
+  const std::string inside = TargetInsideSource(Source, Target);
+  Meter.Begin(rpReadingHistoryFiles, names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!Meter.Next(i)) return;
+    const std::string& name = names[i];
+    if (!inside.empty() && name.starts_with(inside)) continue;
+    const std::string sourcePath = Source + name;
+    if (!IsSectionFileName(name)) {
+      AddRunMessage(kMsgNotNamedAsMonthFile, {sourcePath}, mlWarning);
+      continue;
+    }
+    TSection section;
+    section.FileName = name;
+    bool clean = false;
+    if (ReadSourceSection(sourcePath, Charset, section, clean)) Take(name, section);
+  }
+  Meter.End();
 }
 
 }  // namespace parlovex

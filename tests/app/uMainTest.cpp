@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, PlacementIsStoredUnderFMainAndReadByTheNextWindow) {
 // Each run from the menu writes the same files and the same messages as parlovex-cli.
 struct RunCase {
   const char* Name;
-  int Kind;  // 0 DBF->XML, 1 DBF->QIP, 2 XML merge, 3 QIP merge
+  int Kind;  // 0 DBF->XML, 1 DBF->QIP, 2 XML merge, 3 QIP merge, 4 XML->QIP, 5 QIP->XML
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -259,9 +259,10 @@ TEST_P(MainWindowRunTest, SameFilesAndMessagesAsTheCommandLine) {
   w.EditTargetTXT->setText(QString::fromStdString(target));
   w.EditContactList->setText(QString::fromStdString(kContactList));
   w.UserName = "Me";
-  QAction* actions[] = {w.StartDBFXML1, w.StartDBFTXT1, w.MergeXMLXML1,
-                        w.MergeSourceQIPTXTtoTargetQIPTXT1};
-  if (c.Kind == 1) {
+  QAction* actions[] = {w.StartDBFXML1,     w.StartDBFTXT1,
+                        w.MergeXMLXML1,     w.MergeSourceQIPTXTtoTargetQIPTXT1,
+                        w.ConvertXMLToQIP1, w.ConvertQIPToXML1};
+  if (c.Kind == 1 || c.Kind == 4) {
     // "Your User Name" is asked first; OK keeps the name shown.
     QTimer::singleShot(0, [] { GetStrDialog()->ButtonOK->click(); });
   }
@@ -283,9 +284,18 @@ TEST_P(MainWindowRunTest, SameFilesAndMessagesAsTheCommandLine) {
     case 2:
       args = "merge-xml --source " + Quote(kSamples + "xml/source/") + " --target " + Quote(target);
       break;
-    default:
+    case 3:
       args = "merge-qip --source " + Quote(kSamples + "qip/source/") + " --target " +
              Quote(target) + " --user-name Me --contact-list " + Quote(kContactList);
+      break;
+    case 4:
+      args = "convert-xml-qip --source " + Quote(kSamples + "xml/source/") + " --target " +
+             Quote(target) + " --user-name Me --contact-list " + Quote(kContactList);
+      break;
+    default:
+      // The QIP folder names no account: the window takes the owner of its table.
+      args = "convert-qip-xml --source " + Quote(kSamples + "qip/source/") + " --target " +
+             Quote(target) + " --owner 12345678";
   }
   const auto cliLines = WithoutTime(RunCli(args));
   EXPECT_EQ(test::FilesBelow(target), windowFiles);
@@ -294,7 +304,8 @@ TEST_P(MainWindowRunTest, SameFilesAndMessagesAsTheCommandLine) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, MainWindowRunTest,
                          ::testing::Values(RunCase{"DbfToXml", 0}, RunCase{"DbfToQip", 1},
-                                           RunCase{"MergeXml", 2}, RunCase{"MergeQip", 3}),
+                                           RunCase{"MergeXml", 2}, RunCase{"MergeQip", 3},
+                                           RunCase{"XmlToQip", 4}, RunCase{"QipToXml", 5}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Read through the English language file, the window shows plain English where the stored

@@ -27,6 +27,8 @@ const std::vector<TKindCase>& KindCases() {
       {rkConvertTableToQip, &TRunPaths::DBFSource, &TRunPaths::TargetDirTXT},
       {rkMergeXml, &TRunPaths::XMLSource, &TRunPaths::TargetDir},
       {rkMergeQip, &TRunPaths::SourceDirTXT, &TRunPaths::TargetDirTXT},
+      {rkConvertXmlToQip, &TRunPaths::XMLSource, &TRunPaths::TargetDirTXT},
+      {rkConvertQipToXml, &TRunPaths::SourceDirTXT, &TRunPaths::TargetDir},
   };
   return cases;
 }
@@ -70,6 +72,8 @@ TEST(RunRequestTest, TheOptionsReachTheContextAndTheHandlersAreLeftToTheCaller) 
   request.Journal = true;
   request.JournalCommand = "convert";
   request.KeepRuns = 3;
+  request.DateRange.After = 100;
+  request.DateRange.Before = 200;
   const TRunContext context = request.Context();
   EXPECT_EQ(context.Charset, TCharset::Windows1251);
   EXPECT_TRUE(context.CharsetChosen);
@@ -79,6 +83,8 @@ TEST(RunRequestTest, TheOptionsReachTheContextAndTheHandlersAreLeftToTheCaller) 
   EXPECT_TRUE(context.Journal);
   EXPECT_EQ(context.JournalCommand, "convert");
   EXPECT_EQ(context.KeepRuns, 3u);
+  EXPECT_EQ(context.DateRange.After, 100);
+  EXPECT_EQ(context.DateRange.Before, 200);
   EXPECT_EQ(context.StopRequested, nullptr);
   EXPECT_FALSE(context.Messages);
   EXPECT_FALSE(context.Questions);
@@ -89,6 +95,17 @@ TEST(RunRequestTest, TheOptionsReachTheContextAndTheHandlersAreLeftToTheCaller) 
   EXPECT_FALSE(defaults.Journal);
   EXPECT_EQ(defaults.KeepRuns, kDefaultKeepRuns);
   EXPECT_EQ(defaults.Charset, kDefaultCharset);
+  EXPECT_FALSE(defaults.DateRange.Limits());
+}
+
+TEST(RunRequestTest, OnlyTheQipToXmlRunTakesTheOwnerNumber) {
+  for (const TKindCase& c : KindCases()) {
+    SCOPED_TRACE(static_cast<int>(c.Kind));
+    TRunRequest request;
+    request.Kind = c.Kind;
+    request.OwnerNumber = "123";
+    EXPECT_EQ(request.Context().Paths.OwnerNumber, c.Kind == rkConvertQipToXml ? "123" : "");
+  }
 }
 
 // Each kind starts its own run: a preview of the same inputs plans what only that run writes.
@@ -106,6 +123,8 @@ TEST(RunRequestTest, RunOfKindStartsTheRunOfTheKind) {
       {rkMergeXml, {"5/5-0304.xml"}},
       // The source holds no text file.
       {rkMergeQip, {}},
+      {rkConvertXmlToQip, {"5.txt"}},
+      {rkConvertQipToXml, {}},
   };
   for (const auto& [kind, files] : expected) {
     SCOPED_TRACE(static_cast<int>(kind));
@@ -114,6 +133,7 @@ TEST(RunRequestTest, RunOfKindStartsTheRunOfTheKind) {
     request.Source = ReadsTable(kind) ? table : dir.dir() + "src/";
     request.Target = dir.dir() + "dst/";
     request.UserName = "Me";
+    request.OwnerNumber = "9";
     request.DryRun = true;
     TRunContext context = request.Context();
     std::vector<std::string> planned;
@@ -121,7 +141,7 @@ TEST(RunRequestTest, RunOfKindStartsTheRunOfTheKind) {
     context.Messages = [](TDateTime, TMessageLevel, const std::string&) {};
     const TRunResult result = RunOfKind(kind, context);
     EXPECT_EQ(planned, files);
-    EXPECT_EQ(result.WorstLevel == mlError, kind == rkMergeQip);
+    EXPECT_EQ(result.WorstLevel == mlError, kind == rkMergeQip || kind == rkConvertQipToXml);
   }
 }
 

@@ -1,0 +1,134 @@
+// "Convert Source XML to QIP TXT": the month files of an XML history tree into the QIP text files
+// of their contacts, read → contacts → written.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "history/models/uDateRange.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
+#include "history/models/uSection.h"
+#include "history/models/uTargetBounds.h"
+#include "history/models/uUser.h"
+#include "history/models/uUsers.h"
+#include "history/readers/uContacts.h"
+#include "history/runs/uCrossFormat.h"
+#include "history/runs/uRunFrame.h"
+#include "history/runs/uRuns.h"
+#include "history/runs/uXmlTreeMerge.h"
+#include "history/writers/uBlockedFolders.h"
+#include "history/writers/uQIPFiles.h"
+
+namespace parlovex {
+
+namespace {
+
+// The contact of a month file: the number its name starts with ("555-0304.xml" gives 555);
+// IsSectionFileName has checked that it is digits.
+std::int64_t ContactOfMonthFile(const std::string& Name) {
+  const std::size_t slash = Name.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::int64_t id = 0;
+  for (std::size_t i = start; i < Name.size() && Name[i] != '-'; ++i) {
+    // A number beyond the contact numbers a history holds stays at its bound.
+    if (id > (INT64_MAX - 9) / 10) return INT64_MAX;
+    id = id * 10 + (Name[i] - '0');
+  }
+  return id;
+}
+
+// The figures of the source side.
+struct TSourceCounts {
+  std::uint32_t Duplicates = 0;  // messages a source held twice
+  std::uint32_t LeftOut = 0;     // outside the date range
+  std::uint32_t Stripped = 0;    // written without their type or data
+};
+
+// Adds the messages of one month file to its contact.
+void AddSection(TUsers& Users, std::int64_t Contact, TSection& Section, const TDateRange& Range,
+                TSourceCounts& Counts) {
+  TUser& user = Users.FindOrAddUser(Contact);
+  // XML history is UTF-8: a new QIP file keeps every character as a merged UTF-8 source would.
+  user.SourceUtf8 = true;
+  for (TEvent& event : Section.Events.Release()) {
+    if (!Range.Contains(event.Time)) {
+      ++Counts.LeftOut;
+      continue;
+    }
+    if (event.Typ != 0 || !event.Data.empty()) ++Counts.Stripped;
+    TUserEvent message;
+    message.Incoming = event.Incoming != 0;
+    message.Time = QipTimeOfXmlTime(event.Time);
+    message.Text = QipTextOfXmlText(std::move(event.Text));
+    if (!user.AddEvent(std::move(message))) ++Counts.Duplicates;
+  }
+}
+
+TRunResult Run(const TRunContext& Context) {
+  const TRunPaths& Paths = Context.Paths;
+  const std::string& target = Paths.TargetDirTXT;
+  TRunFrame frame(Context, "");
+  TRunResult& result = frame.Result();
+  if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
+  TTargetBounds bounds(target);
+
+  // Read: the contact list, then every month file to the contact its name gives.
+  TUsers users;
+  users.UserName = Paths.UserName;
+  ReadContactList(users, Paths.ContactList, Context.Charset);
+  TSourceCounts source;
+  // The account folders above the contact folders ("OWNER/CONTACT/CONTACT-MMYY.xml").
+  std::set<std::string> accounts;
+  ReadXmlTree(Paths.XMLSource, target, Context.Charset, frame.Meter(),
+              [&users, &Context, &source, &accounts](const std::string& name, TSection& section) {
+                if (const std::size_t slash = name.find('/');
+                    slash != std::string::npos && name.find('/', slash + 1) != std::string::npos)
+                  accounts.insert(name.substr(0, slash));
+                AddSection(users, ContactOfMonthFile(name), section, Context.DateRange, source);
+              });
+  if (frame.Meter().Stopped()) return frame.Stopped();
+  if (accounts.size() > 1) {
+    std::string names;
+    for (const std::string& account : accounts) names += (names.empty() ? "" : ", ") + account;
+    AddRunMessage(kMsgSeveralAccounts, {Paths.XMLSource, names}, mlWarning);
+  }
+  ReportLeftOutByRange(source.LeftOut);
+  if (source.Stripped > 0)
+    AddRunMessage(kMsgTypesNotHeldByQIP, {CountText(source.Stripped)}, mlWarning);
+
+  // Model: the target files merged in, so that the run can tell what it added before it writes.
+  TQIPCounters counters;
+  ReadTargetQIPFiles(users, target, counters, {Context.Charset, Context.QIPEncoding},
+                     &frame.Meter());
+  if (frame.Meter().Stopped()) return frame.Stopped();
+  const std::uint32_t duplicates = counters.DuplicateCount + source.Duplicates;
+  AddRunMessage(kMsgFilesReaded, {CountText(counters.ReadFileCount), target}, mlInformation);
+  ReportMergedCounts(duplicates, counters.AddedCount, counters.RepairedCount);
+
+  // Write: every contact's file that gained messages.
+  if (!frame.IsPreview() && bounds.Holds(target)) frame.RemoveStaleTemporaries(target);
+  TBlockedFolders blocked(target);
+  const TWriteTally tally = WriteQIPFiles(users, target, true, frame.Preview(),
+                                          counters.AddedByUser, {}, &frame.Meter(), &blocked);
+  blocked.Report();
+  ReportFailedWrites(tally.Failed);
+  result.ReadFileCount = counters.ReadFileCount;
+  // What reached the disk; a preview counts what it would add.
+  result.AddedCount = frame.IsPreview() ? counters.AddedCount : tally.Added;
+  result.DuplicateCount = duplicates;
+  result.RepairedCount = counters.RepairedCount;
+  result.FailedWriteCount = tally.Failed;
+  result.LeftOutByRangeCount = source.LeftOut;
+  result.StrippedMessageCount = source.Stripped;
+  return frame.Done(tally, 0);
+}
+
+}  // namespace
+
+TRunResult ConvertXmlToQip(const TRunContext& Context) {
+  return RunJournaled(Context, Context.Paths.TargetDirTXT, [&Context] { return Run(Context); });
+}
+
+}  // namespace parlovex
