@@ -16,7 +16,9 @@ LAYERS = {
     "framework/platform": ["framework/platform"],
     "framework/core": ["framework/core", "framework/platform"],
     "history": ["history", "framework/core", "framework/platform"],
-    "cli": ["cli", "history", "framework/core", "framework/platform"],
+    # The export reads through the runs' units; nothing below it includes it.
+    "history/export": ["history/export", "history", "framework/core", "framework/platform"],
+    "cli": ["cli", "history/export", "history", "framework/core", "framework/platform"],
 }
 QT_FREE = list(LAYERS)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
@@ -38,6 +40,8 @@ def main():
                 if not name.endswith((".h", ".cpp")):
                     continue
                 rel = os.path.relpath(os.path.join(folder, name), ROOT)
+                if layer_of(rel) != layer:
+                    continue  # a layer nested in this one's folder is checked as itself
                 unit = os.path.splitext(rel)[0]
                 with open(os.path.join(ROOT, rel), encoding="utf-8") as f:
                     text = f.read()

@@ -163,4 +163,14 @@ inline constexpr std::string_view kMsgTableWithoutColumns =
 inline constexpr std::string_view kMsgFolderNotWritable =
     "%1 cannot be written (%2): %3 files in it were not written.";
 
+// ---- Export: a readable archive of a history -------------------------------------------------
+inline constexpr std::string_view kMsgExportNoHistory =
+    "%1 holds no history to export: no ICQ 2003b table, no ICQ XML month files (NUMBER-MMYY.xml) "
+    "and no QIP text files (*.txt).";
+inline constexpr std::string_view kMsgExportReading = "Exporting %1 (%2) as %3 to %4.";
+inline constexpr std::string_view kMsgExportRead = "Read %1 messages of %2 contacts from %3 files.";
+inline constexpr std::string_view kMsgExportLeftOut =
+    "%1 messages outside the chosen range were left out.";
+inline constexpr std::string_view kMsgExportWritten = "Exported %1 messages into %2 files in %3.";
+
 }  // namespace parlovex
