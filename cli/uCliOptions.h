@@ -9,6 +9,7 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
+#include "history/export/uExport.h"
 #include "history/models/uUser.h"
 #include "history/runs/uRunJournal.h"
 
@@ -22,6 +23,7 @@ enum class TCliCommand {
   ccMergeQIP,
   ccUndo,
   ccRuns,
+  ccExport,
   ccHelp,
   ccVersion
 };
@@ -50,6 +52,9 @@ struct TCliOptions {
   std::uint32_t KeepRuns = kDefaultKeepRuns;
   std::uint32_t RunId = 0;
   bool Force = false;
+  // export: --source is a table file or a folder (absolute; a folder ends with "/" once main has
+  // seen it on disk), --format.
+  TExportFormat ExportFormat = efHtml;
 };
 
 struct TCliParseResult {
