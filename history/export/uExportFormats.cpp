@@ -115,7 +115,7 @@ input[type=search]{font:inherit;padding:6px 10px;width:100%;max-width:420px;box-
 table{border-collapse:collapse;width:100%;background:#fff}
 th,td{text-align:left;padding:6px 10px;border-bottom:1px solid #e2e6ec;vertical-align:top}
 th{background:#e9edf3;font-weight:600}
-td.count{text-align:right}
+th.count,td.count{text-align:right}
 .msg{background:#fff;border:1px solid #dde2ea;border-left:4px solid #7d8ba3;border-radius:4px;margin:0 0 8px;padding:6px 10px}
 .msg.in{border-left-color:#2e7bd6}
 .msg.out{border-left-color:#2aa36b;margin-left:48px}
@@ -277,7 +277,7 @@ std::string ExportIndexHtml(const TExportHistory& History) {
       "</p>\n<input id=\"search\" type=\"search\" placeholder=\"Find a contact\" "
       "aria-label=\"Find a contact\" hidden>\n</header>\n<main>\n";
   out +=
-      "<table>\n<thead><tr><th>Name</th><th>Number</th><th>Messages</th><th>First</th>"
+      "<table>\n<thead><tr><th>Name</th><th>Number</th><th class=\"count\">Messages</th><th>First</th>"
       "<th>Last</th><th>Years</th></tr></thead>\n<tbody>\n";
   for (const TExportContact& contact : History.Contacts) {
     const std::vector<TExportYear> years = ExportYears(contact);
