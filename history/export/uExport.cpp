@@ -153,10 +153,12 @@ TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Optio
     madeFolder = folder;
     WriteExportFile(path, file.Text(), file.Messages, tally);
   }
-  if (!meter.Stopped()) meter.End();
-  AddRunMessage(kMsgExportWritten,
-                {CountText(messages), CountText(tally.Written + tally.Unchanged), target},
-                mlInformation);
+  if (!meter.Stopped()) {
+    meter.End();
+    AddRunMessage(kMsgExportWritten,
+                  {CountText(messages), CountText(tally.Written + tally.Unchanged), target},
+                  mlInformation);
+  }
   ReportFailedWrites(tally.Failed);
   result.AddedCount = static_cast<std::uint32_t>(messages);
   result.DuplicateCount = static_cast<std::uint32_t>(history.Duplicates);

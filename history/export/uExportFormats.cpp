@@ -277,7 +277,8 @@ std::string ExportIndexHtml(const TExportHistory& History) {
       "</p>\n<input id=\"search\" type=\"search\" placeholder=\"Find a contact\" "
       "aria-label=\"Find a contact\" hidden>\n</header>\n<main>\n";
   out +=
-      "<table>\n<thead><tr><th>Name</th><th>Number</th><th class=\"count\">Messages</th><th>First</th>"
+      "<table>\n<thead><tr><th>Name</th><th>Number</th><th "
+      "class=\"count\">Messages</th><th>First</th>"
       "<th>Last</th><th>Years</th></tr></thead>\n<tbody>\n";
   for (const TExportContact& contact : History.Contacts) {
     const std::vector<TExportYear> years = ExportYears(contact);

@@ -209,7 +209,8 @@ TExportSourceKind RecogniseExportSource(const std::string& Path) {
   if (!Path.empty() && Path.back() != '/') {
     if (!FileExists(Path)) return ekNone;
     const TTableFileCheck check = CheckTableFile(Path);
-    return check.Kind == tkNotATable || check.Kind == tkUnreadable ? ekNone : ekTable;
+    // A file that cannot be read is taken for the table it is meant to be: its load says why.
+    return check.Kind == tkNotATable ? ekNone : ekTable;
   }
   if (!FolderExists(Path)) return ekNone;
   TFileNames names;

@@ -16,7 +16,8 @@ namespace parlovex {
 // every message.
 using TExportFilter = std::function<bool(std::int64_t Time)>;
 
-// What Path holds by its content: a file that is a dBase table is a table; a folder (ending with
+// What Path holds by its content: a file that is a dBase table (or cannot be read) is a table; a
+// folder (ending with
 // "/") with a month file (NUMBER-MMYY.xml) anywhere below it an XML tree, else one with a "*.txt"
 // file a QIP folder; anything else ekNone. Nothing is reported.
 TExportSourceKind RecogniseExportSource(const std::string& Path);

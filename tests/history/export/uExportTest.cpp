@@ -314,5 +314,26 @@ TEST_F(ExportTest, StopRequestEndsBeforeAnythingIsWritten) {
   EXPECT_FALSE(fs::exists(dir.path() / "s/index.html"));
 }
 
+// A stop while the pages are written leaves the pages written whole and no index that would
+// link to the pages not written.
+TEST_F(ExportTest, StopWhileWritingLeavesNoIndex) {
+  dir.write("qip/1.txt", test::QipBlock(true, "A", "10:00:00 5/03/2004", "one"));
+  dir.write("qip/2.txt", test::QipBlock(true, "B", "10:00:00 5/03/2004", "two"));
+  std::atomic<bool> stop{false};
+  TRunContext context;
+  context.StopRequested = &stop;
+  context.Progress = [&stop](TRunPhase phase, std::uint64_t done, std::uint64_t) {
+    if (phase == rpWritingFiles && done == 1) stop = true;
+  };
+  TExportOptions options;
+  options.Source = dir.dir() + "qip/";
+  options.Target = dir.dir() + "out/";
+  const TRunResult result = ExportHistory(context, options);
+  EXPECT_TRUE(result.Stopped);
+  std::vector<std::string> names;
+  for (const auto& [name, state] : Files(dir.path() / "out")) names.push_back(name);
+  EXPECT_EQ(names, std::vector<std::string>{"1/2004.html"});
+}
+
 }  // namespace
 }  // namespace parlovex
