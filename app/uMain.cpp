@@ -204,6 +204,8 @@ void TfMain::CreateMenus() {
   DefaultContactList1 =
       item(File1, "DefaultContactList1", "Default Contact List", &TfMain::DefaultContactList1Click);
   ContactList1 = item(File1, "ContactList1", "Contact List...", &TfMain::ContactList1Click);
+  File1->addSeparator();
+  Export1 = item(File1, "Export1", "Export...", &TfMain::Export1Click);
 
   Run1 = menuBar()->addMenu(QStringLiteral("&Run"));
   Run1->setObjectName(QStringLiteral("Run1"));
@@ -463,6 +465,24 @@ void TfMain::MergeSourceQIPTXTtoTargetQIPTXT1Click() {
   StartRun(std::move(request), MergeSourceQIPTXTtoTargetQIPTXT1->text());
 }
 
+void TfMain::Export1Click() {
+  if (RunRunning()) return;
+  TExportChoice initial = LastExport;
+  if (initial.Source.empty()) initial.Source = ResolvePath(DBFSource);
+  const std::optional<TExportChoice> choice = AskExport(this, initial);
+  if (!choice) return;
+  LastExport = *choice;
+  TRunRequest request;
+  request.Source = choice->Source;
+  request.Target = choice->Target;
+  TExportOptions options;
+  options.Source = choice->Source;
+  options.Target = choice->Target;
+  options.Format = choice->Format;
+  StartRun(std::move(request), Export1->text(),
+           [options](const TRunContext& context) { return ExportHistory(context, options); });
+}
+
 void TfMain::UndoLastRun1Click() {
   if (RunRunning() || LastRunTarget.empty()) return;
   const TUndoPlan plan = PlanUndo(LastRunTarget, 0);
@@ -484,7 +504,8 @@ void TfMain::UndoLastRun1Click() {
   UpdateCommands();
 }
 
-void TfMain::StartRun(TRunRequest request, const QString& command) {
+void TfMain::StartRun(TRunRequest request, const QString& command,
+                      std::function<TRunResult(const TRunContext&)> run) {
   if (!FRuns) {
     FRuns = std::make_unique<TRunController>();
     connect(FRuns.get(), &TRunController::Message, this,
@@ -503,7 +524,7 @@ void TfMain::StartRun(TRunRequest request, const QString& command) {
             });
     connect(FRuns.get(), &TRunController::Finished, this, &TfMain::OnRunEnded);
   }
-  LastRunTarget = request.Target;
+  if (!run) LastRunTarget = request.Target;
   LastRunResult = {};
   SetRunning(true);
   request.Journal = true;
@@ -513,7 +534,10 @@ void TfMain::StartRun(TRunRequest request, const QString& command) {
   // The default stands for no choice: a table may then show its own code page.
   request.CharsetChosen = ProgramSettings.Charset != kDefaultCharset;
   request.QIPEncoding = ProgramSettings.QIPEncoding;
-  FRuns->Start(request);
+  if (run)
+    FRuns->Start(request, std::move(run));
+  else
+    FRuns->Start(request);
 }
 
 void TfMain::OnRunEnded(const TRunResult& result, const QString& failure) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QSize>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/uExportDialog.h"
 #include "app/uProgramOptions.h"
 #include "framework/controls/uDForm.h"
 #include "history/runs/uRunRequest.h"
@@ -87,6 +89,12 @@ class TfMain : public TDFormOf<QMainWindow> {
   void DefaultContactList1Click();
   void ProgramOptions1Click();
 
+  // "File" > "Export...": a readable archive of a history, chosen in the export dialog (filled
+  // with the last choice of the session) and run on the worker thread like the runs.
+  QAction* Export1 = nullptr;
+  TExportChoice LastExport;
+  void Export1Click();
+
  signals:
   // A run has ended (also when it ended by an exception).
   void RunFinished();
@@ -103,7 +111,10 @@ class TfMain : public TDFormOf<QMainWindow> {
   void ChooseFolder(std::string& setting, const char* prompt);
   // Starts the run on the worker thread with the program settings and a journal in its target
   // folder; the window stays responsive meanwhile. Command is what the journal calls the run.
-  void StartRun(TRunRequest request, const QString& command);
+  // Run, when given, is what executes instead of the run of request's kind (the export); it
+  // keeps no journal and is no run to undo.
+  void StartRun(TRunRequest request, const QString& command,
+                std::function<TRunResult(const TRunContext&)> run = {});
   void OnRunEnded(const TRunResult& result, const QString& failure);
   void SetRunning(bool running);
   // Runs a menu handler, showing and logging an exception that leaves it.

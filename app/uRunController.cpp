@@ -16,6 +16,12 @@ TRunController::~TRunController() {
 }
 
 bool TRunController::Start(const TRunRequest& Request) {
+  return Start(Request, [kind = Request.Kind](const TRunContext& context) {
+    return RunOfKind(kind, context);
+  });
+}
+
+bool TRunController::Start(const TRunRequest& Request, TRunFunction Run) {
   if (FRunning) return false;
   FStopRequested = false;
   FRunning = true;
@@ -44,11 +50,11 @@ bool TRunController::Start(const TRunRequest& Request) {
         Qt::BlockingQueuedConnection);
     return shown;
   };
-  FThread = std::thread([this, kind = Request.Kind, context = std::move(context)] {
+  FThread = std::thread([this, run = std::move(Run), context = std::move(context)] {
     TRunResult result;
     QString failure;
     try {
-      result = RunOfKind(kind, context);
+      result = run(context);
     } catch (const std::exception& e) {
       LogException(e);
       failure = QString::fromUtf8(e.what());

@@ -11,6 +11,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,10 @@ class TRunController : public QObject {
   // Starts the run of Request on the worker thread with the controller's stop flag; false (and
   // nothing started) while a run is going.
   bool Start(const TRunRequest& Request);
+  // The same for a run that is no TRunKind (the export): Run is called on the worker thread with
+  // the context Start would give RunOfKind.
+  using TRunFunction = std::function<TRunResult(const TRunContext& Context)>;
+  bool Start(const TRunRequest& Request, TRunFunction Run);
   // True from Start until Finished is emitted.
   bool Running() const { return FRunning; }
   // Asks the running run to stop between rows or files.

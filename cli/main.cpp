@@ -27,6 +27,8 @@
 #include "framework/core/uTimeZone.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"
+#include "history/export/uExport.h"
+#include "history/export/uExportSource.h"
 #include "history/readers/uContacts.h"
 #include "history/readers/uDBF.h"
 #include "history/runs/uRunRequest.h"
@@ -126,6 +128,16 @@ std::string WrongPath(const TCliOptions& o) {
     }
   };
   if (journal) return folder("target folder", o.Target, false);
+  if (o.Command == ccExport) {
+    if (KindOf(o.Source) == pkMissing) return "source '" + o.Source + "' not found";
+    if (const std::string wrong = folder("target folder", o.Target, true); !wrong.empty())
+      return wrong;
+    if (RecogniseExportSource(o.Source) == ekNone)
+      return "source '" + o.Source +
+             "' holds no history to export: no ICQ 2003b table, no ICQ XML month files "
+             "(NUMBER-MMYY.xml) and no QIP text files (*.txt)";
+    return {};
+  }
   std::string wrong =
       fromTable ? file("table file", o.DBF) : folder("source folder", o.Source, false);
   if (wrong.empty()) wrong = folder("target folder", o.Target, true);
@@ -201,6 +213,35 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
   return RunOfKind(request.Kind, context);
 }
 
+// The export with the console as message sink and question handler, as Run does for the runs.
+TRunResult RunExport(const TCliOptions& o, TConsole& console, TProgressLine* progress) {
+  TRunRequest request;
+  request.Charset = o.Charset;
+  request.CharsetChosen = o.CharsetChosen;
+  request.WaitForTarget = !o.NoWait;
+  request.DateRange = o.DateRange;
+  TRunContext context = request.Context();
+  context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
+                                          const std::string& line) {
+    if (progress) progress->Clear();
+    console.RunMessage(time, level, line);
+  };
+  context.Questions = [&console, progress](std::size_t index) {
+    if (progress) progress->Clear();
+    return console.Question(index);
+  };
+  context.StopRequested = &StopSignalFlag();
+  if (progress)
+    context.Progress = [progress](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
+      progress->Update(phase, done, total);
+    };
+  TExportOptions options;
+  options.Source = o.Source;
+  options.Target = o.Target;
+  options.Format = o.ExportFormat;
+  return ExportHistory(context, options);
+}
+
 // Creates a missing target folder with its parents (a preview only names it). False when it
 // could not be created (reported).
 bool PrepareTarget(const TCliOptions& o, TConsole& console) {
@@ -232,10 +273,14 @@ int main(int argc, char** argv) {
   const TCliParseResult parsed = ParseCliArguments(
       args, [](const char* name) { return EnvironmentValue(name); }, CurrentFolder());
   if (!parsed.Options) return UsageError(parsed.Error);
-  const TCliOptions& options = *parsed.Options;
+  TCliOptions options = *parsed.Options;
   if (options.Command == TCliCommand::ccHelp) return PrintText(CliUsageText());
   if (options.Command == TCliCommand::ccVersion)
     return PrintText("parlovex-cli " + ProjectInfo(piFileVersion) + "\n");
+  // An export's source folder is read as a folder ("/"-ended) from here on.
+  if (options.Command == TCliCommand::ccExport && FolderExists(options.Source) &&
+      !options.Source.ends_with('/'))
+    options.Source += '/';
   if (const std::string wrong = WrongPath(options); !wrong.empty()) return UsageError(wrong);
   std::optional<TTimeZone> zone;
   if (!options.TableTimeZone.empty()) {
@@ -266,8 +311,10 @@ int main(int argc, char** argv) {
                                         ", the number the source path names; --owner NUMBER "
                                         "gives another");
       try {
-        const TRunResult result = Run(options, console, zone ? &*zone : nullptr, progress.get(),
-                                      JournalCommandText(args));
+        const TRunResult result = options.Command == TCliCommand::ccExport
+                                      ? RunExport(options, console, progress.get())
+                                      : Run(options, console, zone ? &*zone : nullptr,
+                                            progress.get(), JournalCommandText(args));
         if (progress) progress->Clear();
         if (result.TargetBusy) {
           std::fflush(stdout);

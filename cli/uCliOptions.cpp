@@ -19,7 +19,7 @@ struct TCommandName {
   TCliCommand Command;
 };
 
-constexpr std::array<TCommandName, 8> kCommands{{
+constexpr std::array<TCommandName, 9> kCommands{{
     {"convert-dbf-xml", TCliCommand::ccConvertDBFXML},
     {"convert-dbf-qip", TCliCommand::ccConvertDBFQIP},
     {"merge-xml", TCliCommand::ccMergeXML},
@@ -28,6 +28,7 @@ constexpr std::array<TCommandName, 8> kCommands{{
     {"convert-qip-xml", TCliCommand::ccConvertQIPXML},
     {"undo", TCliCommand::ccUndo},
     {"runs", TCliCommand::ccRuns},
+    {"export", TCliCommand::ccExport},
 }};
 
 constexpr std::array<std::string_view, kMessageLevelCount> kLevelKeys{
@@ -52,6 +53,9 @@ bool CommandTakes(TCliCommand Command, std::string_view Option) {
   using enum TCliCommand;
   const bool journal = Command == ccUndo || Command == ccRuns;
   if (Option == "--target") return true;
+  if (Command == ccExport)
+    return Option == "--source" || Option == "--format" || Option == "--charset" ||
+           Option == "--no-wait" || Option == "--after" || Option == "--before";
   if (Option == "--run" || Option == "--force") return Command == ccUndo;
   if (Option == "--dry-run" || Option == "--no-wait") return Command != ccRuns;
   if (journal) return false;
@@ -127,9 +131,11 @@ std::string CliUsageText() {
          "                              [--qip-encoding auto|ansi|utf-8]\n"
          "  parlovex-cli convert-qip-xml --source DIR --target DIR [--owner NUMBER]\n"
          "                              [--charset NAME]\n"
-         "  Every run also takes [--after DATE] [--before DATE].\n"
+         "  Every run and the export also take [--after DATE] [--before DATE].\n"
          "  parlovex-cli undo --target DIR [--run ID] [--dry-run] [--force]\n"
          "  parlovex-cli runs --target DIR\n"
+         "  parlovex-cli export --source PATH --target DIR [--format html|text|json]\n"
+         "                      [--charset NAME]\n"
          "  parlovex-cli --help | --version\n"
          "\n"
          "Commands:\n"
@@ -145,6 +151,8 @@ std::string CliUsageText() {
          "  undo             take the last run on DIR (or run ID) back: restore the files it\n"
          "                   replaced, remove the files and empty folders it created\n"
          "  runs             list the runs the journal of DIR keeps\n"
+         "  export           write a readable archive of a history into DIR: PATH is an ICQ\n"
+         "                   2003b table, a tree of ICQ XML month files or a QIP folder\n"
          "\n"
          "Options:\n"
          "  --user-name NAME     name heading your own messages in QIP files\n"
@@ -172,6 +180,9 @@ std::string CliUsageText() {
          "  --after DATE         write only messages at or after DATE: YYYY-MM-DD, or\n"
          "                       YYYY-MM-DDTHH:MM[:SS], as the history shows its times\n"
          "  --before DATE        write only messages before DATE (that moment left out)\n"
+         "  --format FORMAT      export: html (default: index.html and a page per contact\n"
+         "                       and year), text (a .txt file per contact) or json (a .json\n"
+         "                       file per contact)\n"
          "  -n, --dry-run        read and decide everything, write nothing, list what would be\n"
          "                       written\n"
          "  --log-level LEVEL    lowest level logged and printed: Debug, Information, Warning,\n"
@@ -257,10 +268,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
         value = arg.substr(eq + 1);
         hasValue = true;
       }
-      static constexpr std::array<std::string_view, 14> kValued{
+      static constexpr std::array<std::string_view, 15> kValued{
           "--dbf",       "--source",  "--target",       "--user-name",       "--contact-list",
           "--log-level", "--charset", "--qip-encoding", "--table-time-zone", "--run",
-          "--keep-runs", "--owner",   "--after",        "--before"};
+          "--keep-runs", "--owner",   "--after",        "--before",          "--format"};
       if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
         return fail("unknown option '" + name + "'");
       if (!hasValue) {
@@ -305,7 +316,13 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& Args,
     if (name == "--dbf") {
       options.DBF = MakeAbsolute(value, WorkingFolder);
     } else if (name == "--source") {
-      options.Source = MakeFolder(value, WorkingFolder);
+      // The export's source may be a table file.
+      options.Source = options.Command == TCliCommand::ccExport ? MakeAbsolute(value, WorkingFolder)
+                                                                : MakeFolder(value, WorkingFolder);
+    } else if (name == "--format") {
+      const std::optional<TExportFormat> format = ExportFormatByName(value);
+      if (!format) return fail("unknown export format '" + value + "'; accepted: html, text, json");
+      options.ExportFormat = *format;
     } else if (name == "--target") {
       options.Target = MakeFolder(value, WorkingFolder);
     } else if (name == "--run" || name == "--keep-runs") {

@@ -9,6 +9,7 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
+#include "history/export/uExport.h"
 #include "history/models/uDateRange.h"
 #include "history/models/uUser.h"
 #include "history/runs/uRunJournal.h"
@@ -25,6 +26,7 @@ enum class TCliCommand {
   ccConvertQIPXML,
   ccUndo,
   ccRuns,
+  ccExport,
   ccHelp,
   ccVersion
 };
@@ -59,6 +61,9 @@ struct TCliOptions {
   bool OwnerFromPath = false;  // Owner was not given but taken from the source path
   // --after DATE, --before DATE: the messages a run writes.
   TDateRange DateRange;
+  // export: --source is a table file or a folder (absolute; a folder ends with "/" once main has
+  // seen it on disk), --format.
+  TExportFormat ExportFormat = efHtml;
 };
 
 struct TCliParseResult {

@@ -25,6 +25,9 @@ LAYERS = {
     "history/writers": ["history/writers", "history/models"] + FOUNDATION,
     "history/runs": ["history/runs", "history/readers", "history/writers", "history/models"]
     + FOUNDATION,
+    # The export reads through the runs' units; nothing below it includes it.
+    "history/export": ["history/export", "history/runs", "history/readers", "history/writers",
+                       "history/models"] + FOUNDATION,
     "cli": ["cli", "history"] + FOUNDATION,
 }
 QT_FREE = list(LAYERS)
@@ -106,6 +109,8 @@ def main():
                 if not name.endswith((".h", ".cpp")):
                     continue
                 rel = os.path.relpath(os.path.join(folder, name), ROOT)
+                if layer_of(rel) != layer:
+                    continue  # a layer nested in this one's folder is checked as itself
                 unit = os.path.splitext(rel)[0]
                 with open(os.path.join(ROOT, rel), encoding="utf-8") as f:
                     text = f.read()

@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build ccache g++ tzdata qt6-base-dev fonts-dejavu-core libcanberra0)
 fuzz_packages=(clang libclang-rt-14-dev cmake ninja-build)
-test_packages=(libgtest-dev libgmock-dev python3-dbf python3-dbfread libxml2-utils time groff-base xvfb x11-utils desktop-file-utils libglib2.0-bin)
+test_packages=(libgtest-dev libgmock-dev python3-dbf python3-dbfread python3-html5lib python3-jsonschema libxml2-utils time groff-base xvfb x11-utils desktop-file-utils libglib2.0-bin)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

@@ -186,4 +186,12 @@ inline constexpr std::string_view kMsgNoOwnerNumber =
     "No account number to write the XML history below: the source folder names none and none "
     "was given.";
 
+// ---- Export: a readable archive of a history -------------------------------------------------
+inline constexpr std::string_view kMsgExportNoHistory =
+    "%1 holds no history to export: no ICQ 2003b table, no ICQ XML month files (NUMBER-MMYY.xml) "
+    "and no QIP text files (*.txt).";
+inline constexpr std::string_view kMsgExportReading = "Exporting %1 (%2) as %3 to %4.";
+inline constexpr std::string_view kMsgExportRead = "Read %1 messages of %2 contacts from %3 files.";
+inline constexpr std::string_view kMsgExportWritten = "Exported %1 messages into %2 files in %3.";
+
 }  // namespace parlovex

@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -432,6 +435,34 @@ TEST_F(MainWindowTest, AnErrorLineIsColouredWithoutChangingItsText) {
   const QTextBlock first = w.Memo->document()->firstBlock();
   EXPECT_NE(first.begin().fragment().charFormat().foreground().color(),
             w.Memo->palette().color(QPalette::Text));
+}
+
+// "File" > "Export...": the dialog's choice runs on the worker like the runs, reports into the
+// message list and writes the same files as the command line's export.
+TEST_F(MainWindowTest, ExportWritesWhatTheCommandLineWrites) {
+  TfMain& w = Window();
+  const std::string source = kSamples + "xml/source/";
+  const std::string target = dir.dir() + "archive/";
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("EditExportSource"))
+        ->setText(QString::fromStdString(source));
+    dialog->findChild<QLineEdit*>(QStringLiteral("EditExportTarget"))
+        ->setText(QString::fromStdString(target));
+    dialog->findChild<QComboBox*>(QStringLiteral("ComboExportFormat"))->setCurrentIndex(2);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  RunAndWait(w.Export1);
+  EXPECT_EQ(w.LastRunResult.AddedCount, 30U);
+  const std::string shown = MemoText();
+  EXPECT_NE(shown.find("Exporting"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Done"), std::string::npos) << shown;
+  RunCli("export --source " + Quote(source) + " --target " + Quote(dir.dir() + "cli/") +
+         " --format json");
+  const auto files = test::FilesBelow(target);
+  EXPECT_EQ(files.size(), 4U);
+  EXPECT_EQ(files, test::FilesBelow(dir.dir() + "cli/"));
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The export run: source read → archive model → files written inside the locked target.
+#include "history/export/uExport.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "framework/core/uFile.h"
+#include "framework/core/uFiles.h"
+#include "framework/platform/uAscii.h"
+#include "framework/platform/uFileSystem.h"
+#include "history/export/uExportFormats.h"
+#include "history/export/uExportModel.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
+#include "history/models/uTargetBounds.h"
+#include "history/runs/uRunFrame.h"
+#include "history/runs/uRunInputs.h"
+#include "history/writers/uWritePlan.h"
+
+namespace parlovex {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kFormatNames{"html", "text", "json"};
+
+// One file of the archive: its name relative to the target and how its text is made.
+struct TExportFile {
+  std::string Name;
+  std::uint32_t Messages = 0;
+  std::function<std::string()> Text;
+};
+
+std::vector<TExportFile> PlanFiles(const TExportHistory& History, TExportFormat Format) {
+  std::vector<TExportFile> files;
+  const std::string_view extension = Format == efJson ? ".json" : ".txt";
+  for (const TExportContact& contact : History.Contacts) {
+    const auto count = static_cast<std::uint32_t>(contact.Messages.size());
+    if (Format != efHtml) {
+      files.push_back({contact.Key + std::string(extension), count, [&History, &contact, Format] {
+                         return Format == efJson ? ExportContactJson(History, contact)
+                                                 : ExportContactText(History, contact);
+                       }});
+      continue;
+    }
+    auto years = std::make_shared<const std::vector<TExportYear>>(ExportYears(contact));
+    for (std::size_t y = 0; y < years->size(); ++y) {
+      const TExportYear& year = (*years)[y];
+      files.push_back(
+          {ExportYearPageName(contact, year.Year),
+           static_cast<std::uint32_t>(year.End - year.Begin),
+           [&History, &contact, years, y] { return ExportYearHtml(History, contact, *years, y); }});
+    }
+  }
+  // The index last: a stopped export leaves no index that links to pages not written.
+  if (Format == efHtml)
+    files.push_back({"index.html", 0, [&History] { return ExportIndexHtml(History); }});
+  return files;
+}
+
+// Writes Bytes as they are (UTF-8 without a byte-order mark) through a protected rewrite, unless
+// the file holds them already.
+void WriteExportFile(const std::string& FileName, const std::string& Bytes, std::uint32_t Messages,
+                     TWriteTally& Tally) {
+  if (SameFileContent(FileName, Bytes)) {
+    ++Tally.Unchanged;
+    return;
+  }
+  const bool existed = FileExists(FileName);
+  TFile file;
+  bool written = file.Open(FileName, fmRewrite, kFileFlagSequentialScan | kFileFlagNoBom);
+  if (written) written = Bytes.empty() || file.BlockWrite(Bytes.data(), Bytes.size());
+  if (file.Opened()) written = file.Close(true, !written) && written;
+  if (!written) {
+    ++Tally.Failed;
+    return;
+  }
+  ++Tally.Written;
+  if (!existed) ++Tally.Created;
+  Tally.Added += Messages;
+}
+
+}  // namespace
+
+std::string_view ExportFormatName(TExportFormat Format) {
+  return kFormatNames[Format];
+}
+
+std::optional<TExportFormat> ExportFormatByName(std::string_view Name) {
+  for (std::size_t i = 0; i < kFormatNames.size(); ++i)
+    if (SameAsciiNoCase(Name, kFormatNames[i])) return static_cast<TExportFormat>(i);
+  return std::nullopt;
+}
+
+TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Options) {
+  TRunFrame frame(Context, "");
+  TRunResult& result = frame.Result();
+  const std::string& target = Options.Target;
+
+  // Read: the source as what it holds, before the target is touched; from a source without
+  // history nothing is created.
+  TExportRead read;
+  read.Kind = RecogniseExportSource(Options.Source);
+  read.Source = Options.Source;
+  read.Keep = Options.Keep;
+  if (!read.Keep && Context.DateRange.Limits())
+    read.Keep = [range = Context.DateRange](std::int64_t Seconds) {
+      return range.Contains(Seconds);
+    };
+  if (read.Kind == ekNone) {
+    AddRunMessage(kMsgExportNoHistory, {Options.Source}, mlError);
+    return frame.Rejected();
+  }
+  AddRunMessage(kMsgExportReading,
+                {Options.Source, std::string(ExportSourceTitle(read.Kind)),
+                 std::string(ExportFormatName(Options.Format)), target},
+                mlInformation);
+  // The archive's own files are no source, should the target lie inside the source.
+  if (read.Kind != ekTable) read.SkipFolder = TargetInsideSource(Options.Source, target);
+  TExportHistory history;
+  std::uint32_t filesRead = 0;
+  if (!ReadExportSource(Context, read, frame.Meter(), history, filesRead)) return frame.Rejected();
+  result.ReadFileCount = filesRead;
+  result.OwnerNumber = history.Owner;
+  if (frame.Meter().Stopped()) return frame.Stopped();
+  std::uint64_t messages = 0;
+  for (const TExportContact& contact : history.Contacts) messages += contact.Messages.size();
+  AddRunMessage(kMsgExportRead,
+                {CountText(messages), CountText(history.Contacts.size()), CountText(filesRead)},
+                mlInformation);
+  if (history.Duplicates > 0)
+    AddRunMessage(kMsgDuplicatesSkipped, {CountText(history.Duplicates)}, mlWarning);
+  ReportLeftOutByRange(static_cast<std::uint32_t>(history.LeftOut));
+  result.LeftOutByRangeCount = static_cast<std::uint32_t>(history.LeftOut);
+
+  // Write: every file of the archive, inside the target only.
+  if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
+  TTargetBounds bounds(target);
+  frame.RemoveStaleTemporaries(target);
+  const std::vector<TExportFile> files = PlanFiles(history, Options.Format);
+  TWriteTally tally;
+  TRunMeter& meter = frame.Meter();
+  meter.Begin(rpWritingFiles, files.size());
+  std::string madeFolder;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!meter.Next(i)) break;
+    const TExportFile& file = files[i];
+    const std::string path = target + file.Name;
+    if (!WriteStaysInTarget(path)) {
+      ++tally.Failed;
+      continue;
+    }
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (folder != madeFolder && !FolderExists(folder)) CreateFolderPath(folder);
+    madeFolder = folder;
+    WriteExportFile(path, file.Text(), file.Messages, tally);
+  }
+  if (!meter.Stopped()) {
+    meter.End();
+    AddRunMessage(kMsgExportWritten,
+                  {CountText(messages), CountText(tally.Written + tally.Unchanged), target},
+                  mlInformation);
+  }
+  ReportFailedWrites(tally.Failed);
+  result.AddedCount = static_cast<std::uint32_t>(messages);
+  result.DuplicateCount = static_cast<std::uint32_t>(history.Duplicates);
+  result.FailedWriteCount = tally.Failed;
+  return frame.Done(tally, 0);
+}
+
+}  // namespace parlovex
