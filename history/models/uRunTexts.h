@@ -163,4 +163,15 @@ inline constexpr std::string_view kMsgTableWithoutColumns =
 inline constexpr std::string_view kMsgFolderNotWritable =
     "%1 cannot be written (%2): %3 files in it were not written.";
 
+// ---- The XML merge: source and target trees of the same level --------------------------------
+// %1 the source folder, %2 the target folder.
+inline constexpr std::string_view kMsgXmlOwnersIntoContacts =
+    "%1 holds owner folders (one per ICQ number) but %2 holds contact folders (one per "
+    "contact): merged, the contacts would land a level too deep, where ICQ does not look. Choose "
+    "two folders of the same level. Nothing was written.";
+inline constexpr std::string_view kMsgXmlContactsIntoOwners =
+    "%1 holds contact folders (one per contact) but %2 holds owner folders (one per ICQ "
+    "number): merged, the contacts would land a level too high, where ICQ does not look. Choose "
+    "two folders of the same level. Nothing was written.";
+
 }  // namespace parlovex

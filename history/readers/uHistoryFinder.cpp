@@ -27,7 +27,8 @@ std::string WithSlash(std::string path) {
 }
 
 bool AllDigits(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiDigit(c); });
+  return !name.empty() &&
+         std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiDigit(c); });
 }
 
 // The last part of a folder name that ends with "/".

@@ -28,13 +28,13 @@ enum TXmlTreeLevel : std::uint8_t { xlNone, xlContactFolders, xlOwnerFolders };
 
 struct TFoundHistory {
   THistoryKind Kind = hkTable;
-  std::string Path;                 // the file, or the folder ending with "/"
-  std::string Owner;                // the owner's number(s), ", " between; "" when not known
-  std::uint64_t MessageCount = 0;   // a table's rows; 0 where not counted
-  std::uint32_t FileCount = 0;      // the history files of a folder
-  std::uint64_t Size = 0;           // bytes, the folder's history files together
-  std::int64_t LastChange = 0;      // Unix seconds of the newest file
-  TXmlTreeLevel Level = xlNone;     // hkXmlTree only
+  std::string Path;                // the file, or the folder ending with "/"
+  std::string Owner;               // the owner's number(s), ", " between; "" when not known
+  std::uint64_t MessageCount = 0;  // a table's rows; 0 where not counted
+  std::uint32_t FileCount = 0;     // the history files of a folder
+  std::uint64_t Size = 0;          // bytes, the folder's history files together
+  std::int64_t LastChange = 0;     // Unix seconds of the newest file
+  TXmlTreeLevel Level = xlNone;    // hkXmlTree only
 };
 
 struct TFindLimits {

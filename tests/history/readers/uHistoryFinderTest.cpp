@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-const std::string kQipText = "--------------------------------------<-\r\nJana (01:02:03 4/05/2006)\r\nahoj\r\n\r\n";
+const std::string kQipText =
+    "--------------------------------------<-\r\nJana (01:02:03 4/05/2006)\r\nahoj\r\n\r\n";
 
 test::IcqMessage Message(const std::string& time) {
   test::IcqMessage message;
@@ -64,9 +65,9 @@ class HistoryFinderTest : public ::testing::Test {
 };
 
 TEST_F(HistoryFinderTest, RootsAreTheHomeThePrefixesAndTheMountedDisks) {
-  EXPECT_EQ(Roots(), (std::vector<std::string>{
-                         home, home + ".wine/drive_c/",
-                         home + ".local/share/bottles/bottles/Old/drive_c/", dir.dir() + "media/"}));
+  EXPECT_EQ(Roots(), (std::vector<std::string>{home, home + ".wine/drive_c/",
+                                               home + ".local/share/bottles/bottles/Old/drive_c/",
+                                               dir.dir() + "media/"}));
 }
 
 TEST_F(HistoryFinderTest, FindsEachKindWithItsOwnerAndFigures) {
@@ -150,7 +151,8 @@ TEST_F(HistoryFinderTest, MatchingPaths) {
       {drive + "Program Files/QIP/Users/*/History",
        {drive + "Program Files/QIP/Users/1/History", drive + "Program Files/QIP/Users/2/History"}},
       {drive + "Program Files/QIP/Users/*/History/",
-       {drive + "Program Files/QIP/Users/1/History/", drive + "Program Files/QIP/Users/2/History/"}},
+       {drive + "Program Files/QIP/Users/1/History/",
+        drive + "Program Files/QIP/Users/2/History/"}},
       {drive + "Program Files/QIP/Users/1/History", {drive + "Program Files/QIP/Users/1/History"}},
       {drive + "Program Files/Miranda/*/History", {}},
       {drive + "nothing", {}},
