@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +20,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "app/uFindHistories.h"
 #include "app/uRunController.h"
+#include "framework/controls/uPathEdit.h"
 #include "framework/controls/uQtText.h"
 #include "framework/core/uDIniFile.h"
 #include "framework/core/uDictionary.h"
@@ -37,6 +44,7 @@
 #include "framework/platform/uSystem.h"
 #include "framework/platform/uWineFolders.h"
 #include "history/readers/uContacts.h"
+#include "history/runs/uRunSummary.h"
 #include "history/runs/uUndo.h"
 
 namespace parlovex {
@@ -60,21 +68,71 @@ bool IsFolder(const std::string& setting) {
   return !setting.empty() && FolderExists(ResolvePath(setting));
 }
 
-// The short form of a chosen file: relative below the program folder, else the full name.
-// (Names are never shortened to "%HOME%/...": nobody on Linux reads paths that way.)
-std::string ShortFileName(const std::string& fileName) {
-  const std::string& exeDir = ExeDir();
-  if (fileName.size() > exeDir.size() &&
-      QString::compare(ToQString(fileName.substr(0, exeDir.size())), ToQString(exeDir),
-                       Qt::CaseInsensitive) == 0)
-    return fileName.substr(exeDir.size());
-  return fileName;
-}
-
 // What a path field shows: a setting written with "%NAME%" variables (by older versions) shows
 // as the path it stands for.
 std::string ShownPath(const std::string& setting) {
   return setting.find('%') == std::string::npos ? setting : ResolvePath(setting);
+}
+
+// The newest of the paths a default written with "*" matches (all of them in matches); the
+// default as written when it matches none, so that the field shows what is looked for.
+std::string ExpandedDefault(const std::string& pattern, std::vector<std::string>& matches) {
+  matches = MatchingPaths(pattern);
+  if (matches.empty()) return pattern;
+  const auto newest = std::max_element(
+      matches.begin(), matches.end(), [](const std::string& a, const std::string& b) {
+        return FileStatus(a).ModifiedSeconds < FileStatus(b).ModifiedSeconds;
+      });
+  return *newest;
+}
+
+bool HasWildcard(const std::string& path) {
+  return path.find_first_of("*?") != std::string::npos;
+}
+
+// What is wrong with a path field that must name an existing file or folder (Folder), "" when
+// nothing is. An empty field is no problem of its own: the runs that need it say so.
+QString PathProblem(const std::string& setting, bool folder) {
+  if (setting.empty()) return {};
+  const std::string path = ResolvePath(setting);
+  const QString shown = ToQString(path);
+  if (HasWildcard(path))
+    return Translated(folder ? "No folder matches %1." : "No file matches %1.").arg(shown);
+  if (folder) {
+    if (FolderExists(path)) return {};
+    if (FileExists(path)) return Translated("%1 is a file; a folder is needed here.").arg(shown);
+    return Translated("The folder %1 does not exist.").arg(shown);
+  }
+  if (FileExists(path)) return {};
+  if (FolderExists(path)) return Translated("%1 is a folder; a file is needed here.").arg(shown);
+  return Translated("The file %1 does not exist.").arg(shown);
+}
+
+// The same for a target folder, which a run creates when it is missing: only a path that
+// cannot become a folder is a problem; Note tells that it will be created.
+QString TargetProblem(const std::string& setting, QString& note) {
+  note.clear();
+  if (setting.empty()) return {};
+  const std::string path = ResolvePath(setting);
+  if (FolderExists(path)) return {};
+  const QString shown = ToQString(path);
+  if (HasWildcard(path)) return Translated("No folder matches %1.").arg(shown);
+  if (FileExists(path)) return Translated("%1 is a file; a folder is needed here.").arg(shown);
+  if (!path.starts_with('/'))
+    return Translated("%1 is no full path: it must start with \"/\".").arg(shown);
+  note = Translated("The folder %1 does not exist yet; a run creates it.").arg(shown);
+  return {};
+}
+
+std::optional<std::string> ChooseAmongPaths(QWidget* parent, const QString& caption,
+                                            const std::vector<std::string>& paths) {
+  QStringList items;
+  for (const std::string& path : paths) items << ToQString(path);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(
+      parent, caption, Translated("Several paths match. Choose one:"), items, 0, false, &ok);
+  if (!ok) return std::nullopt;
+  return chosen.toStdString();
 }
 
 }  // namespace
@@ -100,10 +158,28 @@ TfMain::TfMain(QWidget* parent) : TDFormOf<QMainWindow>(parent) {
   CreateControls();
   CreateMenus();
   // FormCreate: the defaults, the settings, then the fields.
-  DefaultDBFSource = ProgramFilesDir() + "ICQ/2003b/Messages*.dbf";
-  DefaultTargetDir = ShellAppDataFolder() + "ICQLite/HistoryDB/";
-  DefaultTargetDirTXT = ProgramFilesDir() + "QIP/Users/*/History";
+  std::vector<std::string> matches;
+  DefaultDBFSourcePattern = ProgramFilesDir() + "ICQ/2003b/Messages*.dbf";
+  DefaultDBFSource = ExpandedDefault(DefaultDBFSourcePattern, matches);
+  // Inside the Wine prefix also when it has no user folder yet: a default is never relative.
+  std::string appData = ShellAppDataFolder();
+  if (appData.empty()) {
+    std::string user = DefaultUserName(EnvironmentValue);
+    if (user.empty()) user = LoginName();
+    appData = WinePrefix() + "drive_c/users/" + user + "/AppData/Roaming/";
+  }
+  DefaultTargetDir = appData + "ICQLite/HistoryDB/";
+  DefaultTargetDirTXTPattern = ProgramFilesDir() + "QIP/Users/*/History";
+  DefaultTargetDirTXT = ExpandedDefault(DefaultTargetDirTXTPattern, matches);
   DefaultSourceDirTXT.clear();
+  ChooseAmong = [this](const QString& caption, const std::vector<std::string>& paths) {
+    return ChooseAmongPaths(this, caption, paths);
+  };
+  PathWatch = new QTimer(this);
+  PathWatch->setObjectName(QStringLiteral("PathWatch"));
+  PathWatch->setInterval(1500);
+  connect(PathWatch, &QTimer::timeout, this, &TfMain::UpdateCommands);
+  PathWatch->start();
   StorePlacement();
   RWPaths(false);
   RefreshPaths();
@@ -122,7 +198,7 @@ void TfMain::CreateControls() {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(3);
   auto addEdit = [&](const char* name, const char* label, std::string* setting) {
-    auto* edit = new QLineEdit(central);
+    auto* edit = new TPathEdit(central);
     edit->setObjectName(QString::fromUtf8(name));
     auto* caption = new QLabel(QString::fromUtf8(label), central);
     caption->setBuddy(edit);
@@ -146,7 +222,15 @@ void TfMain::CreateControls() {
 
   Label1 = new QLabel(QStringLiteral("Messages"), central);
   Label1->setObjectName(QStringLiteral("Label1"));
-  layout->addWidget(Label1);
+  auto* messagesRow = new QHBoxLayout;
+  messagesRow->addWidget(Label1);
+  messagesRow->addStretch(1);
+  CheckPreview = new QCheckBox(QStringLiteral("Pre&view only (write nothing)"), central);
+  CheckPreview->setObjectName(QStringLiteral("CheckPreview"));
+  CheckPreview->setToolTip(QStringLiteral(
+      "The runs list each file they would create, update or copy, and write nothing"));
+  messagesRow->addWidget(CheckPreview);
+  layout->addLayout(messagesRow);
   Memo = new QPlainTextEdit(central);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setReadOnly(true);
@@ -175,6 +259,10 @@ void TfMain::CreateControls() {
                      static_cast<QWidget*>(ButtonStop)})
     w->setVisible(false);
   setCentralWidget(central);
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addWidget(StatusLine, 1);
 }
 
 void TfMain::CreateMenus() {
@@ -187,6 +275,9 @@ void TfMain::CreateMenus() {
   };
   File1 = menuBar()->addMenu(QStringLiteral("&File"));
   File1->setObjectName(QStringLiteral("File1"));
+  FindHistories1 =
+      item(File1, "FindHistories1", "&Find Histories...", &TfMain::FindHistories1Click);
+  File1->addSeparator();
   DefaultSourceDBF1 =
       item(File1, "DefaultSourceDBF1", "Default Source DBF", &TfMain::DefaultSourceDBF1Click);
   SourceDBF1 = item(File1, "SourceDBF1", "Source DBF (ICQ 2003b)...", &TfMain::SourceDBF1Click);
@@ -225,6 +316,13 @@ void TfMain::CreateMenus() {
       QStringLiteral("MergeSourceQIPTXTtoTargetQIPTXT1"));
   connect(MergeSourceQIPTXTtoTargetQIPTXT1, &QAction::triggered, this,
           [this] { Guarded([this] { MergeSourceQIPTXTtoTargetQIPTXT1Click(); }); });
+  Run1->addSeparator();
+  Preview1 = Run1->addAction(QStringLiteral("Pre&view (Write Nothing)"));
+  Preview1->setObjectName(QStringLiteral("Preview1"));
+  Preview1->setCheckable(true);
+  connect(Preview1, &QAction::toggled, CheckPreview, &QCheckBox::setChecked);
+  connect(CheckPreview, &QCheckBox::toggled, Preview1, &QAction::setChecked);
+  Run1->setToolTipsVisible(true);
   Run1->addSeparator();
   UndoLastRun1 = item(Run1, "UndoLastRun1", "Undo Last Run...", &TfMain::UndoLastRun1Click);
 
@@ -280,26 +378,50 @@ void TfMain::ShowPaths() {
   ContactList = ShownPath(values[5]);
 }
 
-void TfMain::SetPathLook(QLineEdit* edit, bool exists) {
-  SetGreyedLook(edit, !exists);
-  edit->setProperty("PathExists", exists);
+void TfMain::SetPathLook(TPathEdit* edit, const QString& problem) {
+  edit->SetProblem(problem);
+  edit->setProperty("PathExists", problem.isEmpty() && !edit->text().isEmpty());
 }
 
 void TfMain::UpdateCommands() {
-  const bool dbf = IsFile(DBFSource), xml = IsFolder(XMLSource), target = IsFolder(TargetDir),
-             txt = IsFolder(SourceDirTXT), targetTxt = IsFolder(TargetDirTXT);
-  const bool idle = !RunRunning();
-  StartDBFXML1->setEnabled(idle && dbf && target);
-  MergeXMLXML1->setEnabled(idle && xml && target);
-  StartDBFTXT1->setEnabled(idle && dbf && targetTxt);
-  MergeSourceQIPTXTtoTargetQIPTXT1->setEnabled(idle && txt && targetTxt);
-  UndoLastRun1->setEnabled(idle && !LastRunTarget.empty());
+  const QString dbf = PathProblem(DBFSource, false), xml = PathProblem(XMLSource, true),
+                txt = PathProblem(SourceDirTXT, true), list = PathProblem(ContactList, false);
+  QString targetNote, targetTxtNote;
+  const QString target = TargetProblem(TargetDir, targetNote),
+                targetTxt = TargetProblem(TargetDirTXT, targetTxtNote);
   SetPathLook(EditSourceDBF, dbf);
   SetPathLook(EditSourceXML, xml);
-  SetPathLook(EditTargetXML, target);
+  SetPathLook(EditTargetXML, target.isEmpty() ? targetNote : target);
   SetPathLook(EditSourceTXT, txt);
-  SetPathLook(EditTargetTXT, targetTxt);
-  SetPathLook(EditContactList, IsFile(ContactList));
+  SetPathLook(EditTargetTXT, targetTxt.isEmpty() ? targetTxtNote : targetTxt);
+  SetPathLook(EditContactList, list);
+  // Why a run cannot start: the first of its fields that is empty or wrong.
+  auto reason = [](const std::string& setting, const QString& problem, const char* field) {
+    if (setting.empty()) return Translated("Fill in %1 first.").arg(Translated(field));
+    return problem;
+  };
+  const bool idle = !RunRunning();
+  auto enable = [idle](QAction* action, const std::initializer_list<QString>& reasons) {
+    QString why;
+    for (const QString& r : reasons)
+      if (!r.isEmpty()) {
+        why = r;
+        break;
+      }
+    action->setEnabled(idle && why.isEmpty());
+    action->setToolTip(!why.isEmpty() ? why
+                       : idle         ? action->text().remove(QLatin1Char('&'))
+                                      : Translated("A run is going."));
+  };
+  const QString dbfWhy = reason(DBFSource, dbf, "Source DBF (ICQ 2003b)");
+  const QString targetWhy = reason(TargetDir, target, "Target XML (ICQ 5 - 6.1)");
+  const QString targetTxtWhy = reason(TargetDirTXT, targetTxt, "Target TXT (QIP)");
+  enable(StartDBFXML1, {dbfWhy, targetWhy});
+  enable(MergeXMLXML1, {reason(XMLSource, xml, "Source XML (ICQ 5 - 6.1)"), targetWhy});
+  enable(StartDBFTXT1, {dbfWhy, targetTxtWhy});
+  enable(MergeSourceQIPTXTtoTargetQIPTXT1,
+         {reason(SourceDirTXT, txt, "Source TXT (QIP)"), targetTxtWhy});
+  UndoLastRun1->setEnabled(idle && !LastRunTarget.empty());
 }
 
 void TfMain::RefreshPaths() {
@@ -319,6 +441,12 @@ void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::stri
   QTextCursor cursor(Memo->document());
   cursor.movePosition(QTextCursor::End);
   if (!Memo->document()->isEmpty()) cursor.insertBlock();
+  if (RunRunning()) {
+    if (level >= mlError)
+      ++FRunErrors;
+    else if (level == mlWarning)
+      ++FRunWarnings;
+  }
   QTextCharFormat format;
   if (level >= mlError)
     format.setForeground(QColor(0xC0, 0x00, 0x00));
@@ -326,6 +454,15 @@ void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::stri
     format.setForeground(QColor(0x90, 0x50, 0x00));
   cursor.setCharFormat(format);
   cursor.insertText(text);
+  Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+}
+
+void TfMain::AddPlainLine(const QString& line) {
+  QTextCursor cursor(Memo->document());
+  cursor.movePosition(QTextCursor::End);
+  if (!Memo->document()->isEmpty()) cursor.insertBlock();
+  cursor.setCharFormat(QTextCharFormat());
+  cursor.insertText(line);
   Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
 }
 
@@ -346,7 +483,7 @@ void TfMain::ChooseFile(std::string& setting, const QList<TFileFilter>& filters,
   const auto chosen =
       OpenFileDialog(this, {}, ToQString(folder), ToQString(fileName), filters, index);
   if (!chosen) return;
-  setting = ShortFileName(chosen->toStdString());
+  setting = chosen->toStdString();
   RefreshPaths();
 }
 
@@ -400,6 +537,13 @@ void TfMain::argetTXTQIP1Click() {
 }
 
 void TfMain::DefaultSourceDBF1Click() {
+  std::vector<std::string> matches;
+  DefaultDBFSource = ExpandedDefault(DefaultDBFSourcePattern, matches);
+  if (matches.size() > 1) {
+    const auto chosen = ChooseAmong(Translated("Default Source DBF"), matches);
+    if (!chosen) return;
+    DefaultDBFSource = *chosen;
+  }
   DBFSource = DefaultDBFSource;
   RefreshPaths();
 }
@@ -412,8 +556,60 @@ void TfMain::DefaultSourceTXT1Click() {
   RefreshPaths();
 }
 void TfMain::DefaultTargetTXT1Click() {
+  std::vector<std::string> matches;
+  DefaultTargetDirTXT = ExpandedDefault(DefaultTargetDirTXTPattern, matches);
+  if (matches.size() > 1) {
+    const auto chosen = ChooseAmong(Translated("Default Target TXT"), matches);
+    if (!chosen) return;
+    DefaultTargetDirTXT = *chosen;
+  }
   TargetDirTXT = DefaultTargetDirTXT;
   RefreshPaths();
+}
+
+void TfMain::FindHistories1Click() {
+  if (FindDialog != nullptr) {
+    FindDialog->raise();
+    FindDialog->activateWindow();
+    return;
+  }
+  std::vector<std::string> roots = SearchRoots;
+  if (roots.empty()) roots = HistorySearchRoots(EnvironmentValue("HOME"));
+  FindDialog = new TFindHistoriesDialog(
+      std::move(roots),
+      [this](const TFoundHistory& found, bool asTarget) { UseFound(found, asTarget); }, this);
+  FindDialog->setAttribute(Qt::WA_DeleteOnClose);
+  FindDialog->open();
+  FindDialog->Start();
+}
+
+void TfMain::UseFound(const TFoundHistory& found, bool asTarget) {
+  if (RunRunning()) return;
+  switch (found.Kind) {
+    case hkTable:
+      DBFSource = found.Path;
+      break;
+    case hkXmlTree:
+      (asTarget ? TargetDir : XMLSource) = found.Path;
+      break;
+    case hkQipFolder:
+      (asTarget ? TargetDirTXT : SourceDirTXT) = found.Path;
+      break;
+    default:
+      ContactList = found.Path;
+      break;
+  }
+  RefreshPaths();
+}
+
+void TfMain::OfferFindHistories() {
+  if (IsFile(DBFSource) || IsFolder(XMLSource) || IsFolder(SourceDirTXT) ||
+      IsFolder(TargetDirTXT) || IsFolder(TargetDir))
+    return;
+  if (Confirmation("No chat history was found where ICQ and QIP keep it. Search this computer "
+                   "(the home folder, the Wine prefixes and the mounted disks) for it now?",
+                   {mbYes, mbNo}) == mbYes)
+    FindHistories1Click();
 }
 void TfMain::DefaultContactList1Click() {
   const std::string table = ResolvePath(DBFSource);
@@ -491,12 +687,38 @@ void TfMain::StartRun(TRunRequest request, const QString& command) {
               ProgressBar->setMaximum(1000);
               ProgressBar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
             });
+    connect(FRuns.get(), &TRunController::Planned, this,
+            [this](const std::string& line) { AddPlainLine(ToQString(line)); });
     connect(FRuns.get(), &TRunController::Finished, this, &TfMain::OnRunEnded);
   }
-  LastRunTarget = request.Target;
+  const bool preview = CheckPreview->isChecked();
+  FRunKind = request.Kind;
+  FRunPreview = preview;
+  FRunWarnings = FRunErrors = 0;
+  FRunStart = std::chrono::steady_clock::now();
+  StatusLine->clear();
+  // A missing target folder is created first, as the command line does; a preview only names it.
+  const std::string& target = request.Target;
+  if (!FolderExists(target)) {
+    if (preview) {
+      AddPlainLine(ToQString("create folder " + target));
+    } else {
+      std::error_code error;
+      std::filesystem::create_directories(target, error);
+      if (error) {
+        AddMessageLine(NowDateTime(), mlError,
+                       "Cannot create the target folder: " + error.message() + "\n" + target);
+        return;
+      }
+      AddMessageLine(NowDateTime(), mlInformation, "Created the target folder\n" + target);
+    }
+  }
+  if (!preview) LastRunTarget = request.Target;
   LastRunResult = {};
   SetRunning(true);
-  request.Journal = true;
+  request.DryRun = preview;
+  // A preview keeps no journal: there is nothing to take back.
+  request.Journal = !preview;
   request.JournalCommand = command.toStdString();
   request.KeepRuns = ProgramSettings.KeepRuns;
   request.Charset = ProgramSettings.Charset;
@@ -509,6 +731,24 @@ void TfMain::StartRun(TRunRequest request, const QString& command) {
 void TfMain::OnRunEnded(const TRunResult& result, const QString& failure) {
   LastRunResult = result;
   SetRunning(false);
+  if (failure.isEmpty() && !result.TargetBusy) {
+    TSummary summary;
+    summary.Command = std::string(RunCommandName(FRunKind));
+    summary.DryRun = FRunPreview;
+    summary.Result = result;
+    // Skipped duplicates are counted as such, not among the warnings (as on the command line).
+    summary.WarningCount = FRunWarnings - (result.DuplicateCount > 0 && FRunWarnings > 0 ? 1 : 0);
+    summary.ErrorCount = FRunErrors;
+    summary.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - FRunStart).count();
+    StatusLine->setText(ToQString(SummaryLine(summary)));
+  } else if (result.TargetBusy) {
+    StatusLine->setText(
+        Translated("Another run is writing to the target folder; nothing was done."));
+  } else {
+    StatusLine->setText(Translated("The run was aborted: %1").arg(failure));
+  }
+  StatusLine->setToolTip(StatusLine->text());
   PlayWindowsSound("SystemAsterisk");
   emit RunFinished();
   if (!failure.isEmpty()) ErrorMsg(failure.toStdString());

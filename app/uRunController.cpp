@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "history/runs/uRunSummary.h"
+
 namespace parlovex {
 
 TRunController::TRunController(QObject* parent) : QObject(parent) {}
@@ -30,6 +32,10 @@ bool TRunController::Start(const TRunRequest& Request) {
     QMetaObject::invokeMethod(
         this, [this, phase, done, total] { emit Progress(phase, done, total); },
         Qt::QueuedConnection);
+  };
+  context.Planned = [this](const TPlannedWrite& write) {
+    QMetaObject::invokeMethod(
+        this, [this, line = PlannedWriteLine(write)] { emit Planned(line); }, Qt::QueuedConnection);
   };
   // A question waits on the run's thread until the window's thread has shown it.
   context.Questions = [this](std::size_t index) {

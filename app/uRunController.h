@@ -41,6 +41,8 @@ class TRunController : public QObject {
  signals:
   void Message(TDateTime Time, TMessageLevel Level, const std::string& Line);
   void Progress(TRunPhase Phase, std::uint64_t Done, std::uint64_t Total);
+  // A preview's planned write, as the command line's --dry-run lists it.
+  void Planned(const std::string& Line);
   // The run has ended, its thread is gone. Failure: the text of the exception that ended it
   // (Result is then empty), "" when it returned.
   void Finished(const TRunResult& Result, const QString& Failure);
