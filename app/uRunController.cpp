@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "framework/controls/uQtText.h"
+#include "framework/dialogs/uMsgDlg.h"
 #include "history/runs/uRunSummary.h"
 
 namespace parlovex {
@@ -21,6 +23,10 @@ bool TRunController::Start(const TRunRequest& Request) {
   if (FRunning) return false;
   FStopRequested = false;
   FRunning = true;
+  FActivity = Translated(Request.JournalCommand.empty() ? RunCommandName(Request.Kind)
+                                                        : Request.JournalCommand);
+  FActivity.remove(QLatin1Char('&'));
+  FPhase.reset();
   TRunContext context = Request.Context();
   context.StopRequested = &FStopRequested;
   // Everything the run reports reaches the window's thread through the event queue, in order.
@@ -30,7 +36,11 @@ bool TRunController::Start(const TRunRequest& Request) {
   };
   context.Progress = [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
     QMetaObject::invokeMethod(
-        this, [this, phase, done, total] { emit Progress(phase, done, total); },
+        this,
+        [this, phase, done, total] {
+          FPhase = phase;
+          emit Progress(phase, done, total);
+        },
         Qt::QueuedConnection);
   };
   context.Planned = [this](const TPlannedWrite& write) {
@@ -42,10 +52,14 @@ bool TRunController::Start(const TRunRequest& Request) {
     std::size_t shown = index;
     QMetaObject::invokeMethod(
         this,
-        [&shown, index] {
+        [this, &shown, index] {
+          QString context = FActivity;
+          if (FPhase) context += QStringLiteral(", ") + Translated(RunPhaseName(*FPhase)).toLower();
+          SetQuestionContext(index, context);
           TMessageDialogHandler handler = SetMessageDialogHandler({});
           SetMessageDialogHandler(handler);
           if (handler) shown = handler(index);
+          emit Asked(MessageAt(index).MsgType);
         },
         Qt::BlockingQueuedConnection);
     return shown;
