@@ -72,6 +72,10 @@ TFindHistoriesDialog::TFindHistoriesDialog(std::vector<std::string> Roots, TUse 
   List->header()->setStretchLastSection(true);
   layout->addWidget(List, 1);
   auto* buttons = new QHBoxLayout;
+  ButtonSearch = new QPushButton(Translated("S&earch"), this);
+  ButtonSearch->setObjectName(QStringLiteral("ButtonSearch"));
+  ButtonSearch->setVisible(false);
+  buttons->addWidget(ButtonSearch);
   ButtonSource = new QPushButton(Translated("Use as &Source"), this);
   ButtonSource->setObjectName(QStringLiteral("ButtonSource"));
   ButtonTarget = new QPushButton(Translated("Use as &Target"), this);
@@ -94,6 +98,7 @@ TFindHistoriesDialog::TFindHistoriesDialog(std::vector<std::string> Roots, TUse 
   connect(ButtonSource, &QPushButton::clicked, this, [this] { UseSelected(false); });
   connect(ButtonTarget, &QPushButton::clicked, this, [this] { UseSelected(true); });
   connect(ButtonStop, &QPushButton::clicked, this, &TFindHistoriesDialog::StopSearch);
+  connect(ButtonSearch, &QPushButton::clicked, this, &TFindHistoriesDialog::Start);
   connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(List, &QTreeWidget::itemSelectionChanged, this, &TFindHistoriesDialog::UpdateButtons);
   connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { UseSelected(false); });
@@ -115,8 +120,19 @@ TFindHistoriesDialog::~TFindHistoriesDialog() {
   if (FThread.joinable()) FThread.join();
 }
 
+void TFindHistoriesDialog::SetOffer(const QString& Offer) {
+  Status->setText(Offer);
+  ButtonSearch->setVisible(true);
+  ButtonSearch->setDefault(true);
+  ButtonSearch->setFocus();
+  Busy->setRange(0, 1);
+  Busy->setValue(0);
+}
+
 void TFindHistoriesDialog::Start() {
   if (FThread.joinable()) return;
+  ButtonSearch->setVisible(false);
+  Busy->setRange(0, 0);
   Status->setText(Translated("Searching..."));
   FTicker->start();
   FThread = std::thread([this] {

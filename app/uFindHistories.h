@@ -32,16 +32,18 @@ class TFindHistoriesDialog : public QDialog {
   TFindHistoriesDialog(std::vector<std::string> Roots, TUse Use, QWidget* parent = nullptr);
   ~TFindHistoriesDialog() override;
 
-  // Starts the search (once).
+  // Starts the search (once). Until then the dialog offers it: Offer is its text, and "Search"
+  // starts it.
   void Start();
+  void SetOffer(const QString& Offer);
   bool Searching() const { return FThread.joinable() && !FDone; }
   const std::vector<TFoundHistory>& Found() const { return FFound; }
 
   QTreeWidget* List = nullptr;
   QLabel* Status = nullptr;
   QProgressBar* Busy = nullptr;
-  QPushButton *ButtonSource = nullptr, *ButtonTarget = nullptr, *ButtonStop = nullptr,
-              *ButtonClose = nullptr;
+  QPushButton *ButtonSearch = nullptr, *ButtonSource = nullptr, *ButtonTarget = nullptr,
+              *ButtonStop = nullptr, *ButtonClose = nullptr;
 
  signals:
   void SearchFinished();

@@ -135,6 +135,49 @@ std::optional<std::string> ChooseAmongPaths(QWidget* parent, const QString& capt
   return chosen.toStdString();
 }
 
+// A run line through the dictionary, its quoted values (file names) and a line that is a path
+// kept as they are: the dictionary replaces words wherever they stand, and a file name may
+// hold one.
+std::string TranslatedRunLine(const std::string& line) {
+  if (!Dictionary || !Dictionary->LanguageActive()) return line;
+  std::vector<std::string> kept;
+  std::string masked;
+  auto keep = [&](std::size_t from, std::size_t to) {
+    kept.push_back(line.substr(from, to - from));
+    masked += '\x01' + std::to_string(kept.size() - 1) + '\x02';
+  };
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] == '\'') {
+      const std::size_t end = line.find('\'', i + 1);
+      if (end != std::string::npos) {
+        keep(i, end + 1);
+        i = end + 1;
+        continue;
+      }
+    }
+    if (line[i] == '/' && (i == 0 || line[i - 1] == '\n')) {
+      const std::size_t end = std::min(line.find_first_of("\r\n", i), line.size());
+      keep(i, end);
+      i = end;
+      continue;
+    }
+    masked += line[i++];
+  }
+  const std::string translated = TranslateMessage(masked);
+  std::string out;
+  for (std::size_t i = 0; i < translated.size();) {
+    const std::size_t end = translated.find('\x02', i);
+    if (translated[i] == '\x01' && end != std::string::npos) {
+      const std::size_t index = std::stoul(translated.substr(i + 1, end - i - 1));
+      if (index < kept.size()) out += kept[index];
+      i = end + 1;
+      continue;
+    }
+    out += translated[i++];
+  }
+  return out;
+}
+
 }  // namespace
 
 QSize FirstStartSize() {
@@ -430,40 +473,48 @@ void TfMain::RefreshPaths() {
 }
 
 void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line) {
-  // The run's lines arrive with their file names filled in. The English language file only
-  // mends phrases ("readed" -> "read"), safe to apply to a whole line; another language's
-  // words could also stand in a file name, so those lines stay as the run wrote them.
-  const bool readableEnglish = Dictionary && Dictionary->LanguageActive() &&
-                               Dictionary->LanguageName(Dictionary->LanguageIndex()) == "English";
-  QString text =
-      ToQString(RunMessageLine(time, level, readableEnglish ? TranslateMessage(line) : line));
-  text.remove(QLatin1Char('\r'));
-  QTextCursor cursor(Memo->document());
-  cursor.movePosition(QTextCursor::End);
-  if (!Memo->document()->isEmpty()) cursor.insertBlock();
   if (RunRunning()) {
     if (level >= mlError)
       ++FRunErrors;
     else if (level == mlWarning)
       ++FRunWarnings;
   }
+  FMemoLines.push_back({false, time, level, line});
+  ShowMemoLine(FMemoLines.back());
+}
+
+void TfMain::AddPlainLine(const QString& line) {
+  FMemoLines.push_back({true, 0, mlNone, line.toStdString()});
+  ShowMemoLine(FMemoLines.back());
+}
+
+void TfMain::ShowMemoLine(const TMemoLine& line) {
+  QString text =
+      line.Plain ? ToQString(line.Line)
+                 : ToQString(RunMessageLine(line.Time, line.Level, TranslatedRunLine(line.Line)));
+  text.remove(QLatin1Char('\r'));
+  QTextCursor cursor(Memo->document());
+  cursor.movePosition(QTextCursor::End);
+  if (!Memo->document()->isEmpty()) cursor.insertBlock();
   QTextCharFormat format;
-  if (level >= mlError)
+  if (line.Plain)
+    ;
+  else if (line.Level >= mlError)
     format.setForeground(QColor(0xC0, 0x00, 0x00));
-  else if (level == mlWarning)
+  else if (line.Level == mlWarning)
     format.setForeground(QColor(0x90, 0x50, 0x00));
   cursor.setCharFormat(format);
   cursor.insertText(text);
   Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
 }
 
-void TfMain::AddPlainLine(const QString& line) {
-  QTextCursor cursor(Memo->document());
-  cursor.movePosition(QTextCursor::End);
-  if (!Memo->document()->isEmpty()) cursor.insertBlock();
-  cursor.setCharFormat(QTextCharFormat());
-  cursor.insertText(line);
-  Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+void TfMain::changeEvent(QEvent* event) {
+  TDFormOf<QMainWindow>::changeEvent(event);
+  if (event->type() != QEvent::LanguageChange || Memo == nullptr) return;
+  // The texts the window builds itself, and the run lines, in the new language.
+  Memo->clear();
+  for (const TMemoLine& line : FMemoLines) ShowMemoLine(line);
+  UpdateCommands();
 }
 
 // ---- Browse and default commands -------------------------------------------------------------
@@ -568,6 +619,10 @@ void TfMain::DefaultTargetTXT1Click() {
 }
 
 void TfMain::FindHistories1Click() {
+  OpenFindHistories(true);
+}
+
+void TfMain::OpenFindHistories(bool start) {
   if (FindDialog != nullptr) {
     FindDialog->raise();
     FindDialog->activateWindow();
@@ -579,8 +634,12 @@ void TfMain::FindHistories1Click() {
       std::move(roots),
       [this](const TFoundHistory& found, bool asTarget) { UseFound(found, asTarget); }, this);
   FindDialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (!start)
+    FindDialog->SetOffer(Translated(
+        "No chat history was found where ICQ and QIP keep it. Search this computer for it: the "
+        "home folder, the Wine prefixes and the mounted disks?"));
   FindDialog->open();
-  FindDialog->Start();
+  if (start) FindDialog->Start();
 }
 
 void TfMain::UseFound(const TFoundHistory& found, bool asTarget) {
@@ -603,13 +662,14 @@ void TfMain::UseFound(const TFoundHistory& found, bool asTarget) {
 }
 
 void TfMain::OfferFindHistories() {
+  // A window closed already (-Exit came with the start) offers nothing.
+  if (!isVisible()) return;
   if (IsFile(DBFSource) || IsFolder(XMLSource) || IsFolder(SourceDirTXT) ||
       IsFolder(TargetDirTXT) || IsFolder(TargetDir))
     return;
-  if (Confirmation("No chat history was found where ICQ and QIP keep it. Search this computer "
-                   "(the home folder, the Wine prefixes and the mounted disks) for it now?",
-                   {mbYes, mbNo}) == mbYes)
-    FindHistories1Click();
+  // Not a question that waits: the offer is the dialog itself, which -Exit or closing the
+  // window closes with it.
+  OpenFindHistories(false);
 }
 void TfMain::DefaultContactList1Click() {
   const std::string table = ResolvePath(DBFSource);
@@ -818,6 +878,7 @@ void TfMain::closeEvent(QCloseEvent* event) {
     RequestStop();
     WaitForRun();
   }
+  if (FindDialog != nullptr) FindDialog->close();
   RWPaths(true);
   event->accept();
 }

@@ -131,6 +131,7 @@ class TfMain : public TDFormOf<QMainWindow> {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -143,9 +144,21 @@ class TfMain : public TDFormOf<QMainWindow> {
   // folder; the window stays responsive meanwhile. Command is what the journal calls the run.
   void StartRun(TRunRequest request, const QString& command);
   void OnRunEnded(const TRunResult& result, const QString& failure);
+  // Opens Find Histories, searching at once or (Start false) offering the search first.
+  void OpenFindHistories(bool start);
   void SetRunning(bool running);
   // Runs a menu handler, showing and logging an exception that leaves it.
   void Guarded(const std::function<void()>& handler);
+
+  // The lines of the message list as they came, so that a new language shows them again.
+  struct TMemoLine {
+    bool Plain = false;  // a preview's planned write, shown as it is
+    TDateTime Time = 0;
+    TMessageLevel Level = mlNone;
+    std::string Line;
+  };
+  void ShowMemoLine(const TMemoLine& line);
+  std::vector<TMemoLine> FMemoLines;
 
   std::unique_ptr<class TRunController> FRuns;
   bool FRunning = false;

@@ -211,13 +211,14 @@ TEST_F(MainPathsTest, FindHistoriesOnAHomeWithAWinePrefixAndAMountedDisk) {
   TfMain& w = Window();
   w.SearchRoots = HistorySearchRoots(home, {dir.dir() + "media"});
   // Offered at a first start where no default path exists.
-  {
-    test::ScriptedDialog answers({"&Yes"});
-    w.OfferFindHistories();
-    ASSERT_EQ(answers.Shown().size(), 1u);
-  }
+  w.OfferFindHistories();
   ASSERT_NE(w.FindDialog, nullptr);
   TFindHistoriesDialog& find = *w.FindDialog;
+  EXPECT_TRUE(find.ButtonSearch->isVisible());
+  EXPECT_FALSE(find.Searching());
+  EXPECT_TRUE(find.Status->text().startsWith(QStringLiteral("No chat history was found")));
+  find.ButtonSearch->click();
+  EXPECT_FALSE(find.ButtonSearch->isVisible());
   ASSERT_TRUE(WaitFor([&] { return !find.Searching(); }));
   ASSERT_EQ(find.List->topLevelItemCount(), 2);
   EXPECT_TRUE(find.Status->text().startsWith(QStringLiteral("Found 2 histories in ")));
