@@ -1,5 +1,6 @@
 // parlovex: the window program. The framework's start-up and shutdown around the main window.
 #include <QApplication>
+#include <QTimer>
 #include <memory>
 
 #include "app/uMain.h"
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   if (!InitializeCommon(argc, argv)) return 1;
   auto window = std::make_unique<TfMain>();
   CommonMainFormCreated(window.get());
+  // Once the window shows: a newcomer whose histories are not where the messengers kept them
+  // is offered the search.
+  if (IsFirstStart())
+    QTimer::singleShot(0, window.get(), [w = window.get()] { w->OfferFindHistories(); });
   const int status = QApplication::exec();
   FinalizeCommon(std::move(window));
   return status;

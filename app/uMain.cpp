@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +20,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "app/uFindHistories.h"
 #include "app/uRunController.h"
+#include "framework/controls/uPathEdit.h"
 #include "framework/controls/uQtText.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
@@ -38,6 +45,7 @@
 #include "framework/settings/uDictionary.h"
 #include "history/readers/uContacts.h"
 #include "history/runs/uRunInputs.h"
+#include "history/runs/uRunSummary.h"
 #include "history/runs/uUndo.h"
 
 namespace parlovex {
@@ -59,21 +67,114 @@ bool IsFolder(const std::string& setting) {
   return !setting.empty() && FolderExists(ResolvePath(setting));
 }
 
-// The short form of a chosen file: relative below the program folder, else the full name.
-// (Names are never shortened to "%HOME%/...": nobody on Linux reads paths that way.)
-std::string ShortFileName(const std::string& fileName) {
-  const std::string& exeDir = ExeDir();
-  if (fileName.size() > exeDir.size() &&
-      QString::compare(ToQString(fileName.substr(0, exeDir.size())), ToQString(exeDir),
-                       Qt::CaseInsensitive) == 0)
-    return fileName.substr(exeDir.size());
-  return fileName;
-}
-
 // What a path field shows: a setting written with "%NAME%" variables (by older versions) shows
 // as the path it stands for.
 std::string ShownPath(const std::string& setting) {
   return setting.find('%') == std::string::npos ? setting : ResolvePath(setting);
+}
+
+// The newest of the paths a default written with "*" matches (all of them in matches); the
+// default as written when it matches none, so that the field shows what is looked for.
+std::string ExpandedDefault(const std::string& pattern, std::vector<std::string>& matches) {
+  matches = MatchingPaths(pattern);
+  if (matches.empty()) return pattern;
+  const auto newest = std::max_element(
+      matches.begin(), matches.end(), [](const std::string& a, const std::string& b) {
+        return FileStatus(a).ModifiedSeconds < FileStatus(b).ModifiedSeconds;
+      });
+  return *newest;
+}
+
+bool HasWildcard(const std::string& path) {
+  return path.find_first_of("*?") != std::string::npos;
+}
+
+// What is wrong with a path field that must name an existing file or folder (Folder), "" when
+// nothing is. An empty field is no problem of its own: the runs that need it say so.
+QString PathProblem(const std::string& setting, bool folder) {
+  if (setting.empty()) return {};
+  const std::string path = ResolvePath(setting);
+  const QString shown = ToQString(path);
+  if (HasWildcard(path))
+    return Translated(folder ? "No folder matches %1." : "No file matches %1.").arg(shown);
+  if (folder) {
+    if (FolderExists(path)) return {};
+    if (FileExists(path)) return Translated("%1 is a file; a folder is needed here.").arg(shown);
+    return Translated("The folder %1 does not exist.").arg(shown);
+  }
+  if (FileExists(path)) return {};
+  if (FolderExists(path)) return Translated("%1 is a folder; a file is needed here.").arg(shown);
+  return Translated("The file %1 does not exist.").arg(shown);
+}
+
+// The same for a target folder, which a run creates when it is missing: only a path that
+// cannot become a folder is a problem; Note tells that it will be created.
+QString TargetProblem(const std::string& setting, QString& note) {
+  note.clear();
+  if (setting.empty()) return {};
+  const std::string path = ResolvePath(setting);
+  if (FolderExists(path)) return {};
+  const QString shown = ToQString(path);
+  if (HasWildcard(path)) return Translated("No folder matches %1.").arg(shown);
+  if (FileExists(path)) return Translated("%1 is a file; a folder is needed here.").arg(shown);
+  if (!path.starts_with('/'))
+    return Translated("%1 is no full path: it must start with \"/\".").arg(shown);
+  note = Translated("The folder %1 does not exist yet; a run creates it.").arg(shown);
+  return {};
+}
+
+std::optional<std::string> ChooseAmongPaths(QWidget* parent, const QString& caption,
+                                            const std::vector<std::string>& paths) {
+  QStringList items;
+  for (const std::string& path : paths) items << ToQString(path);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(
+      parent, caption, Translated("Several paths match. Choose one:"), items, 0, false, &ok);
+  if (!ok) return std::nullopt;
+  return chosen.toStdString();
+}
+
+// A run line through the dictionary, its quoted values (file names) and a line that is a path
+// kept as they are: the dictionary replaces words wherever they stand, and a file name may
+// hold one.
+std::string TranslatedRunLine(const std::string& line) {
+  if (!Dictionary || !Dictionary->LanguageActive()) return line;
+  std::vector<std::string> kept;
+  std::string masked;
+  auto keep = [&](std::size_t from, std::size_t to) {
+    kept.push_back(line.substr(from, to - from));
+    masked += '\x01' + std::to_string(kept.size() - 1) + '\x02';
+  };
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] == '\'') {
+      const std::size_t end = line.find('\'', i + 1);
+      if (end != std::string::npos) {
+        keep(i, end + 1);
+        i = end + 1;
+        continue;
+      }
+    }
+    if (line[i] == '/' && (i == 0 || line[i - 1] == '\n')) {
+      const std::size_t end = std::min(line.find_first_of("\r\n", i), line.size());
+      keep(i, end);
+      i = end;
+      continue;
+    }
+    masked += line[i++];
+  }
+  const std::string translated = TranslateMessage(masked);
+  std::string out;
+  for (std::size_t i = 0; i < translated.size();) {
+    const std::size_t end = translated.find('\x02', i);
+    if (translated[i] == '\x01' && end != std::string::npos) {
+      const std::size_t index = std::stoul(translated.substr(i + 1, end - i - 1));
+      if (index < kept.size()) out += kept[index];
+      i = end + 1;
+      continue;
+    }
+    out += translated[i++];
+  }
+  return out;
 }
 
 }  // namespace
@@ -99,10 +200,28 @@ TfMain::TfMain(QWidget* parent) : TDFormOf<QMainWindow>(parent) {
   CreateControls();
   CreateMenus();
   // FormCreate: the defaults, the settings, then the fields.
-  DefaultDBFSource = ProgramFilesDir() + "ICQ/2003b/Messages*.dbf";
-  DefaultTargetDir = ShellAppDataFolder() + "ICQLite/HistoryDB/";
-  DefaultTargetDirTXT = ProgramFilesDir() + "QIP/Users/*/History";
+  std::vector<std::string> matches;
+  DefaultDBFSourcePattern = ProgramFilesDir() + "ICQ/2003b/Messages*.dbf";
+  DefaultDBFSource = ExpandedDefault(DefaultDBFSourcePattern, matches);
+  // Inside the Wine prefix also when it has no user folder yet: a default is never relative.
+  std::string appData = ShellAppDataFolder();
+  if (appData.empty()) {
+    std::string user = DefaultUserName(EnvironmentValue);
+    if (user.empty()) user = LoginName();
+    appData = WinePrefix() + "drive_c/users/" + user + "/AppData/Roaming/";
+  }
+  DefaultTargetDir = appData + "ICQLite/HistoryDB/";
+  DefaultTargetDirTXTPattern = ProgramFilesDir() + "QIP/Users/*/History";
+  DefaultTargetDirTXT = ExpandedDefault(DefaultTargetDirTXTPattern, matches);
   DefaultSourceDirTXT.clear();
+  ChooseAmong = [this](const QString& caption, const std::vector<std::string>& paths) {
+    return ChooseAmongPaths(this, caption, paths);
+  };
+  PathWatch = new QTimer(this);
+  PathWatch->setObjectName(QStringLiteral("PathWatch"));
+  PathWatch->setInterval(1500);
+  connect(PathWatch, &QTimer::timeout, this, &TfMain::UpdateCommands);
+  PathWatch->start();
   StorePlacement();
   RWPaths(false);
   RefreshPaths();
@@ -121,7 +240,7 @@ void TfMain::CreateControls() {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(3);
   auto addEdit = [&](const char* name, const char* label, std::string* setting) {
-    auto* edit = new QLineEdit(central);
+    auto* edit = new TPathEdit(central);
     edit->setObjectName(QString::fromUtf8(name));
     auto* caption = new QLabel(QString::fromUtf8(label), central);
     caption->setBuddy(edit);
@@ -145,7 +264,15 @@ void TfMain::CreateControls() {
 
   Label1 = new QLabel(QStringLiteral("Messages"), central);
   Label1->setObjectName(QStringLiteral("Label1"));
-  layout->addWidget(Label1);
+  auto* messagesRow = new QHBoxLayout;
+  messagesRow->addWidget(Label1);
+  messagesRow->addStretch(1);
+  CheckPreview = new QCheckBox(QStringLiteral("Pre&view only (write nothing)"), central);
+  CheckPreview->setObjectName(QStringLiteral("CheckPreview"));
+  CheckPreview->setToolTip(QStringLiteral(
+      "The runs list each file they would create, update or copy, and write nothing"));
+  messagesRow->addWidget(CheckPreview);
+  layout->addLayout(messagesRow);
   Memo = new QPlainTextEdit(central);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setReadOnly(true);
@@ -174,6 +301,10 @@ void TfMain::CreateControls() {
                      static_cast<QWidget*>(ButtonStop)})
     w->setVisible(false);
   setCentralWidget(central);
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addWidget(StatusLine, 1);
 }
 
 void TfMain::CreateMenus() {
@@ -186,6 +317,9 @@ void TfMain::CreateMenus() {
   };
   File1 = menuBar()->addMenu(QStringLiteral("&File"));
   File1->setObjectName(QStringLiteral("File1"));
+  FindHistories1 =
+      item(File1, "FindHistories1", "&Find Histories...", &TfMain::FindHistories1Click);
+  File1->addSeparator();
   DefaultSourceDBF1 =
       item(File1, "DefaultSourceDBF1", "Default Source DBF", &TfMain::DefaultSourceDBF1Click);
   SourceDBF1 = item(File1, "SourceDBF1", "Source DBF (ICQ 2003b)...", &TfMain::SourceDBF1Click);
@@ -233,6 +367,13 @@ void TfMain::CreateMenus() {
   ConvertQIPToXML1 =
       runItem("ConvertQIPToXML1", "Convert Source QIP TXT to Target XML", rkConvertQipToXml);
   Run1->addSeparator();
+  Preview1 = Run1->addAction(QStringLiteral("Pre&view (Write Nothing)"));
+  Preview1->setObjectName(QStringLiteral("Preview1"));
+  Preview1->setCheckable(true);
+  connect(Preview1, &QAction::toggled, CheckPreview, &QCheckBox::setChecked);
+  connect(CheckPreview, &QCheckBox::toggled, Preview1, &QAction::setChecked);
+  Run1->setToolTipsVisible(true);
+  Run1->addSeparator();
   UndoLastRun1 = item(Run1, "UndoLastRun1", "Undo Last Run...", &TfMain::UndoLastRun1Click);
 
   Options1 = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -277,28 +418,52 @@ void TfMain::ShowPaths() {
   ContactList = ShownPath(values[5]);
 }
 
-void TfMain::SetPathLook(QLineEdit* edit, bool exists) {
-  SetGreyedLook(edit, !exists);
-  edit->setProperty("PathExists", exists);
+void TfMain::SetPathLook(TPathEdit* edit, const QString& problem) {
+  edit->SetProblem(problem);
+  edit->setProperty("PathExists", problem.isEmpty() && !edit->text().isEmpty());
 }
 
 void TfMain::UpdateCommands() {
-  const bool dbf = IsFile(DBFSource), xml = IsFolder(XMLSource), target = IsFolder(TargetDir),
-             txt = IsFolder(SourceDirTXT), targetTxt = IsFolder(TargetDirTXT);
-  const bool idle = !RunRunning();
-  StartDBFXML1->setEnabled(idle && dbf && target);
-  MergeXMLXML1->setEnabled(idle && xml && target);
-  StartDBFTXT1->setEnabled(idle && dbf && targetTxt);
-  MergeSourceQIPTXTtoTargetQIPTXT1->setEnabled(idle && txt && targetTxt);
-  ConvertXMLToQIP1->setEnabled(idle && xml && targetTxt);
-  ConvertQIPToXML1->setEnabled(idle && txt && target);
-  UndoLastRun1->setEnabled(idle && !LastRunTarget.empty());
+  const QString dbf = PathProblem(DBFSource, false), xml = PathProblem(XMLSource, true),
+                txt = PathProblem(SourceDirTXT, true), list = PathProblem(ContactList, false);
+  QString targetNote, targetTxtNote;
+  const QString target = TargetProblem(TargetDir, targetNote),
+                targetTxt = TargetProblem(TargetDirTXT, targetTxtNote);
   SetPathLook(EditSourceDBF, dbf);
   SetPathLook(EditSourceXML, xml);
-  SetPathLook(EditTargetXML, target);
+  SetPathLook(EditTargetXML, target.isEmpty() ? targetNote : target);
   SetPathLook(EditSourceTXT, txt);
-  SetPathLook(EditTargetTXT, targetTxt);
-  SetPathLook(EditContactList, IsFile(ContactList));
+  SetPathLook(EditTargetTXT, targetTxt.isEmpty() ? targetTxtNote : targetTxt);
+  SetPathLook(EditContactList, list);
+  // Why a run cannot start: the first of its fields that is empty or wrong.
+  auto reason = [](const std::string& setting, const QString& problem, const char* field) {
+    if (setting.empty()) return Translated("Fill in %1 first.").arg(Translated(field));
+    return problem;
+  };
+  const bool idle = !RunRunning();
+  auto enable = [idle](QAction* action, const std::initializer_list<QString>& reasons) {
+    QString why;
+    for (const QString& r : reasons)
+      if (!r.isEmpty()) {
+        why = r;
+        break;
+      }
+    action->setEnabled(idle && why.isEmpty());
+    action->setToolTip(!why.isEmpty() ? why
+                       : idle         ? action->text().remove(QLatin1Char('&'))
+                                      : Translated("A run is going."));
+  };
+  const QString dbfWhy = reason(DBFSource, dbf, "Source DBF (ICQ 2003b)");
+  const QString targetWhy = reason(TargetDir, target, "Target XML (ICQ 5 - 6.1)");
+  const QString targetTxtWhy = reason(TargetDirTXT, targetTxt, "Target TXT (QIP)");
+  enable(StartDBFXML1, {dbfWhy, targetWhy});
+  enable(MergeXMLXML1, {reason(XMLSource, xml, "Source XML (ICQ 5 - 6.1)"), targetWhy});
+  enable(StartDBFTXT1, {dbfWhy, targetTxtWhy});
+  enable(MergeSourceQIPTXTtoTargetQIPTXT1,
+         {reason(SourceDirTXT, txt, "Source TXT (QIP)"), targetTxtWhy});
+  enable(ConvertXMLToQIP1, {reason(XMLSource, xml, "Source XML (ICQ 5 - 6.1)"), targetTxtWhy});
+  enable(ConvertQIPToXML1, {reason(SourceDirTXT, txt, "Source TXT (QIP)"), targetWhy});
+  UndoLastRun1->setEnabled(idle && !LastRunTarget.empty());
 }
 
 void TfMain::RefreshPaths() {
@@ -307,25 +472,48 @@ void TfMain::RefreshPaths() {
 }
 
 void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line) {
-  // The run's lines arrive with their file names filled in. The English language file only
-  // mends phrases ("readed" -> "read"), safe to apply to a whole line; another language's
-  // words could also stand in a file name, so those lines stay as the run wrote them.
-  const bool readableEnglish = Dictionary && Dictionary->LanguageActive() &&
-                               Dictionary->LanguageName(Dictionary->LanguageIndex()) == "English";
+  if (RunRunning()) {
+    if (level >= mlError)
+      ++FRunErrors;
+    else if (level == mlWarning)
+      ++FRunWarnings;
+  }
+  FMemoLines.push_back({false, time, level, line});
+  ShowMemoLine(FMemoLines.back());
+}
+
+void TfMain::AddPlainLine(const QString& line) {
+  FMemoLines.push_back({true, 0, mlNone, line.toStdString()});
+  ShowMemoLine(FMemoLines.back());
+}
+
+void TfMain::ShowMemoLine(const TMemoLine& line) {
   QString text =
-      ToQString(RunMessageLine(time, level, readableEnglish ? TranslateMessage(line) : line));
+      line.Plain ? ToQString(line.Line)
+                 : ToQString(RunMessageLine(line.Time, line.Level, TranslatedRunLine(line.Line)));
   text.remove(QLatin1Char('\r'));
   QTextCursor cursor(Memo->document());
   cursor.movePosition(QTextCursor::End);
   if (!Memo->document()->isEmpty()) cursor.insertBlock();
   QTextCharFormat format;
-  if (level >= mlError)
+  if (line.Plain)
+    ;
+  else if (line.Level >= mlError)
     format.setForeground(QColor(0xC0, 0x00, 0x00));
-  else if (level == mlWarning)
+  else if (line.Level == mlWarning)
     format.setForeground(QColor(0x90, 0x50, 0x00));
   cursor.setCharFormat(format);
   cursor.insertText(text);
   Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+}
+
+void TfMain::changeEvent(QEvent* event) {
+  TDFormOf<QMainWindow>::changeEvent(event);
+  if (event->type() != QEvent::LanguageChange || Memo == nullptr) return;
+  // The texts the window builds itself, and the run lines, in the new language.
+  Memo->clear();
+  for (const TMemoLine& line : FMemoLines) ShowMemoLine(line);
+  UpdateCommands();
 }
 
 // ---- Browse and default commands -------------------------------------------------------------
@@ -345,7 +533,7 @@ void TfMain::ChooseFile(std::string& setting, const QList<TFileFilter>& filters,
   const auto chosen =
       OpenFileDialog(this, {}, ToQString(folder), ToQString(fileName), filters, index);
   if (!chosen) return;
-  setting = ShortFileName(chosen->toStdString());
+  setting = chosen->toStdString();
   RefreshPaths();
 }
 
@@ -399,6 +587,13 @@ void TfMain::argetTXTQIP1Click() {
 }
 
 void TfMain::DefaultSourceDBF1Click() {
+  std::vector<std::string> matches;
+  DefaultDBFSource = ExpandedDefault(DefaultDBFSourcePattern, matches);
+  if (matches.size() > 1) {
+    const auto chosen = ChooseAmong(Translated("Default Source DBF"), matches);
+    if (!chosen) return;
+    DefaultDBFSource = *chosen;
+  }
   DBFSource = DefaultDBFSource;
   RefreshPaths();
 }
@@ -411,8 +606,69 @@ void TfMain::DefaultSourceTXT1Click() {
   RefreshPaths();
 }
 void TfMain::DefaultTargetTXT1Click() {
+  std::vector<std::string> matches;
+  DefaultTargetDirTXT = ExpandedDefault(DefaultTargetDirTXTPattern, matches);
+  if (matches.size() > 1) {
+    const auto chosen = ChooseAmong(Translated("Default Target TXT"), matches);
+    if (!chosen) return;
+    DefaultTargetDirTXT = *chosen;
+  }
   TargetDirTXT = DefaultTargetDirTXT;
   RefreshPaths();
+}
+
+void TfMain::FindHistories1Click() {
+  OpenFindHistories(true);
+}
+
+void TfMain::OpenFindHistories(bool start) {
+  if (FindDialog != nullptr) {
+    FindDialog->raise();
+    FindDialog->activateWindow();
+    return;
+  }
+  std::vector<std::string> roots = SearchRoots;
+  if (roots.empty()) roots = HistorySearchRoots(EnvironmentValue("HOME"));
+  FindDialog = new TFindHistoriesDialog(
+      std::move(roots),
+      [this](const TFoundHistory& found, bool asTarget) { UseFound(found, asTarget); }, this);
+  FindDialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (!start)
+    FindDialog->SetOffer(Translated(
+        "No chat history was found where ICQ and QIP keep it. Search this computer for it: the "
+        "home folder, the Wine prefixes and the mounted disks?"));
+  FindDialog->open();
+  if (start) FindDialog->Start();
+}
+
+void TfMain::UseFound(const TFoundHistory& found, bool asTarget) {
+  if (RunRunning()) return;
+  switch (found.Kind) {
+    case hkTable:
+      DBFSource = found.Path;
+      break;
+    case hkXmlTree:
+      (asTarget ? TargetDir : XMLSource) = found.Path;
+      break;
+    case hkQipFolder:
+      (asTarget ? TargetDirTXT : SourceDirTXT) = found.Path;
+      break;
+    default:
+      ContactList = found.Path;
+      break;
+  }
+  RefreshPaths();
+}
+
+void TfMain::OfferFindHistories() {
+  // A window closed already (-Exit came with the start) offers nothing.
+  if (!isVisible()) return;
+  if (IsFile(DBFSource) || IsFolder(XMLSource) || IsFolder(SourceDirTXT) ||
+      IsFolder(TargetDirTXT) || IsFolder(TargetDir))
+    return;
+  // Not a question that waits: the offer is the dialog itself, which -Exit or closing the
+  // window closes with it.
+  OpenFindHistories(false);
 }
 void TfMain::DefaultContactList1Click() {
   const std::string table = ResolvePath(DBFSource);
@@ -522,12 +778,39 @@ void TfMain::StartRun(TRunRequest request, const QString& command,
               ProgressBar->setMaximum(1000);
               ProgressBar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
             });
+    connect(FRuns.get(), &TRunController::Planned, this,
+            [this](const std::string& line) { AddPlainLine(ToQString(line)); });
     connect(FRuns.get(), &TRunController::Finished, this, &TfMain::OnRunEnded);
   }
-  if (!run) LastRunTarget = request.Target;
+  // The export has no preview: it only writes an archive of its own.
+  const bool preview = !run && CheckPreview->isChecked();
+  FRunCommand = run ? std::string("export") : std::string(RunCommandName(request.Kind));
+  FRunPreview = preview;
+  FRunWarnings = FRunErrors = 0;
+  FRunStart = std::chrono::steady_clock::now();
+  StatusLine->clear();
+  // A missing target folder is created first, as the command line does; a preview only names it.
+  const std::string& target = request.Target;
+  if (!FolderExists(target)) {
+    if (preview) {
+      AddPlainLine(ToQString("create folder " + target));
+    } else {
+      std::error_code error;
+      std::filesystem::create_directories(target, error);
+      if (error) {
+        AddMessageLine(NowDateTime(), mlError,
+                       "Cannot create the target folder: " + error.message() + "\n" + target);
+        return;
+      }
+      AddMessageLine(NowDateTime(), mlInformation, "Created the target folder\n" + target);
+    }
+  }
+  if (!preview && !run) LastRunTarget = request.Target;
   LastRunResult = {};
   SetRunning(true);
-  request.Journal = true;
+  request.DryRun = preview;
+  // A preview keeps no journal: there is nothing to take back.
+  request.Journal = !preview;
   request.JournalCommand = command.toStdString();
   request.KeepRuns = ProgramSettings.KeepRuns;
   request.Charset = ProgramSettings.Charset;
@@ -543,6 +826,24 @@ void TfMain::StartRun(TRunRequest request, const QString& command,
 void TfMain::OnRunEnded(const TRunResult& result, const QString& failure) {
   LastRunResult = result;
   SetRunning(false);
+  if (failure.isEmpty() && !result.TargetBusy) {
+    TSummary summary;
+    summary.Command = FRunCommand;
+    summary.DryRun = FRunPreview;
+    summary.Result = result;
+    // Skipped duplicates are counted as such, not among the warnings (as on the command line).
+    summary.WarningCount = FRunWarnings - (result.DuplicateCount > 0 && FRunWarnings > 0 ? 1 : 0);
+    summary.ErrorCount = FRunErrors;
+    summary.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - FRunStart).count();
+    StatusLine->setText(ToQString(SummaryLine(summary)));
+  } else if (result.TargetBusy) {
+    StatusLine->setText(
+        Translated("Another run is writing to the target folder; nothing was done."));
+  } else {
+    StatusLine->setText(Translated("The run was aborted: %1").arg(failure));
+  }
+  StatusLine->setToolTip(StatusLine->text());
   PlayWindowsSound("SystemAsterisk");
   emit RunFinished();
   if (!failure.isEmpty()) ErrorMsg(failure.toStdString());
@@ -612,6 +913,7 @@ void TfMain::closeEvent(QCloseEvent* event) {
     RequestStop();
     WaitForRun();
   }
+  if (FindDialog != nullptr) FindDialog->close();
   RWPaths(true);
   event->accept();
 }

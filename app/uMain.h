@@ -2,18 +2,26 @@
 // A run executes on a worker thread; the window shows its progress and can stop it.
 #pragma once
 
+#include <QPointer>
 #include <QSize>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/uExportDialog.h"
 #include "app/uProgramOptions.h"
 #include "framework/controls/uDForm.h"
+#include "framework/controls/uPathEdit.h"
+#include "history/readers/uHistoryFinder.h"
 #include "history/runs/uRunRequest.h"
 #include "history/runs/uRuns.h"
 
 class QAction;
+class QCheckBox;
+class QTimer;
 class QLineEdit;
 class QLabel;
 class QMenu;
@@ -22,6 +30,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace parlovex {
+
+class TFindHistoriesDialog;
 
 class TfMain : public TDFormOf<QMainWindow> {
   Q_OBJECT
@@ -33,8 +43,11 @@ class TfMain : public TDFormOf<QMainWindow> {
   std::string DBFSource, XMLSource, TargetDir, SourceDirTXT, TargetDirTXT, ContactList, UserName;
   // The code page of ANSI text and the QIP encoding the next run uses (also in "Options").
   TProgramSettings ProgramSettings;
-  // The defaults, built when the window is created.
+  // The defaults, built when the window is created. A default written with "*" stands for the
+  // newest path it matches (kept as written when it matches none); the Default commands let the
+  // user pick when it matches several.
   std::string DefaultDBFSource, DefaultTargetDir, DefaultSourceDirTXT, DefaultTargetDirTXT;
+  std::string DefaultDBFSourcePattern, DefaultTargetDirTXTPattern;
 
   void RWPaths(bool save);
   void ShowPaths();
@@ -43,6 +56,8 @@ class TfMain : public TDFormOf<QMainWindow> {
 
   // Appends a run message line (time TAB level TAB text); Error lines are coloured.
   void AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line);
+  // Appends a line as it is (a preview's planned write).
+  void AddPlainLine(const QString& line);
   bool RunRunning() const { return FRunning; }
   // Asks a running run to stop (the Stop button and Esc).
   void RequestStop();
@@ -51,7 +66,7 @@ class TfMain : public TDFormOf<QMainWindow> {
 
   QPlainTextEdit* Memo = nullptr;
   QLabel* Label1 = nullptr;
-  QLineEdit *EditSourceDBF = nullptr, *EditSourceXML = nullptr, *EditTargetXML = nullptr,
+  TPathEdit *EditSourceDBF = nullptr, *EditSourceXML = nullptr, *EditTargetXML = nullptr,
             *EditSourceTXT = nullptr, *EditTargetTXT = nullptr, *EditContactList = nullptr;
   QMenu *File1 = nullptr, *Run1 = nullptr, *Options1 = nullptr, *Help1 = nullptr;
   QAction *DefaultSourceDBF1 = nullptr, *SourceDBF1 = nullptr, *SourceXML1 = nullptr,
@@ -71,6 +86,30 @@ class TfMain : public TDFormOf<QMainWindow> {
   QProgressBar* ProgressBar = nullptr;
   QLabel* ProgressLabel = nullptr;
   QPushButton* ButtonStop = nullptr;
+
+  // ---- Finding histories, path looks, preview and the closing line ----
+  // "Find Histories..." (File menu) and its dialog while it is open.
+  QAction* FindHistories1 = nullptr;
+  QPointer<TFindHistoriesDialog> FindDialog;
+  // Where Find Histories looks; empty = HistorySearchRoots of the home folder.
+  std::vector<std::string> SearchRoots;
+  // Picks one of several paths a default matches (Caption names the field); nothing = cancelled.
+  std::function<std::optional<std::string>(const QString& Caption,
+                                           const std::vector<std::string>& Paths)>
+      ChooseAmong;
+  // Checks the path fields again now and then, so that their look follows the disk.
+  QTimer* PathWatch = nullptr;
+  // "Preview" (Run menu) and its check box: the runs list what they would write, and write
+  // nothing.
+  QAction* Preview1 = nullptr;
+  QCheckBox* CheckPreview = nullptr;
+  // The closing line of the last run, as the command line prints it.
+  QLabel* StatusLine = nullptr;
+  void FindHistories1Click();
+  // On a first start: when no default path exists, offers to search for the histories.
+  void OfferFindHistories();
+  // Fills the field a find belongs to.
+  void UseFound(const TFoundHistory& found, bool asTarget);
 
   // Handlers.
   void StartDBFXML1Click(QAction* sender);
@@ -101,12 +140,13 @@ class TfMain : public TDFormOf<QMainWindow> {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();
   void CreateMenus();
-  void SetPathLook(QLineEdit* edit, bool exists);
+  void SetPathLook(TPathEdit* edit, const QString& problem);
   void ChooseFile(std::string& setting, const QList<struct TFileFilter>& filters, int index);
   void ChooseFolder(std::string& setting, const char* prompt);
   // Starts the run on the worker thread with the program settings and a journal in its target
@@ -116,12 +156,29 @@ class TfMain : public TDFormOf<QMainWindow> {
   void StartRun(TRunRequest request, const QString& command,
                 std::function<TRunResult(const TRunContext&)> run = {});
   void OnRunEnded(const TRunResult& result, const QString& failure);
+  // Opens Find Histories, searching at once or (Start false) offering the search first.
+  void OpenFindHistories(bool start);
   void SetRunning(bool running);
   // Runs a menu handler, showing and logging an exception that leaves it.
   void Guarded(const std::function<void()>& handler);
 
+  // The lines of the message list as they came, so that a new language shows them again.
+  struct TMemoLine {
+    bool Plain = false;  // a preview's planned write, shown as it is
+    TDateTime Time = 0;
+    TMessageLevel Level = mlNone;
+    std::string Line;
+  };
+  void ShowMemoLine(const TMemoLine& line);
+  std::vector<TMemoLine> FMemoLines;
+
   std::unique_ptr<class TRunController> FRuns;
   bool FRunning = false;
+  // The run going: its command line name, its start and the levels of what it reported.
+  std::string FRunCommand;
+  bool FRunPreview = false;
+  std::chrono::steady_clock::time_point FRunStart;
+  std::uint32_t FRunWarnings = 0, FRunErrors = 0;
 };
 
 // The smallest size the window opens with on a first start, when the screen has room.

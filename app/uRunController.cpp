@@ -4,6 +4,10 @@
 #include <exception>
 #include <utility>
 
+#include "framework/controls/uQtText.h"
+#include "framework/dialogs/uMsgDlg.h"
+#include "history/runs/uRunSummary.h"
+
 namespace parlovex {
 
 TRunController::TRunController(QObject* parent) : QObject(parent) {}
@@ -25,6 +29,10 @@ bool TRunController::Start(const TRunRequest& Request, TRunFunction Run) {
   if (FRunning) return false;
   FStopRequested = false;
   FRunning = true;
+  FActivity = Translated(Request.JournalCommand.empty() ? RunCommandName(Request.Kind)
+                                                        : Request.JournalCommand);
+  FActivity.remove(QLatin1Char('&'));
+  FPhase.reset();
   TRunContext context = Request.Context();
   context.StopRequested = &FStopRequested;
   // Everything the run reports reaches the window's thread through the event queue, in order.
@@ -34,18 +42,30 @@ bool TRunController::Start(const TRunRequest& Request, TRunFunction Run) {
   };
   context.Progress = [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
     QMetaObject::invokeMethod(
-        this, [this, phase, done, total] { emit Progress(phase, done, total); },
+        this,
+        [this, phase, done, total] {
+          FPhase = phase;
+          emit Progress(phase, done, total);
+        },
         Qt::QueuedConnection);
+  };
+  context.Planned = [this](const TPlannedWrite& write) {
+    QMetaObject::invokeMethod(
+        this, [this, line = PlannedWriteLine(write)] { emit Planned(line); }, Qt::QueuedConnection);
   };
   // A question waits on the run's thread until the window's thread has shown it.
   context.Questions = [this](std::size_t index) {
     std::size_t shown = index;
     QMetaObject::invokeMethod(
         this,
-        [&shown, index] {
+        [this, &shown, index] {
+          QString context = FActivity;
+          if (FPhase) context += QStringLiteral(", ") + Translated(RunPhaseName(*FPhase)).toLower();
+          SetQuestionContext(index, context);
           TMessageDialogHandler handler = SetMessageDialogHandler({});
           SetMessageDialogHandler(handler);
           if (handler) shown = handler(index);
+          emit Asked(MessageAt(index).MsgType);
         },
         Qt::BlockingQueuedConnection);
     return shown;

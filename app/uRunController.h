@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,10 @@ class TRunController : public QObject {
  signals:
   void Message(TDateTime Time, TMessageLevel Level, const std::string& Line);
   void Progress(TRunPhase Phase, std::uint64_t Done, std::uint64_t Total);
+  // A preview's planned write, as the command line's --dry-run lists it.
+  void Planned(const std::string& Line);
+  // A question of the run was shown and answered (its level: errors count among the run's).
+  void Asked(TMessageLevel Level);
   // The run has ended, its thread is gone. Failure: the text of the exception that ended it
   // (Result is then empty), "" when it returned.
   void Finished(const TRunResult& Result, const QString& Failure);
@@ -53,6 +58,10 @@ class TRunController : public QObject {
  private:
   std::thread FThread;
   std::atomic<bool> FStopRequested{false};
+  // What a question of the run says it happened during: the run's name and its phase (used on
+  // the window's thread only).
+  QString FActivity;
+  std::optional<TRunPhase> FPhase;
   bool FRunning = false;
 };
 

@@ -19,7 +19,6 @@
 #include "cli/uJournalCommands.h"
 #include "cli/uProgressLine.h"
 #include "cli/uStopSignals.h"
-#include "cli/uSummary.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -32,6 +31,7 @@
 #include "history/readers/uContacts.h"
 #include "history/readers/uDBF.h"
 #include "history/runs/uRunRequest.h"
+#include "history/runs/uRunSummary.h"
 #include "history/runs/uRuns.h"
 
 namespace {

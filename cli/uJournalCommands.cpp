@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "cli/uStopSignals.h"
-#include "cli/uSummary.h"
 #include "framework/core/uOutputFormat.h"
+#include "history/runs/uRunSummary.h"
 #include "history/runs/uUndo.h"
 
 namespace parlovex {

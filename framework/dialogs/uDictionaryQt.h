@@ -1,5 +1,6 @@
-// Translation of windows, their controls and menus, and the "Language" submenu. Each function
-// does nothing while no language is active, so English windows keep their texts untouched.
+// Translation of windows, their controls and menus, and the "Language" submenu. A translated
+// text keeps its English, so a window is translated again into another language, or back to
+// English, when the language changes; a window never translated keeps its texts untouched.
 #pragma once
 
 class QMenu;
@@ -19,10 +20,15 @@ void TranslateForm(TDictionary& dictionary, QWidget* form);
 // The same through the global dictionary; nothing when there is none.
 void TranslateForm(QWidget* form);
 
+// Translates every open window into the dictionary's language at once and sends each a
+// QEvent::LanguageChange, so that texts a window builds itself are built again.
+void ApplyLanguage(TDictionary& dictionary);
+
 // Adds the "Language" submenu to menu when at least one language file exists: "English" and
 // each language as radio items (a file named English is the "English" item), the system's
 // language marked " (Default)", the current one checked. Choosing an item sets the
-// dictionary's language. Returns the submenu or nullptr.
+// dictionary's language and applies it to every open window (ApplyLanguage). Returns the submenu or
+// nullptr.
 QMenu* CreateLanguageMenu(TDictionary& dictionary, QMenu* menu);
 
 }  // namespace parlovex

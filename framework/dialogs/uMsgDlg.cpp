@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "framework/controls/uQtText.h"
 #include "framework/core/uInputFormat.h"
@@ -229,6 +230,26 @@ std::size_t TfMsgDlg::Run(std::size_t index) {
   return FActItem;
 }
 
+namespace {
+
+// The context of a message with the time it was raised: the message list may be emptied and
+// its places taken by other messages.
+std::map<std::size_t, std::pair<TDateTime, QString>>& QuestionContexts() {
+  static std::map<std::size_t, std::pair<TDateTime, QString>> contexts;
+  return contexts;
+}
+
+bool OffersRetryAndIgnore(const TIgnore& m) {
+  return std::find(m.Buttons.begin(), m.Buttons.end(), "&Retry") != m.Buttons.end() &&
+         std::find(m.Buttons.begin(), m.Buttons.end(), "&Ignore") != m.Buttons.end();
+}
+
+}  // namespace
+
+void SetQuestionContext(std::size_t Index, const QString& Context) {
+  QuestionContexts()[Index] = {MessageAt(Index).DateTime, Context};
+}
+
 void TfMsgDlg::ShowItem(std::size_t index) {
   const std::size_t count = MessageCount();
   if (count == 0) return;
@@ -249,7 +270,24 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   // The text, translated unless it is a system error text, with the parameters highlighted.
   const std::string text = m.Text.rfind("Error Code", 0) == 0 ? m.Text : TranslateMessage(m.Text);
   const TFilledMessage filled = FillMessageParams(text, m.Param);
-  MemoMsg->setPlainText(ToQString(filled.Text));
+  // Below the text (the highlighted ranges count from its start): what was being done, and what
+  // the two answers do.
+  QString shown = ToQString(filled.Text);
+  const bool retryIgnore = OffersRetryAndIgnore(m);
+  if (retryIgnore) {
+    const auto context = QuestionContexts().find(FActItem);
+    if (context != QuestionContexts().end() && context->second.first == m.DateTime &&
+        !context->second.second.isEmpty())
+      shown += QStringLiteral("\n\n") +
+               Translated("This happened during: %1").arg(context->second.second);
+    shown += QStringLiteral("\n\n") +
+             Translated(
+                 "Retry tries the same step again, for example after you closed the "
+                 "program that holds the file, freed disk space or changed its "
+                 "permissions. Ignore leaves this file as it is and goes on with the "
+                 "next one; the closing line counts it.");
+  }
+  MemoMsg->setPlainText(shown);
   const QColor textColour = palette().color(QPalette::Text);
   for (const auto& range : filled.Ranges) {
     // Offsets are in bytes of UTF-8; the editor counts UTF-16 units.
@@ -296,6 +334,10 @@ void TfMsgDlg::ShowItem(std::size_t index) {
     b->setChecked(static_cast<int>(i) == m.Res);
     b->setEnabled(m.Res == -1);
     b->setDefault(i == 0);
+    b->setToolTip(!retryIgnore                ? QString()
+                  : m.Buttons[i] == "&Retry"  ? Translated("Tries the same step again")
+                  : m.Buttons[i] == "&Ignore" ? Translated("Leaves this file out and goes on")
+                                              : QString());
     b->show();
     buttonsWidth += b->width() + 8;
   }

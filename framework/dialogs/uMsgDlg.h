@@ -82,6 +82,11 @@ int AutomaticAnswer(const std::vector<std::string>& buttons);
 // thread are shown on the window thread while that thread waits.
 void InstallMessageDialog();
 
+// What the program was doing when the message at Index was raised ("Merge Source XML to Target
+// XML, writing"): shown below the text of that message when it offers Retry and Ignore, with
+// what each of the two does.
+void SetQuestionContext(std::size_t Index, const QString& Context);
+
 // The dialog being shown, or nullptr (tests drive it).
 TfMsgDlg* VisibleMessageDialog();
 

@@ -178,6 +178,8 @@ bool TDictionary::LanguageActive() const {
 }
 
 void TDictionary::SetLanguageIndex(int index) {
+  // The entries of another language are loaded when the next text is translated.
+  if (index != FLanguageIndex) FLoaded = loNo;
   FLanguageIndex = index;
   if (OnLanguageChanged) OnLanguageChanged(FLanguageIndex);
 }

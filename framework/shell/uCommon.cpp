@@ -10,14 +10,17 @@
 #include <QPalette>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "framework/controls/uDForm.h"
+#include "framework/controls/uQtText.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uLogger.h"
 #include "framework/core/uMsg.h"
+#include "framework/core/uParamTable.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uSounds.h"
@@ -98,6 +101,21 @@ std::string FolderOf(const std::string& fileName) {
 
 }  // namespace
 
+std::string AcceptedParamsText() {
+  std::string list;
+  for (const TParamRow& row : ParamRows())
+    list += "-" + row.Name + "\t" + Translated(row.Description).toStdString() + "\n";
+  if (!list.empty()) list.pop_back();
+  return list;
+}
+
+void ShowAcceptedParams() {
+  // The names go in as a parameter of the message: no language may change what is typed.
+  const std::array<std::string, 1> params{AcceptedParamsText()};
+  MessageDialogButtons("The program accepts these parameters on its command line:\n%1", params,
+                       {mbOK}, mlInformation);
+}
+
 TCommonMenu& CommonMenu() {
   static TCommonMenu menu;
   return menu;
@@ -169,7 +187,7 @@ void TCommonMenu::AddCommonMenuItems(QMenuBar* menu) {
               [localHomepage] { ShellExecute(localHomepage); });
     }
     AddItem(help, "Messages1", "View Messages...", [] { ShowMessages(); });
-    AddItem(help, "Parameters1", "View Parameters...", [] { ShowParamsHelp(); });
+    AddItem(help, "Parameters1", "View Parameters...", [] { ShowAcceptedParams(); });
     help->addSeparator();
     CheckForUpdate1 =
         AddItem(help, "CheckForUpdate1", "Check For Update...", [this] { CheckForUpdateClick(); });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -44,6 +45,12 @@ class TCommonMenu {
 
 // The process's common menu.
 TCommonMenu& CommonMenu();
+
+// The parameters the program accepts, one a line: "-Name", a tab, the description in the
+// current language ("-Exit\tExits program"); and "View Parameters...", which shows them with the
+// names as typed, whatever the language.
+std::string AcceptedParamsText();
+void ShowAcceptedParams();
 
 // Puts the global options' window look (WindowBackgroundTexture, WindowBackgroundColor) into
 // effect for every framework window.

@@ -159,6 +159,10 @@ void CommonMainFormCreated(QMainWindow* form) {
   }
 }
 
+bool IsFirstStart() {
+  return State().FirstRun;
+}
+
 void FinalizeCommon(std::unique_ptr<QMainWindow> form) {
   TCommonState& state = State();
   state.FormShown = false;

@@ -27,6 +27,9 @@ void CommonMainFormCreated(QMainWindow* form);
 
 // The shutdown after the message loop: settings written, the window, dictionary, settings and
 // log freed in this order.
+// True when this start found no settings file: the program's first start for this user.
+bool IsFirstStart();
+
 void FinalizeCommon(std::unique_ptr<QMainWindow> form);
 
 }  // namespace parlovex

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -164,10 +165,19 @@ bool InitInstance(const std::string& commandLine) {
   QLocalSocket socket;
   socket.connectToServer(socketPath);
   if (socket.waitForConnected(kConnectWaitMs)) {
+    // Started from a terminal, the user sees there why no second window opens.
     if (!HandOver(socket, commandLine)) {
       MainLogAdd("Handing the command line to the running instance failed: " +
                      socket.errorString().toStdString(),
                  mlError);
+      std::fputs(
+          "Parlovex is already running, but the command line could not be handed over to "
+          "its window.\n",
+          stderr);
+    } else {
+      std::fputs("Parlovex is already running: the command line was handed over to its window.\n",
+                 stdout);
+      std::fflush(stdout);
     }
     return false;
   }

@@ -194,4 +194,15 @@ inline constexpr std::string_view kMsgExportReading = "Exporting %1 (%2) as %3 t
 inline constexpr std::string_view kMsgExportRead = "Read %1 messages of %2 contacts from %3 files.";
 inline constexpr std::string_view kMsgExportWritten = "Exported %1 messages into %2 files in %3.";
 
+// ---- The XML merge: source and target trees of the same level --------------------------------
+// %1 the source folder, %2 the target folder.
+inline constexpr std::string_view kMsgXmlOwnersIntoContacts =
+    "%1 holds owner folders (one per ICQ number) but %2 holds contact folders (one per "
+    "contact): merged, the contacts would land a level too deep, where ICQ does not look. Choose "
+    "two folders of the same level. Nothing was written.";
+inline constexpr std::string_view kMsgXmlContactsIntoOwners =
+    "%1 holds contact folders (one per contact) but %2 holds owner folders (one per ICQ "
+    "number): merged, the contacts would land a level too high, where ICQ does not look. Choose "
+    "two folders of the same level. Nothing was written.";
+
 }  // namespace parlovex

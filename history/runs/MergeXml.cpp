@@ -7,6 +7,7 @@
 #include "history/models/uRunState.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
+#include "history/readers/uHistoryFinder.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRuns.h"
 #include "history/runs/uXmlTreeMerge.h"
@@ -23,6 +24,16 @@ TRunResult Run(const TRunContext& Context) {
   TRunFrame frame(Context, "");
   TRunResult& result = frame.Result();
   result.OwnerNumber = FileNameNumber(Paths.DBFSource);
+  // A tree of owner folders merged into one owner's folder (or the other way round) would be
+  // copied a level too deep or too high; an empty or new target takes either.
+  const TXmlTreeLevel sourceLevel = XmlTreeLevel(Paths.XMLSource);
+  const TXmlTreeLevel targetLevel = XmlTreeLevel(target);
+  if (sourceLevel != xlNone && targetLevel != xlNone && sourceLevel != targetLevel) {
+    AddRunMessage(
+        sourceLevel == xlOwnerFolders ? kMsgXmlOwnersIntoContacts : kMsgXmlContactsIntoOwners,
+        {Paths.XMLSource, target}, mlError);
+    return frame.Rejected();
+  }
   if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
   TTargetBounds bounds(target);
 

@@ -85,9 +85,10 @@ class ProgramHome {
   }
 
   // Runs a second start to its end and returns its exit code.
-  int RunSecond(const QStringList& arguments) const {
+  int RunSecond(const QStringList& arguments, QByteArray* out = nullptr) const {
     auto second = Start(arguments);
     EXPECT_TRUE(second->waitForFinished(30000));
+    if (out != nullptr) *out = second->readAllStandardOutput();
     return second->exitCode();
   }
 
@@ -107,7 +108,9 @@ std::uint32_t RunCount(const std::string& iniFile) {
 TEST(Startup, SecondStartHandsItsCommandLineOverAndEndsWithOne) {
   ProgramHome home;
   auto first = home.StartFirst();
-  EXPECT_EQ(home.RunSecond({QStringLiteral("-Log=debug")}), 1);
+  QByteArray out;
+  EXPECT_EQ(home.RunSecond({QStringLiteral("-Log=debug")}, &out), 1);
+  EXPECT_EQ(out, "Parlovex is already running: the command line was handed over to its window.\n");
   EXPECT_TRUE(home.WaitForLog("-Log=debug")) << home.LogText();
   EXPECT_EQ(first->state(), QProcess::Running);
 

@@ -142,11 +142,11 @@ TEST_F(MainWindowTest, BrowseAndDefaultCommands) {
   QueueFileDialogAnswer(std::nullopt);
   w.SourceXML1->trigger();
   EXPECT_EQ(w.XMLSource, "");
-  // A file below the program folder is stored relative to it.
+  // A file below the program folder is stored as its full name too: no path is relative.
   const std::string inside = ExeDir() + "Messages1.dbf";
   QueueFileDialogAnswer(QString::fromStdString(inside));
   w.SourceDBF1->trigger();
-  EXPECT_EQ(w.DBFSource, "Messages1.dbf");
+  EXPECT_EQ(w.DBFSource, inside);
   EXPECT_TRUE(LastFileDialogCall().Filter.startsWith(
       QStringLiteral("ICQ 2003b Messages (Messages*.dbf);;Database file (*.dbf);;All Files (*)")));
   // The file dialog opens in the nearest existing folder of the current value.

@@ -139,10 +139,12 @@ TEST(TranslateFormTest, WindowMenusAndControls) {
   TranslateForm(*f.dictionary, &w.main);
   EXPECT_EQ(w.main.windowTitle(), Q("Parlovex"));  // the main window's title stays
   const QList<QAction*> top = w.main.menuBar()->actions();
-  EXPECT_EQ(top[0]->text(), Q("Soubor"));
+  // A menu whose accelerator letter the translation lacks gets the first letter no other menu
+  // of the bar uses.
+  EXPECT_EQ(top[0]->text(), Q("&Soubor"));
   // An accelerator letter the translation also holds stays an accelerator.
   EXPECT_EQ(top[1]->text(), Q("M&ožnosti"));
-  EXPECT_EQ(top[2]->text(), Q("Spustit"));
+  EXPECT_EQ(top[2]->text(), Q("S&pustit"));
   EXPECT_EQ(w.defaultSource->text(), Q("Výchozí zdrojový DBF"));
   EXPECT_EQ(top[1]->menu()->actions()[0]->text(), Q("Protokol"));
   EXPECT_EQ(w.viewLog->text(), Q("Zobrazit soubor protokolu"));

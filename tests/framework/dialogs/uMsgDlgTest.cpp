@@ -142,6 +142,42 @@ TEST_F(MsgDlgTest, NeverShowWithShiftSilencesTheRest) {
   EXPECT_EQ(VisibleMessageDialog(), nullptr);
 }
 
+// A file question says what the program was doing and what each answer does.
+TEST_F(MsgDlgTest, ARetryQuestionSaysWhatWasBeingDoneAndWhatTheAnswersDo) {
+  // The window's run controller names the run as the question is shown.
+  SetMessageDialogHandler([previous = SetMessageDialogHandler({})](std::size_t index) {
+    SetQuestionContext(index, QStringLiteral("Merge Source XML to Target XML, writing files"));
+    return previous(index);
+  });
+  OnDialog([](TfMsgDlg& d) {
+    const QString text = d.MemoMsg->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No space left on device\n/x/5-0304.xml\n\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("This happened during: Merge Source XML to Target XML, writing files")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Retry tries the same step again")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Ignore leaves this file as it is and goes on")));
+    EXPECT_EQ(ButtonCaptioned(d, "&Retry")->toolTip(), QStringLiteral("Tries the same step again"));
+    EXPECT_EQ(ButtonCaptioned(d, "&Ignore")->toolTip(),
+              QStringLiteral("Leaves this file out and goes on"));
+    ButtonCaptioned(d, "&Ignore")->click();
+  });
+  EXPECT_FALSE(AskRetry("No space left on device\n/x/5-0304.xml"));
+  InstallMessageDialog();
+  // Other questions stay as they are, and a context left from an emptied list is not shown.
+  ResetMessageList();
+  OnDialog([](TfMsgDlg& d) {
+    EXPECT_FALSE(d.MemoMsg->toPlainText().contains(QStringLiteral("This happened during")));
+    ButtonCaptioned(d, "&Ignore")->click();
+  });
+  EXPECT_FALSE(AskRetry("Cannot read\n/x/6-0304.xml"));
+  OnDialog([](TfMsgDlg& d) {
+    EXPECT_EQ(d.MemoMsg->toPlainText(), QStringLiteral("Go on?"));
+    ButtonCaptioned(d, "&Yes")->click();
+  });
+  EXPECT_EQ(Confirmation("Go on?", {mbYes, mbNo}), mbYes);
+}
+
 TEST_F(MsgDlgTest, BrowsingShowsEarlierMessagesAnsweredAndDisabled) {
   OnDialog([](TfMsgDlg& d) { ButtonCaptioned(d, "OK")->click(); });
   Information("One.");

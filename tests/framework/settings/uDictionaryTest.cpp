@@ -143,8 +143,11 @@ TEST(DictionaryTest, LanguageSettingAndDefaultLanguage) {
     EXPECT_EQ(dictionary.LanguageIndex(), 0);
     EXPECT_EQ(dictionary.Translate("File"), "Soubor");
     dictionary.SetLanguageIndex(1);
-    // Loaded entries stay in use until the next start.
-    EXPECT_EQ(dictionary.Translate("File"), "Soubor");
+    // A new choice applies from the next text on, without a restart.
+    EXPECT_EQ(dictionary.Translate("File"), "Datei");
+    dictionary.SetLanguageIndex(-1);
+    EXPECT_EQ(dictionary.Translate("File"), "File");
+    dictionary.SetLanguageIndex(1);
   }  // unregistering writes the choice
   {
     TDIniFile ini(iniPath);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,10 +15,13 @@
 #include <vector>
 
 #include "framework/core/uFiles.h"
+#include "framework/core/uParamTable.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/settings/uDictionary.h"
 #include "framework/settings/uGlobalOptions.h"
+#include "framework/settings/uParams.h"
 #include "framework/shell/uShellExecute.h"
+#include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
@@ -85,6 +89,27 @@ TEST(CommonMenu, ItemsGoUnderFileOptionsAndHelpInOrder) {
                                       "Error21", "FatalError21", "None21"}));
   EXPECT_EQ(f.menu.LoggingLevel1->actions()[5]->text().toStdString(), "Fatal Error");
   EXPECT_EQ(f.menu.CheckForUpdate1->objectName().toStdString(), "CheckForUpdate1");
+}
+
+// "View Parameters..." lists the names as they are typed, also in another language.
+TEST(CommonMenu, ViewParametersListsTheNamesTheProgramAccepts) {
+  MenuFixture f;
+  f.menu.AddCommonMenuItems(f.form.menuBar());
+  ClearParams();
+  RegisterParam("Help", "Displays this help dialog", [](std::string_view, std::size_t) {});
+  RegisterParam("Exit", "Exits program", [](std::string_view, std::size_t) {});
+  const auto& languages = Dictionary->AvailableLanguages();
+  const auto czech = std::find(languages.begin(), languages.end(), "Czech");
+  ASSERT_NE(czech, languages.end());
+  Dictionary->SetLanguageIndex(static_cast<int>(czech - languages.begin()));
+  test::ScriptedDialog dialog({}, "OK");
+  f.Help1->findChild<QAction*>(QStringLiteral("Parameters1"))->trigger();
+  ASSERT_EQ(dialog.Shown().size(), 1u);
+  const std::string shown = dialog.Shown()[0];
+  for (const char* name : {"-Help\t", "-Exit\t"})
+    EXPECT_NE(shown.find(name), std::string::npos) << shown;
+  EXPECT_EQ(AcceptedParamsText().substr(0, 6), "-Help\t");
+  ClearParams();
 }
 
 TEST(CommonMenu, EmptyMenusGetNoLeadingSeparator) {

@@ -86,7 +86,10 @@ TEST(MultiInsProcess, ASecondStartHandsOverItsCommandLineAndEndsWithOne) {
 
   Probe second(instance, {QStringLiteral("-Say=hello"), QStringLiteral("-Say=two words")});
   EXPECT_EQ(second.Finish(), 1);
-  EXPECT_EQ(second.Output(), QString());
+  // Started from a terminal, it says why no second window opens.
+  EXPECT_EQ(second.Output(),
+            QStringLiteral(
+                "Parlovex is already running: the command line was handed over to its window.\n"));
   EXPECT_TRUE(first.WaitFor(QStringLiteral("got two words\n"))) << first.Output().toStdString();
   EXPECT_EQ(first.Output(), QStringLiteral("first\ngot own\ngot hello\ngot two words\n"));
 

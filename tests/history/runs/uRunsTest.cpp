@@ -61,6 +61,48 @@ TEST_F(RunsTest, ANumberThatDoesNotReadIsAnErrorOfItsFileAndTheNextRunStartsClea
   EXPECT_EQ(result.WorstLevel, mlError);
 }
 
+TEST_F(RunsTest, XmlMergeOfTreesOfDifferentLevelsSaysWhatItFoundAndWritesNothing) {
+  const std::string month = "<root>\r\n<event>\r\n<time>1</time>\r\n</event>\r\n</root>\r\n";
+  dir.write("owners/777/5/5-0304.xml", month);
+  dir.write("contacts/6/6-0304.xml", month);
+  for (const auto& [source, target] :
+       {std::pair{"owners/", "contacts/"}, {"contacts/", "owners/"}}) {
+    const auto before = test::FilesBelow(dir.path());
+    lines.clear();
+    TRunContext context = Context();
+    context.Paths.XMLSource = dir.dir() + source;
+    context.Paths.TargetDir = dir.dir() + target;
+    const TRunResult result = MergeXml(context);
+    EXPECT_TRUE(result.InputRejected);
+    EXPECT_EQ(result.WorstLevel, mlError);
+    ASSERT_EQ(lines.size(), 1u);
+    const bool ownersFirst = std::string(source) == "owners/";
+    const std::string quotedSource = "'" + context.Paths.XMLSource + "'";
+    const std::string quotedTarget = "'" + context.Paths.TargetDir + "'";
+    EXPECT_EQ(lines[0],
+              ownersFirst
+                  ? quotedSource + " holds owner folders (one per ICQ number) but " + quotedTarget +
+                        " holds contact folders (one per contact): merged, the contacts would "
+                        "land a level too deep, where ICQ does not look. Choose two folders of "
+                        "the same level. Nothing was written."
+                  : quotedSource + " holds contact folders (one per contact) but " + quotedTarget +
+                        " holds owner folders (one per ICQ number): merged, the contacts would "
+                        "land a level too high, where ICQ does not look. Choose two folders of "
+                        "the same level. Nothing was written.");
+    EXPECT_EQ(test::FilesBelow(dir.path()), before);
+  }
+  // The same level, or a target that holds no history yet, merges.
+  dir.write("more/8/8-0304.xml", month);
+  for (const char* target : {"more/", "new/"}) {
+    lines.clear();
+    TRunContext context = Context();
+    context.Paths.XMLSource = dir.dir() + "contacts/";
+    context.Paths.TargetDir = dir.dir() + target;
+    EXPECT_FALSE(MergeXml(context).InputRejected) << target;
+    EXPECT_EQ(lines.back(), "Done\r\n");
+  }
+}
+
 TEST_F(RunsTest, ATableNamesItsSubfolderAndTwoDigitYearsShareASection) {
   std::vector<test::IcqMessage> rows(2);
   rows[0].UserId = "555";

@@ -1,10 +1,11 @@
-// The lines the command line adds around a run: the closing summary and the planned writes of
-// a dry run.
+// The lines both front ends add around a run: the closing summary and the planned writes of a
+// preview (the command line's --dry-run).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "history/runs/uRunRequest.h"
 #include "history/runs/uRuns.h"
 #include "history/writers/uWritePlan.h"
 
@@ -33,6 +34,9 @@ std::string SummaryLine(const TSummary& Summary);
 // "create 12345/12345-0310.xml (+14 messages)", "update 777.txt (+2 messages)",
 // "update 778.txt (+0 messages, 1 repaired)", "copy 100000/100000-0103.xml".
 std::string PlannedWriteLine(const TPlannedWrite& Write);
+
+// The command line's name of a run ("convert-dbf-xml", "merge-qip"), which opens its summary.
+std::string_view RunCommandName(TRunKind Kind);
 
 // A count with "," between groups of three digits.
 std::string GroupedCount(std::uint64_t Value);

@@ -1,4 +1,5 @@
-#include "cli/uSummary.h"
+// The summary and planned-write lines of a run, as the command line prints them.
+#include "history/runs/uRunSummary.h"
 
 #include <cstdio>
 
@@ -12,6 +13,23 @@ std::string Counted(std::uint64_t Value, const std::string& Noun) {
 }
 
 }  // namespace
+
+std::string_view RunCommandName(TRunKind Kind) {
+  switch (Kind) {
+    case rkConvertTableToXml:
+      return "convert-dbf-xml";
+    case rkConvertTableToQip:
+      return "convert-dbf-qip";
+    case rkMergeXml:
+      return "merge-xml";
+    case rkConvertXmlToQip:
+      return "convert-xml-qip";
+    case rkConvertQipToXml:
+      return "convert-qip-xml";
+    default:
+      return "merge-qip";
+  }
+}
 
 std::string GroupedCount(std::uint64_t Value) {
   std::string digits = std::to_string(Value);
