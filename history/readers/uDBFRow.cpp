@@ -261,6 +261,7 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
   TVariant all2Holder;
   for (int r = 0; r < table.Count(); ++r) {
     if (static_cast<std::size_t>(r) >= table.Rows.size() || !table.Rows[r]) continue;
+    if (!table.Fetch(r)) break;
     const std::string_view ansi = RecordAnsiText(CellBytes(columns.All, r, allHolder));
     if (IsAscii(ansi)) continue;
     const std::optional<std::string_view> wide =

@@ -63,6 +63,8 @@ TRunResult Run(const TRunContext& Context) {
       ReadTableRows(table, messages, frame.Meter(), [&users, &duplicatesInTable](TRowResult& row) {
         if (!AddRow(users, row)) ++duplicatesInTable;
       });
+  // Rows read from a table that changed under the run would be written as if whole.
+  if (rows.ReadFailed) return frame.Rejected();
   ReportUnconvertedRows(rows);
   if (frame.Meter().Stopped()) return frame.Stopped();
   TQIPCounters counters;

@@ -107,6 +107,8 @@ TRunResult Run(const TRunContext& Context) {
   TParserMessages messages;
   const TTableRows rows = ReadTableRows(table, messages, frame.Meter(),
                                         [&sections](TRowResult& row) { InsertRow(sections, row); });
+  // Rows read from a table that changed under the run would be written as if whole.
+  if (rows.ReadFailed) return frame.Rejected();
   ReportUnconvertedRows(rows);
   if (frame.Meter().Stopped()) {
     result.CopiedFileCount = state.CopiedFileCount;
