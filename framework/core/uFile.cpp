@@ -19,6 +19,7 @@
 #include "framework/core/uFileReport.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uPlacementBatch.h"
 #include "framework/core/uWriteObserver.h"
 #include "framework/platform/uFd.h"
 #include "framework/platform/uFileSystem.h"
@@ -876,7 +877,10 @@ bool TFile::Close(bool changeDate, bool forced) {
   const bool discard = FProtected && (forced || FWriteFailed);
   if (FNeedSaveBuffer && !discard && !SaveBuffer()) result = false;
   ReleaseBuffer();
-  if (FProtected && FTargetExists && !forced && result && !FWriteFailed && !FDeleteAfterClose) {
+  // A replacement handed to a batch is synced with the batch's other files.
+  const bool deferred = FBatch && FProtected && FTargetExists && !FDeleteAfterClose;
+  if (FProtected && FTargetExists && !forced && result && !FWriteFailed && !FDeleteAfterClose &&
+      !deferred) {
     // The new content must be on disk before it replaces the old file: a crash must never
     // leave an emptied file where the old one was. A file that replaces nothing is not synced
     // (see ReplaceTarget).
@@ -897,7 +901,13 @@ bool TFile::Close(bool changeDate, bool forced) {
 
   if (FProtected) {
     bool replaced = false;
-    if (!forced && result && !FWriteFailed && !FDeleteAfterClose) {
+    if (!forced && result && !FWriteFailed && !FDeleteAfterClose && deferred) {
+      FBatch->Add(FTempFileName, FTargetName, FFileName, static_cast<std::uint64_t>(FFileSize),
+                  FHashing && FHashedEnd == FFileSize
+                      ? std::optional<std::uint64_t>(FWriteHash.Value())
+                      : std::nullopt);
+      replaced = true;
+    } else if (!forced && result && !FWriteFailed && !FDeleteAfterClose) {
       TWriteObserver* observer = ThreadWriteObserver();
       if (observer) observer->BeforePlace(FTargetName);
       replaced = ReplaceTarget();
@@ -1098,6 +1108,7 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
   if (!append && SameFileContent(fileName, bytes)) return true;
   TFile file;
   file.SetCharset(charset);
+  if (!append) file.SetPlacementBatch(ThreadPlacementBatch());
   // The byte-order mark and the text go out in one write, past the file's buffer.
   if (!file.Open(fileName, append ? fmAppend : fmRewrite,
                  kFileFlagSequentialScan | kFileFlagNoBom)) {
