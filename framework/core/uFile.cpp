@@ -430,17 +430,17 @@ bool TFile::DetectCharset() {
 // so each piece is judged on its own) and stops at the first piece that is not UTF-8.
 bool TFile::ContentIsUtf8() {
   constexpr std::size_t kPiece = 1 << 20;
+  // Each piece is read straight behind what is still pending: most files are one piece, read
+  // into one string of their own size.
   std::string pending;
-  // No larger than the content: most files are far smaller than a piece, and a block of a
-  // piece's size would cost more to clear than the file costs to read.
-  std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(FFileSize, kPiece)));
   std::int64_t left = FFileSize;
   bool beyondAscii = false;
   while (left > 0) {
     const auto take = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
-    if (!DoBlockRead(block.data(), take)) return false;
+    const std::size_t kept = pending.size();
+    pending.resize(kept + take);
+    if (!DoBlockRead(pending.data() + kept, take)) return false;
     left -= static_cast<std::int64_t>(take);
-    pending.append(block.data(), take);
     std::size_t cut = pending.size();
     if (left > 0) {
       while (cut > 0 && static_cast<unsigned char>(pending[cut - 1]) >= 0x80) --cut;
