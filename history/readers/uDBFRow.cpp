@@ -338,9 +338,9 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   result.Event.Text = RowText(CellBytes(columns.All, row, allHolder),
                               CellBytes(columns.All2, row, all2Holder), charset);
 
-  // Direction and type.
+  // Direction and type (the folder cell decoded once for both).
+  const TVariant folder = Cell(columns.FolderID, row);
   if (columns.FolderID) {
-    const TVariant folder = Cell(columns.FolderID, row);
     if (MatchesDigit(folder, 4)) {
       result.Event.Incoming = 0;
     } else if (MatchesDigit(folder, 5) || MatchesDigit(folder, 1)) {
@@ -354,7 +354,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   if (columns.ExtID) {
     const TVariant ext = Cell(columns.ExtID, row);
     bool known = true;
-    if (columns.FolderID && MatchesDigit(Cell(columns.FolderID, row), 1)) {
+    if (columns.FolderID && MatchesDigit(folder, 1)) {
       if (MatchesDigit(ext, 0))
         result.Event.Typ = 1;
       else if (MatchesDigit(ext, 1))
