@@ -89,7 +89,8 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
         if (batch.Full()) batch.Place();
         continue;
       }
-      if (!FileWasRewritten(before, fileName)) {
+      // A file that was not there before is the new one: no second look needed.
+      if (before && !FileWasRewritten(before, fileName)) {
         ++tally.Unchanged;
         continue;
       }

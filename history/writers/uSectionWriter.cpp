@@ -164,7 +164,8 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
           if (Batch.Full()) Batch.Place();
           continue;
         }
-        if (!FileWasRewritten(Before, Path)) {
+        // A file that was not there before is the new one: no second look needed.
+        if (Before && !FileWasRewritten(Before, Path)) {
           ++Unchanged;
           continue;
         }
