@@ -85,7 +85,7 @@ class TDBF {
   // header or has a descriptor list without its end mark (the columns read so far stay), when
   // the table got shorter while it was read ("File truncated."), and when a table with memo
   // columns has no memo file (run message "Memo file %1 not found.", mlError) or its memo file
-  // could not be read whole; no records are loaded then.
+  // could not be opened or read through; no records are loaded then.
   // Size problems are reported with ReportFileError ("Row size mishmash.", "File truncated.",
   // "File too large."); a table of more records than rows can be numbered with (int), or one
   // there is no memory for, is refused with "File too large." and loads no records; damaged memo
