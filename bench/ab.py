@@ -4,7 +4,7 @@
 Generates the benchmark's inputs once (parlovex-gen of build B), then times each run of both
 programs in turn (A B A B ...) on a fresh copy of its target, and checks that both leave the same
 files. Extra arguments for B (e.g. --progress) show what a feature costs. Prints the median wall,
-user and system seconds per run and program.
+user and system seconds and peak memory (maximum resident set) per run and program.
 
   bench/ab.py --a OLD_BUILD --b NEW_BUILD [--b-args=--progress] [--size 1000000] [--repeat 3]
               [--nosync] [--work DIR]
@@ -22,17 +22,19 @@ RUNS = ["convert-dbf-xml", "convert-dbf-qip", "merge-xml", "merge-qip"]
 
 
 def timed(cmd, env, stderr_path):
-    """Wall, user and system seconds and exit code of one run."""
+    """Wall, user and system seconds, peak memory in MiB and exit code of one run."""
     with open(stderr_path, "wb") as err, open(os.devnull, "wb") as out:
         start = time.perf_counter()
         proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=err)
         _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
-    return wall, usage.ru_utime, usage.ru_stime, os.waitstatus_to_exitcode(status)
+    return (wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss / 1024.0,
+            os.waitstatus_to_exitcode(status))
 
 
 def same_tree(a, b):
-    cmp = filecmp.dircmp(a, b)
+    # The run journal records each run's own time and temporary names: no output of the run.
+    cmp = filecmp.dircmp(a, b, ignore=[".parlovex"])
     if cmp.left_only or cmp.right_only or cmp.funny_files:
         return False
     _, mismatch, errors = filecmp.cmpfiles(a, b, cmp.common_files, shallow=False)
@@ -97,12 +99,13 @@ def main():
                 if run.endswith("qip"):
                     cmd += ["--user-name", "Me"]
                 cmd += extra[who]
-                wall, user, system, code = timed(cmd, env, os.path.join(base, f"err-{who}.txt"))
+                wall, user, system, rss, code = timed(cmd, env,
+                                                      os.path.join(base, f"err-{who}.txt"))
                 if code != 0:
                     sys.exit(f"{who} {run} exit {code}")
-                results.setdefault((run, who), []).append((wall, user, system))
+                results.setdefault((run, who), []).append((wall, user, system, rss))
                 print(f"{run:16} {who} #{rep}: {wall:7.2f} s wall {user:7.2f} user "
-                      f"{system:6.2f} sys", flush=True)
+                      f"{system:6.2f} sys {rss:8.1f} MiB", flush=True)
         a = os.path.join(base, f"out-{run}-A")
         b = os.path.join(base, f"out-{run}-B")
         print(f"{run:16} same files: {same_tree(a, b)}", flush=True)
@@ -111,16 +114,18 @@ def main():
 
     print()
     print(f"| run (N = {args.size:,}) | A wall s | B wall s | A user+sys s | B user+sys s "
-          f"| B/A user+sys |")
-    print("|---|---:|---:|---:|---:|---:|")
+          f"| B/A user+sys | A peak MiB | B peak MiB |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for run in args.runs.split(","):
         med = {}
         for who in ("A", "B"):
             r = results[(run, who)]
             med[who] = (statistics.median(x[0] for x in r),
-                        statistics.median(x[1] + x[2] for x in r))
+                        statistics.median(x[1] + x[2] for x in r),
+                        statistics.median(x[3] for x in r))
         print(f"| {run} | {med['A'][0]:.2f} | {med['B'][0]:.2f} | {med['A'][1]:.2f} | "
-              f"{med['B'][1]:.2f} | {med['B'][1] / med['A'][1]:.3f} |")
+              f"{med['B'][1]:.2f} | {med['B'][1] / med['A'][1]:.3f} | {med['A'][2]:.1f} | "
+              f"{med['B'][2]:.1f} |")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,13 @@ fsync/fdatasync turned off (LD_PRELOAD of libparlovex-nosync.so), which separate
 own work from the disk waits of its protected writes; the floor never syncs. And once more with
 --no-journal, against the disk space the run journal holds after the first run.
 
+Two floors per run: the plain one (every output a new file, no charset work) and the honest one,
+which does what no program can skip: outputs that replace existing files are written beside
+them and renamed over them (on a copy of the target as it was before the run), and the QIP runs
+pass as many bytes as they write once through glibc's iconv (windows-1250 to UTF-8). The file
+system and its mount options are printed first (with "discard", every rename over an old file
+waits for the freed blocks to be trimmed).
+
   bench/bench.py --build BUILD_DIR [--sizes 10000,100000,1000000] [--contacts 200] [--months 60]
                  [--work DIR]
 """
@@ -36,14 +43,27 @@ def files_below(folder):
 
 
 def timed(cmd, env=None, stdout=subprocess.DEVNULL):
-    """Runs cmd under /usr/bin/time -v; returns (wall seconds, peak RSS in KiB, exit code)."""
+    """Runs cmd under /usr/bin/time -v; returns (wall seconds, peak RSS in KiB, exit code,
+    standard error, CPU seconds: user + system)."""
     start = time.perf_counter()
     proc = subprocess.run(["/usr/bin/time", "-v"] + cmd, env=env, stdout=stdout,
                           stderr=subprocess.PIPE, text=True)
     seconds = time.perf_counter() - start
     match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
     rss = int(match.group(1)) if match else 0
-    return seconds, rss, proc.returncode, proc.stderr
+    cpu = sum(float(m) for m in
+              re.findall(r"(?:User|System) time \(seconds\): ([0-9.]+)", proc.stderr))
+    return seconds, rss, proc.returncode, proc.stderr, cpu
+
+
+def file_system(folder):
+    """The file system holding folder and its mount options, as findmnt tells them."""
+    try:
+        out = subprocess.run(["findmnt", "-T", folder, "-no", "SOURCE,FSTYPE,OPTIONS"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+        return out or "unknown"
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown (findmnt failed)"
 
 
 def journal_bytes(target):
@@ -75,6 +95,7 @@ def main():
 
     env = dict(os.environ, LC_ALL="C.UTF-8", APPDATA=os.path.join(args.work, "appdata"))
     os.makedirs(env["APPDATA"], exist_ok=True)
+    print(f"file system of {args.work}: {file_system(args.work)}", flush=True)
     rows = []
     journals = []
     for n in [int(s) for s in args.sizes.split(",")]:
@@ -116,7 +137,7 @@ def main():
             shutil.copytree(target, pristine)
             before = files_below(target)
             with open(os.path.join(base, run + ".log"), "w") as log:
-                seconds, rss, code, err = timed(cmd, env, stdout=log)
+                seconds, rss, code, err, cpu = timed(cmd, env, stdout=log)
             if code not in (0, 1):
                 sys.exit(f"{run} at {n} failed with {code}:\n{err}")
             after = files_below(target)
@@ -127,17 +148,17 @@ def main():
                 shutil.rmtree(target)
                 shutil.copytree(pristine, target)
                 fast_env = dict(env, LD_PRELOAD=nosync)
-                nosync_seconds, _, _, _ = timed(cmd, fast_env)
+                nosync_seconds = timed(cmd, fast_env)[0]
             # The journal's cost: what it holds on disk after the run above, and the same run
             # on a fresh copy with --no-journal.
             kept = journal_bytes(target)
             shutil.rmtree(target)
             shutil.copytree(pristine, target)
-            nojournal_seconds, _, _, _ = timed(cmd + ["--no-journal"], env)
+            nojournal_seconds = timed(cmd + ["--no-journal"], env)[0]
             journals.append((run, n, seconds, nojournal_seconds, kept))
-            shutil.rmtree(pristine, ignore_errors=True)
-            written = [size for path, (size, mtime) in after.items()
+            changed = [(path, size) for path, (size, mtime) in after.items()
                        if before.get(path, (None, None))[1] != mtime]
+            written = [size for _, size in changed]
 
             scratch = os.path.join(base, "floor")
             shutil.rmtree(scratch, ignore_errors=True)
@@ -146,29 +167,49 @@ def main():
                 f.write("\n".join(inputs) + "\n")
             with open(os.path.join(base, "sizes.lst"), "w") as f:
                 f.write("\n".join(str(s) for s in written) + "\n")
-            floor_seconds, _, _, _ = timed([floor, os.path.join(base, "read.lst"),
-                                            os.path.join(base, "sizes.lst"), scratch])
+            floor_seconds = timed([floor, os.path.join(base, "read.lst"),
+                                   os.path.join(base, "sizes.lst"), scratch])[0]
             shutil.rmtree(scratch, ignore_errors=True)
+            # The honest floor: replaced files renamed over their old copies (in a copy of the
+            # target as it was), new files created, and one iconv pass for the QIP runs.
+            os.makedirs(scratch)
+            replaced_root = os.path.join(base, "floor-target")
+            shutil.rmtree(replaced_root, ignore_errors=True)
+            shutil.copytree(pristine, replaced_root)
+            with open(os.path.join(base, "honest.lst"), "w") as f:
+                for path, size in changed:
+                    if path in before:
+                        f.write(f"{size} {replaced_root + path[len(target):]}\n")
+                    else:
+                        f.write(f"{size}\n")
+            honest_cmd = [floor] + (["--iconv"] if run.endswith("qip") else [])
+            honest_seconds = timed(honest_cmd + [os.path.join(base, "read.lst"),
+                                                 os.path.join(base, "honest.lst"), scratch])[0]
+            shutil.rmtree(scratch, ignore_errors=True)
+            shutil.rmtree(replaced_root, ignore_errors=True)
+            shutil.rmtree(pristine, ignore_errors=True)
+            honest_ratio = seconds / honest_seconds if honest_seconds > 0 else float("inf")
             ratio = seconds / floor_seconds if floor_seconds > 0 else float("inf")
             nosync_ratio = nosync_seconds / floor_seconds if floor_seconds > 0 else float("inf")
             rows.append((run, n, seconds, n / seconds, rss / 1024.0, floor_seconds, ratio,
                          len(written), sum(written) / 2**20, table_bytes / 2**20, code,
-                         nosync_seconds, nosync_ratio))
-            print(f"{run:16} N={n:>8} {seconds:8.2f} s {n / seconds:12.0f} msg/s "
-                  f"{rss / 1024.0:8.1f} MiB  floor {floor_seconds:6.2f} s  x{ratio:6.2f}  "
+                         nosync_seconds, nosync_ratio, cpu, honest_seconds, honest_ratio))
+            print(f"{run:16} N={n:>8} {seconds:8.2f} s (CPU {cpu:6.2f} s) "
+                  f"{n / seconds:12.0f} msg/s {rss / 1024.0:8.1f} MiB  floor {floor_seconds:6.2f} s"
+                  f"  x{ratio:6.2f}  honest floor {honest_seconds:6.2f} s x{honest_ratio:6.2f}  "
                   f"no sync {nosync_seconds:7.2f} s x{nosync_ratio:6.2f}  "
                   f"{len(written)} files {sum(written) / 2**20:.1f} MiB  exit {code}",
                   flush=True)
 
     print()
-    print("| run | N | seconds | messages/s | peak MiB | memory limit MiB | floor s "
-          "| ratio to floor | seconds without sync | ratio without sync | files written "
-          "| MiB written | exit |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| run | N | seconds | CPU s | messages/s | peak MiB | memory limit MiB | floor s "
+          "| ratio to floor | honest floor s | ratio to honest floor | seconds without sync "
+          "| ratio without sync | files written | MiB written | exit |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
-        print(f"| {r[0]} | {r[1]:,} | {r[2]:.2f} | {r[3]:,.0f} | {r[4]:.1f} | "
-              f"{2 * r[9] + 64:.0f} | {r[5]:.2f} | {r[6]:.2f} | {r[11]:.2f} | {r[12]:.2f} | "
-              f"{r[7]:,} | {r[8]:.1f} | {r[10]} |")
+        print(f"| {r[0]} | {r[1]:,} | {r[2]:.2f} | {r[13]:.2f} | {r[3]:,.0f} | {r[4]:.1f} | "
+              f"{2 * r[9] + 64:.0f} | {r[5]:.2f} | {r[6]:.2f} | {r[14]:.2f} | {r[15]:.2f} | "
+              f"{r[11]:.2f} | {r[12]:.2f} | {r[7]:,} | {r[8]:.1f} | {r[10]} |")
     print()
     print("| run | N | seconds with journal | seconds with --no-journal | journal MiB |")
     print("|---|---:|---:|---:|---:|")

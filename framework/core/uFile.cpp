@@ -19,6 +19,7 @@
 #include "framework/core/uFileReport.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uPlacementBatch.h"
 #include "framework/core/uWriteObserver.h"
 #include "framework/platform/uFd.h"
 #include "framework/platform/uFileSystem.h"
@@ -429,17 +430,17 @@ bool TFile::DetectCharset() {
 // so each piece is judged on its own) and stops at the first piece that is not UTF-8.
 bool TFile::ContentIsUtf8() {
   constexpr std::size_t kPiece = 1 << 20;
+  // Each piece is read straight behind what is still pending: most files are one piece, read
+  // into one string of their own size.
   std::string pending;
-  // No larger than the content: most files are far smaller than a piece, and a block of a
-  // piece's size would cost more to clear than the file costs to read.
-  std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(FFileSize, kPiece)));
   std::int64_t left = FFileSize;
   bool beyondAscii = false;
   while (left > 0) {
     const auto take = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
-    if (!DoBlockRead(block.data(), take)) return false;
+    const std::size_t kept = pending.size();
+    pending.resize(kept + take);
+    if (!DoBlockRead(pending.data() + kept, take)) return false;
     left -= static_cast<std::int64_t>(take);
-    pending.append(block.data(), take);
     std::size_t cut = pending.size();
     if (left > 0) {
       while (cut > 0 && static_cast<unsigned char>(pending[cut - 1]) >= 0x80) --cut;
@@ -795,7 +796,9 @@ bool TFile::Close(bool changeDate, bool forced) {
   const bool discard = FProtected && (forced || FWriteFailed);
   if (FNeedSaveBuffer && !discard && !SaveBuffer()) result = false;
   ReleaseBuffer();
-  if (FProtected && FTargetExists && !forced && result && !FWriteFailed) {
+  // A replacement handed to a batch is synced with the batch's other files.
+  const bool deferred = FBatch && FProtected && FTargetExists;
+  if (FProtected && FTargetExists && !forced && result && !FWriteFailed && !deferred) {
     // The new content must be on disk before it replaces the old file: a crash must never
     // leave an emptied file where the old one was. A file that replaces nothing is not synced
     // (see ReplaceTarget).
@@ -816,7 +819,13 @@ bool TFile::Close(bool changeDate, bool forced) {
 
   if (FProtected) {
     bool replaced = false;
-    if (!forced && result && !FWriteFailed) {
+    if (!forced && result && !FWriteFailed && deferred) {
+      FBatch->Add(FTempFileName, FTargetName, FFileName, static_cast<std::uint64_t>(FFileSize),
+                  FHashing && FHashedEnd == FFileSize
+                      ? std::optional<std::uint64_t>(FWriteHash.Value())
+                      : std::nullopt);
+      replaced = true;
+    } else if (!forced && result && !FWriteFailed) {
       TWriteObserver* observer = ThreadWriteObserver();
       if (observer) observer->BeforePlace(FTargetName);
       replaced = ReplaceTarget();
@@ -1015,6 +1024,7 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
   if (!append && SameFileContent(fileName, bytes)) return true;
   TFile file;
   file.SetCharset(charset);
+  if (!append) file.SetPlacementBatch(ThreadPlacementBatch());
   // The byte-order mark and the text go out in one write, past the file's buffer.
   if (!file.Open(fileName, append ? fmAppend : fmRewrite,
                  kFileFlagSequentialScan | kFileFlagNoBom)) {

@@ -15,6 +15,8 @@
 
 namespace parlovex {
 
+class TPlacementBatch;
+
 enum TFileMode : std::uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
 
 // "Read Only", "Rewrite", "Append", "Read And Write".
@@ -116,6 +118,9 @@ class TFile {
   void SetDetectUtf8(bool detect) { FDetectUtf8 = detect; }
   bool Utf8Detected() const { return FUtf8Detected; }
   void SetProtection(bool protection) { FProtection = protection; }
+  // A protected rewrite of an existing target hands its complete temporary file to batch at
+  // Close instead of syncing and renaming it there (see TPlacementBatch); nullptr: no batch.
+  void SetPlacementBatch(TPlacementBatch* batch) { FBatch = batch; }
   int Handle() const { return FHandle.Get(); }
   const std::string& FileName() const { return FFileName; }
   // The file actually opened: the resolved name, or the temporary file of a protected rewrite.
@@ -150,6 +155,7 @@ class TFile {
   TCharset FAnsiCharset = kDefaultCharset;
   bool FDetectUtf8 = false;
   bool FUtf8Detected = false;
+  TPlacementBatch* FBatch = nullptr;
   TFd FHandle;
   std::string FFileName;
   std::string FTempFileName;
@@ -190,7 +196,9 @@ bool ReadTextFile(std::string_view fileName, std::string& text,
                   TCharset ansiCharset = kDefaultCharset);
 std::string ReadTextFile(std::string_view fileName);
 // Writes UTF-8 text as fcUTF8 (with BOM) or fcAnsi (in ansiCharset); skips an unchanged file
-// when not appending.
+// when not appending. A rewrite of an existing file goes to the calling thread's placement batch
+// when one is installed (ThreadPlacementBatch): the file keeps its old content until the batch
+// places the new one.
 bool WriteTextFile(std::string_view fileName, std::string_view text, bool append = false,
                    TFileCharset charset = fcUTF8, TCharset ansiCharset = kDefaultCharset);
 // True when the file (behind any BOM) holds exactly these bytes.

@@ -1,8 +1,11 @@
 #include "framework/platform/uSystem.h"
 
+#include <malloc.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -104,6 +107,24 @@ std::uint64_t TickCount() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void AdviseHugePagesForHeap() {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  // The heap grows by this much beyond each request, so that most of it is still untouched
+  // when it is advised.
+  constexpr int kTopPad = 64 << 20;
+  static std::atomic<std::uintptr_t> advisedEnd{0};
+  std::uintptr_t from = advisedEnd.load(std::memory_order_relaxed);
+  const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0)) & ~(kHugePage - 1);
+  if (from == 0) {
+    ::mallopt(M_TOP_PAD, kTopPad);
+    // What the heap held before the first call stays as it is.
+    from = (reinterpret_cast<std::uintptr_t>(::sbrk(0)) + kHugePage - 1) & ~(kHugePage - 1);
+    advisedEnd.store(from, std::memory_order_relaxed);
+  }
+  if (end <= from || !advisedEnd.compare_exchange_strong(from, end)) return;
+  ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 }
 
 }  // namespace parlovex

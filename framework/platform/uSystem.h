@@ -34,4 +34,11 @@ std::string LoginName();
 // Milliseconds of a monotonic clock (the tick count); only differences mean something.
 std::uint64_t TickCount();
 
+// Asks for transparent huge pages for the heap memory the allocator took from the system since
+// the last call (where the system gives them only on request), so that filling it costs one
+// page fault per 2 MiB instead of one per 4 KiB; the first call also makes the heap grow in large
+// steps, leaving room that is advised before it is touched. Cheap when the heap has not grown:
+// meant to be called often from long loops.
+void AdviseHugePagesForHeap();
+
 }  // namespace parlovex

@@ -96,6 +96,8 @@ bool ReadTable(const TRunContext& Context, const TExportRead& Read, TRunMeter& M
     message.Text = PlainFromXMLText(std::move(row.Event.Text));
     Take(History, Read.Keep, contacts.Of(std::to_string(row.UID)), std::move(message));
   });
+  // Rows read from a table that changed under the export would be written as if whole.
+  if (rows.ReadFailed) return false;
   ReportUnconvertedRows(rows);
   // The owner's contact list names the contacts when it is where ICQ keeps it.
   const std::string list = FindContactList(Read.Source, History.Owner);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "framework/platform/uSystem.h"
+
 namespace parlovex {
 
 namespace {
@@ -26,10 +28,9 @@ void TRunMeter::Begin(TRunPhase Phase, std::uint64_t Total) {
   FPhase = Phase;
   FTotal = Total;
   FStep = Total / kReportsPerPhase + 1;
-  FNextReport = UINT64_MAX;
+  FNextReport = FStep;
   if (FProgress == nullptr) return;
   (*FProgress)(FPhase, 0, FTotal);
-  FNextReport = FStep;
 }
 
 void TRunMeter::End() {
@@ -44,8 +45,9 @@ bool TRunMeter::StopNow() {
 }
 
 void TRunMeter::Report(std::uint64_t Done) {
-  // Only reached with a listener: FNextReport stays at its maximum otherwise.
-  (*FProgress)(FPhase, Done, FTotal);
+  // The steps of a run's loops are where its memory grows.
+  AdviseHugePagesForHeap();
+  if (FProgress != nullptr) (*FProgress)(FPhase, Done, FTotal);
   FNextReport = Done + FStep;
 }
 

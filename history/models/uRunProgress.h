@@ -26,8 +26,8 @@ std::string_view RunPhaseName(TRunPhase Phase);
 using TRunProgress = std::function<void(TRunPhase Phase, std::uint64_t Done, std::uint64_t Total)>;
 
 // What the loops of a run step through. It reports at most about a thousand times a phase (and
-// not at all without a listener) and polls the stop flag at every step, which costs one relaxed
-// load of an atomic flag per row.
+// not at all without a listener), asks for huge pages for the heap as often, and polls the stop
+// flag at every step, which costs one relaxed load of an atomic flag per row.
 class TRunMeter {
  public:
   // A meter that reports nothing and never stops.
@@ -62,7 +62,7 @@ class TRunMeter {
   TRunPhase FPhase = rpReadingTable;
   std::uint64_t FTotal = 0;
   std::uint64_t FStep = 1;
-  // The unit at which the next report is due; never, without a listener.
+  // The unit at which the next report (and heap advice) is due.
   std::uint64_t FNextReport = UINT64_MAX;
   bool FStopped = false;
 };

@@ -99,75 +99,88 @@ std::string MemoFileName(std::string_view tableName) {
 
 }  // namespace
 
-// The bytes of a whole file, read into memory. The table is not mapped: a file cut by another
-// program while it is read would end the process on the first access past the new end, whereas
-// a read simply comes back short.
-struct TDBF::TBlock {
-  const unsigned char* Data = nullptr;
-  std::size_t Size = 0;
+// A stretch of a file read into memory. The table is not mapped: a file cut by another program
+// while it is read would end the process on the first access past the new end, whereas a read
+// simply comes back short.
+struct TDBF::TWindow {
+  enum TStatus { Read, Truncated, TooLarge, Failed };
 
-  // Room for size bytes, filled by the caller through Writable().
-  void Adopt(std::size_t size) {
-    FBytes = std::make_unique_for_overwrite<unsigned char[]>(size);
-    Data = FBytes.get();
-    Size = size;
+  std::unique_ptr<unsigned char[]> Bytes;
+  std::size_t Capacity = 0;
+  std::uint64_t Start = 0;
+  std::size_t Length = 0;
+  std::size_t Uses = 0;  // reads served since the last fill
+
+  bool Holds(std::uint64_t offset, std::size_t need) const {
+    return Length > 0 && offset >= Start && offset - Start <= Length &&
+           Length - (offset - Start) >= need;
   }
-  unsigned char* Writable() { return FBytes.get(); }
-
-  enum class TStatus { Read, Missing, Truncated, TooLarge, Failed };
-
-  // Reads the whole file as it is when opened. Truncated: the file got shorter while it was
-  // read; TooLarge: there is no memory for it; Failed: it did not open or a read failed
-  // (errorCode holds the error).
-  static TStatus Load(const std::string& name, std::unique_ptr<TBlock>& block, int& errorCode) {
-    errorCode = 0;
-    const TFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.Valid()) {
-      errorCode = errno;
-      return errno == ENOENT ? TStatus::Missing : TStatus::Failed;
-    }
-    const int handle = file.Get();
-    struct stat st {};
-    if (::fstat(handle, &st) != 0) {
-      errorCode = errno;
-      return TStatus::Failed;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      errorCode = EISDIR;
-      return TStatus::Failed;
-    }
-    ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
-    block = std::make_unique<TBlock>();
-    const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    try {
-      block->Adopt(size);
-    } catch (const std::bad_alloc&) {
-      block.reset();
-      return TStatus::TooLarge;
+  // How much to read for a request of need bytes: a large window while the reads run through
+  // the file in order, a small one while every window served one read only (references in no
+  // order would otherwise read a large window each).
+  std::size_t Span(std::size_t need) const {
+    const std::size_t span = Length == 0 || Uses > 1 ? kLargeSpan : kSmallSpan;
+    return std::max(need, span);
+  }
+  // Reads length bytes from offset; the file is known to have had them at the load, so a short
+  // read means it got shorter since.
+  TStatus Fill(int handle, std::uint64_t offset, std::size_t length, int& errorCode) {
+    Length = 0;
+    Uses = 0;
+    if (length > Capacity) {
+      try {
+        Bytes = std::make_unique_for_overwrite<unsigned char[]>(length);
+      } catch (const std::bad_alloc&) {
+        Bytes.reset();
+        Capacity = 0;
+        return TooLarge;
+      }
+      Capacity = length;
     }
     std::size_t done = 0;
-    while (done < size) {
-      const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
+    while (done < length) {
+      const std::size_t chunk = std::min<std::size_t>(length - done, std::size_t{1} << 30);
       const ssize_t n = RetryOnInterrupt([&] {
-        return ::pread(handle, block->Writable() + done, chunk, static_cast<off_t>(done));
+        return ::pread(handle, Bytes.get() + done, chunk, static_cast<off_t>(offset + done));
       });
       if (n < 0) {
         errorCode = errno;
-        block.reset();
-        return TStatus::Failed;
+        return Failed;
       }
-      if (n == 0) {
-        block.reset();
-        return TStatus::Truncated;
-      }
+      if (n == 0) return Truncated;
       done += static_cast<std::size_t>(n);
     }
-    return TStatus::Read;
+    Start = offset;
+    Length = length;
+    return Read;
   }
 
- private:
-  std::unique_ptr<unsigned char[]> FBytes;
+  static constexpr std::size_t kLargeSpan = std::size_t{1} << 20;
+  static constexpr std::size_t kSmallSpan = std::size_t{4} << 10;
 };
+
+namespace {
+
+// Opens a file for reading and takes its size. Missing: errorCode ENOENT.
+TFd OpenForReading(const std::string& name, std::uint64_t& size, int& errorCode) {
+  errorCode = 0;
+  TFd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.Valid()) {
+    errorCode = errno;
+    return file;
+  }
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    errorCode = S_ISREG(st.st_mode) ? errno : EISDIR;
+    file.Reset();
+    return file;
+  }
+  size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return file;
+}
+
+}  // namespace
 
 TTableFileCheck CheckTableFile(std::string_view fileName) {
   TTableFileCheck check;
@@ -265,8 +278,13 @@ std::string_view TColumn::Memo(int row) const {
       static_cast<std::size_t>(FMemoIndex);
   if (block == 0 || FTable->FBadMemo[cell]) return {};
   // Checked at load: the reference lies inside the memo file.
-  const unsigned char* start = FTable->FMemoBytes->Data + block * FTable->FMemoBlockSize;
-  return std::string_view(reinterpret_cast<const char*>(start) + 8, ReadBE32(start + 4));
+  const std::uint64_t start = block * FTable->FMemoBlockSize;
+  const unsigned char* head = FTable->MemoBytes(FMemoIndex, start, 8);
+  if (!head) return {};
+  const std::uint32_t length = ReadBE32(head + 4);
+  const unsigned char* memo = FTable->MemoBytes(FMemoIndex, start, std::size_t{8} + length);
+  if (!memo) return {};
+  return std::string_view(reinterpret_cast<const char*>(memo) + 8, length);
 }
 
 TVariant TColumn::Item(int row) const {
@@ -305,18 +323,29 @@ TDBF::~TDBF() {
 
 void TDBF::Clear() {
   FColumns.clear();
-  FTableBytes.reset();
-  FMemoBytes.reset();
-  FRecords = nullptr;
-  FRecordSize = 0;
-  FMemoBlockSize = 0;
+  DropRecords();
   FMemoColumnCount = 0;
-  FBadMemo.clear();
-  Rows.clear();
   FColumnCount = 0;
-  FItemCount = 0;
   FFileName.clear();
   FFileDate = 0;
+}
+
+void TDBF::DropRecords() {
+  FTableFile.Reset();
+  FMemoFile.Reset();
+  FMemoName.clear();
+  FDataOffset = 0;
+  FMemoSize = 0;
+  FRecords.reset();
+  FWindowFirst = 0;
+  FWindowRows = 0;
+  FMemoWindows.clear();
+  FReadFailed = false;
+  FRecordSize = 0;
+  FMemoBlockSize = 0;
+  FBadMemo.clear();
+  Rows.clear();
+  FItemCount = 0;
 }
 
 PColumn TDBF::FindColumn(std::string_view name) const {
@@ -336,46 +365,126 @@ bool TDBF::HasBadMemo(int row) const {
 }
 
 const unsigned char* TDBF::Record(int row) const {
-  if (row < 0 || row >= FItemCount) return nullptr;
-  return FRecords + static_cast<std::size_t>(row) * FRecordSize;
+  if (row < 0 || row >= FItemCount || FReadFailed) return nullptr;
+  const auto r = static_cast<std::size_t>(row);
+  if (r < FWindowFirst || r - FWindowFirst >= FWindowRows) {
+    const std::size_t rows = std::min(std::max<std::size_t>(TWindow::kLargeSpan / FRecordSize, 1),
+                                      static_cast<std::size_t>(FItemCount) - r);
+    int errorCode = 0;
+    FWindowRows = 0;
+    const TWindow::TStatus status = FRecords->Fill(FTableFile.Get(), FDataOffset + r * FRecordSize,
+                                                   rows * FRecordSize, errorCode);
+    if (status != TWindow::Read) {
+      ReadFailure(FFileName, status, errorCode);
+      return nullptr;
+    }
+    FWindowFirst = r;
+    FWindowRows = rows;
+  }
+  return FRecords->Bytes.get() + (r - FWindowFirst) * FRecordSize;
 }
 
-std::optional<std::int64_t> TDBF::CheckMemos() {
+const unsigned char* TDBF::MemoBytes(int index, std::uint64_t offset, std::size_t need) const {
+  if (FReadFailed) return nullptr;
+  TWindow& window = FMemoWindows[static_cast<std::size_t>(index)];
+  if (offset > FMemoSize || need > FMemoSize - offset) {
+    // The memo checked at load has grown past the end of the file since: the file changed.
+    ReadFailure(FMemoName, TWindow::Truncated, 0);
+    return nullptr;
+  }
+  if (!window.Holds(offset, need)) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(window.Span(need), FMemoSize - offset));
+    int errorCode = 0;
+    const TWindow::TStatus status = window.Fill(FMemoFile.Get(), offset, length, errorCode);
+    if (status != TWindow::Read) {
+      ReadFailure(FMemoName, status, errorCode);
+      return nullptr;
+    }
+  }
+  ++window.Uses;
+  return window.Bytes.get() + (offset - window.Start);
+}
+
+void TDBF::ReadFailure(const std::string& fileName, int status, int errorCode) const {
+  if (FReadFailed) return;
+  FReadFailed = true;
+  if (status == TWindow::Truncated)
+    ReportFileError(fileName, kMsgFileTruncated);
+  else if (status == TWindow::TooLarge)
+    ReportFileError(fileName, kMsgFileTooLarge);
+  else
+    ReportIOError(fileName, errorCode);
+}
+
+bool TDBF::Fetch(int row) const {
+  const unsigned char* record = Record(row);
+  if (!record) return !FReadFailed;
+  for (const TColumn& column : Columns())
+    if (column.FMemoIndex >= 0) column.Memo(row);
+  return !FReadFailed;
+}
+
+bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow) {
   const auto count = static_cast<std::size_t>(FItemCount);
-  const unsigned char* memo = FMemoBytes ? FMemoBytes->Data : nullptr;
-  const std::uint64_t size = FMemoBytes ? FMemoBytes->Size : 0;
-  FMemoBlockSize = size >= 8 ? ReadBE32(memo + 4) : 0;
+  TWindow memo;
+  int errorCode = 0;
+  const auto memoFailed = [&](TWindow::TStatus status) {
+    ReadFailure(FMemoName, status, errorCode);
+    return false;
+  };
+  if (FMemoColumnCount > 0 && FMemoSize >= 8) {
+    if (const auto status = memo.Fill(FMemoFile.Get(), 0, 8, errorCode); status != TWindow::Read)
+      return memoFailed(status);
+    FMemoBlockSize = ReadBE32(memo.Bytes.get() + 4);
+  }
   // Distinct memos never overlap, so all of them together are smaller than the memo file;
   // references that make them larger point into the same blocks again and again.
-  std::uint64_t budget = size;
-  std::optional<std::int64_t> firstBad;
+  std::uint64_t budget = FMemoSize;
   std::size_t cell = 0;
   for (std::size_t r = 0; r < count; ++r) {
-    const unsigned char* record = FRecords + r * FRecordSize;
-    for (const TColumn& column : FColumns) {
-      if (column.Typ != vtMemo || column.Width == 0) continue;
+    const unsigned char* record = Record(static_cast<int>(r));
+    if (!record) return false;
+    Rows[r] = record[0] == 0x20;
+    for (TColumn& column : FColumns) {
+      if (column.Width == 0) continue;
       const unsigned char* field = record + 1 + column.FOffset;
+      // A number column holds doubles from its first record with a decimal point on.
+      if (column.Typ == vtInteger &&
+          std::memchr(field, '.', static_cast<std::size_t>(column.Width))) {
+        column.Typ = vtDouble;
+        column.FFirstDoubleRow = static_cast<std::int64_t>(r);
+      }
+      if (column.Typ != vtMemo) continue;
       bool good = true;
       if (column.Width < 4) {
         // Too narrow for a block number: nothing can be read from it.
         good = std::all_of(field, field + column.Width, [](unsigned char b) { return b == 0; });
       } else if (const std::uint64_t block = ReadLE32(field); block != 0) {
         const std::uint64_t start = block * FMemoBlockSize;
-        good = FMemoBlockSize != 0 && start <= size && size - start >= 8;
+        good = FMemoBlockSize != 0 && start <= FMemoSize && FMemoSize - start >= 8;
         if (good) {
-          const std::uint64_t length = ReadBE32(memo + start + 4);
-          good = length <= size - start - 8 && length <= budget;
+          if (!memo.Holds(start, 8)) {
+            const auto length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(memo.Span(8), FMemoSize - start));
+            if (const auto status = memo.Fill(FMemoFile.Get(), start, length, errorCode);
+                status != TWindow::Read)
+              return memoFailed(status);
+          }
+          ++memo.Uses;
+          const std::uint64_t length = ReadBE32(memo.Bytes.get() + (start - memo.Start) + 4);
+          good = length <= FMemoSize - start - 8 && length <= budget;
           if (good) budget -= length;
         }
       }
       if (!good) {
         FBadMemo[cell] = true;
-        if (!firstBad) firstBad = static_cast<std::int64_t>(r);
+        if (!firstBadMemoRow) firstBadMemoRow = static_cast<std::int64_t>(r);
       }
       ++cell;
     }
   }
-  return firstBad;
+  return true;
 }
 
 bool TDBF::LoadFromFile(std::string_view fileName) {
@@ -452,46 +561,37 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     ReportFileError(FFileName, kMsgFileTruncated);
   else if (remaining > records * recordSize + 1)
     ReportFileError(FFileName, kMsgFileTooLarge);
-  const auto dataSize = static_cast<std::size_t>(records * recordSize);
-  // The whole file is read once more in one go; one that got shorter since its size was taken
-  // is being changed by another program, and nothing read from it is used.
+  const auto dataSize = static_cast<std::uint64_t>(records * recordSize);
+  // The records are read from the file as it is when opened once more; one that got shorter
+  // since its size was taken is being changed by another program, and nothing read from it is
+  // used.
   if (dataSize > 0) {
     int errorCode = 0;
-    const TBlock::TStatus status = TBlock::Load(FFileName, FTableBytes, errorCode);
-    if (status == TBlock::TStatus::Failed || status == TBlock::TStatus::Missing) {
+    std::uint64_t size = 0;
+    FTableFile = OpenForReading(FFileName, size, errorCode);
+    if (!FTableFile.Valid()) {
       ReportIOError(FFileName, errorCode);
-      FTableBytes.reset();
+      DropRecords();
       return false;
     }
-    if (status == TBlock::TStatus::TooLarge) {
-      ReportFileError(FFileName, kMsgFileTooLarge);
-      return false;
-    }
-    if (status == TBlock::TStatus::Truncated || FTableBytes->Size < headerSize ||
-        FTableBytes->Size - headerSize < dataSize) {
+    if (size < headerSize || size - headerSize < dataSize) {
       ReportFileError(FFileName, kMsgFileTruncated);
-      FTableBytes.reset();
+      DropRecords();
       return false;
     }
-    FRecords = FTableBytes->Data + headerSize;
+    FDataOffset = headerSize;
   }
   // A memo column without its memo file would turn every message into one without text.
   if (FMemoColumnCount > 0) {
-    const std::string memoName = MemoFileName(FFileName);
+    FMemoName = MemoFileName(FFileName);
     int errorCode = 0;
-    const TBlock::TStatus status = TBlock::Load(memoName, FMemoBytes, errorCode);
-    if (status != TBlock::TStatus::Read) {
-      if (status == TBlock::TStatus::Missing)
-        AddRunMessage(kMsgMemoFileNotFound, {memoName}, mlError);
-      else if (status == TBlock::TStatus::Truncated)
-        ReportFileError(memoName, kMsgFileTruncated);
-      else if (status == TBlock::TStatus::TooLarge)
-        ReportFileError(memoName, kMsgFileTooLarge);
+    FMemoFile = OpenForReading(FMemoName, FMemoSize, errorCode);
+    if (!FMemoFile.Valid()) {
+      if (errorCode == ENOENT)
+        AddRunMessage(kMsgMemoFileNotFound, {FMemoName}, mlError);
       else
-        ReportIOError(memoName, errorCode);
-      FTableBytes.reset();
-      FMemoBytes.reset();
-      FRecords = nullptr;
+        ReportIOError(FMemoName, errorCode);
+      DropRecords();
       return false;
     }
   }
@@ -501,33 +601,20 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   try {
     Rows.assign(count, false);
     FBadMemo.assign(count * static_cast<std::size_t>(FMemoColumnCount), false);
+    FRecords = std::make_unique<TWindow>();
+    FMemoWindows.resize(static_cast<std::size_t>(FMemoColumnCount));
   } catch (const std::bad_alloc&) {
     ReportFileError(FFileName, kMsgFileTooLarge);
-    Rows.clear();
-    FBadMemo.clear();
-    FTableBytes.reset();
-    FMemoBytes.reset();
-    FRecords = nullptr;
+    DropRecords();
     return false;
   }
   FItemCount = records;
-  for (std::size_t r = 0; r < count; ++r) Rows[r] = FRecords[r * FRecordSize] == 0x20;
-
-  // A number column holds doubles once a record has a decimal point. Without records there is
-  // no record block to point into (FRecords stays null).
-  for (TColumn& column : FColumns) {
-    if (column.Typ != vtInteger || column.Width == 0 || count == 0) continue;
-    const char* field = reinterpret_cast<const char*>(FRecords) + 1 + column.FOffset;
-    for (std::size_t r = 0; r < count; ++r, field += FRecordSize) {
-      if (std::memchr(field, '.', static_cast<std::size_t>(column.Width))) {
-        column.Typ = vtDouble;
-        column.FFirstDoubleRow = static_cast<std::int64_t>(r);
-        break;
-      }
-    }
+  std::optional<std::int64_t> firstBadMemoRow;
+  if (!ScanRecords(firstBadMemoRow)) {
+    DropRecords();
+    return false;
   }
-
-  if (const std::optional<std::int64_t> firstBadMemoRow = CheckMemos()) {
+  if (firstBadMemoRow) {
     AddRunMessage(kMsgBadMemo, {Int64ToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName},
                   mlError);
   }

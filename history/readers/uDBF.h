@@ -1,5 +1,6 @@
 // Read-only loader of the ICQ 2003b message table: a dBase table with a FoxPro-style memo file
-// (".fpt") beside it. Both files are read whole into memory; cells are decoded when asked for.
+// (".fpt") beside it. Both files are read through small windows as their rows are asked for, so
+// that the memory a table takes does not grow with it; cells are decoded when asked for.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
+#include "framework/platform/uFd.h"
 #include "history/readers/uDBFCell.h"
 
 namespace parlovex {
@@ -30,11 +32,13 @@ struct TColumn {
   // the table, a column of width 0 or a column of an unknown kind.
   TVariant Item(int row) const;
   // The stored bytes of a record's cell, without any conversion; empty for an index outside the
-  // table. A view into the loaded table: valid while the table stays loaded.
+  // table. A view into the table's read window: valid until a record outside the window is read
+  // (the records near row stay in it).
   std::string_view Field(int row) const;
   // The memo bytes of a record's cell in a memo column (what Item holds as a byte string);
   // empty for no memo, a damaged reference, another kind of column or an index outside the
-  // table. A view into the loaded memo file: valid while the table stays loaded.
+  // table. A view into this column's read window of the memo file: valid until the next memo of
+  // the same column is read (memos of other columns have windows of their own).
   std::string_view Memo(int row) const;
 
  private:
@@ -74,12 +78,14 @@ class TDBF {
   TDBF(const TDBF&) = delete;
   TDBF& operator=(const TDBF&) = delete;
 
-  // Loads a table, replacing what was loaded before. True when the records were read (also
+  // Loads a table, replacing what was loaded before: the records and memo references are read
+  // once through (deletion marks, number kinds, the memo check); the cells are read again when
+  // asked for. Both files stay open until the next load. True when the records were read (also
   // after a reported size problem); false when the file did not open, is shorter than its
   // header or has a descriptor list without its end mark (the columns read so far stay), when
   // the table got shorter while it was read ("File truncated."), and when a table with memo
   // columns has no memo file (run message "Memo file %1 not found.", mlError) or its memo file
-  // could not be read whole; no records are loaded then.
+  // could not be opened or read through; no records are loaded then.
   // Size problems are reported with ReportFileError ("Row size mishmash.", "File truncated.",
   // "File too large."); a table of more records than rows can be numbered with (int), or one
   // there is no memory for, is refused with "File too large." and loads no records; damaged memo
@@ -103,6 +109,12 @@ class TDBF {
   // True when a memo reference of the record points outside the memo file: its text is lost
   // in this file, and an empty text in its place would be wrong.
   bool HasBadMemo(int row) const;
+  // Reads a record and its memos into the read windows, so that its cells need no further read.
+  // False when the table or its memo file got shorter than it was at the load, or a read
+  // failed: reported once ("File truncated.", or the system's error), and from then on no cell
+  // of the table reads anything (ReadFailed). Nothing read from such a table may be used.
+  bool Fetch(int row) const;
+  bool ReadFailed() const { return FReadFailed; }
   TDateTime FileDate() const { return FFileDate; }
   const std::string& FileName() const { return FFileName; }
   int ColumnCount() const { return FColumnCount; }
@@ -115,13 +127,23 @@ class TDBF {
 
  private:
   friend struct TColumn;
-  struct TBlock;  // the bytes of a loaded file: mapped, or read when it cannot be mapped
+  struct TWindow;  // a stretch of a file read into memory
 
   void Clear();
-  // The stored bytes of a record (deletion mark first); nullptr for an index outside the table.
+  // Forgets the records after a failed load; the columns read so far stay.
+  void DropRecords();
+  // The stored bytes of a record (deletion mark first); nullptr for an index outside the table
+  // or after a failed read.
   const unsigned char* Record(int row) const;
-  // Checks every memo reference in record order; damaged ones read as empty.
-  std::optional<std::int64_t> CheckMemos();
+  // need bytes of the memo file from offset, through the window of memo column index; nullptr
+  // after a failed read.
+  const unsigned char* MemoBytes(int index, std::uint64_t offset, std::size_t need) const;
+  // Reports a read of the table or memo file that failed after the load.
+  void ReadFailure(const std::string& fileName, int status, int errorCode) const;
+  // One pass over the records: deletion marks, the first double of each number column, and
+  // every memo reference checked in record order (damaged ones read as empty). False when the
+  // files could not be read as they were at the load (reported).
+  bool ScanRecords(std::optional<std::int64_t>& firstBadMemoRow);
 
   std::string FFileName;
   TCharset FCharset = kDefaultCharset;
@@ -130,9 +152,16 @@ class TDBF {
   TDateTime FFileDate = 0;
   std::int64_t FItemCount = 0;
 
-  std::unique_ptr<TBlock> FTableBytes;
-  std::unique_ptr<TBlock> FMemoBytes;
-  const unsigned char* FRecords = nullptr;
+  TFd FTableFile;
+  TFd FMemoFile;
+  std::string FMemoName;
+  std::uint64_t FDataOffset = 0;      // of the first record in the table file
+  std::uint64_t FMemoSize = 0;        // as it was at the load
+  std::unique_ptr<TWindow> FRecords;  // whole records, from record FWindowFirst on
+  mutable std::size_t FWindowFirst = 0;
+  mutable std::size_t FWindowRows = 0;
+  mutable std::vector<TWindow> FMemoWindows;  // one per memo column
+  mutable bool FReadFailed = false;
   std::size_t FRecordSize = 0;
   std::uint64_t FMemoBlockSize = 0;
   int FMemoColumnCount = 0;

@@ -261,6 +261,7 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
   TVariant all2Holder;
   for (int r = 0; r < table.Count(); ++r) {
     if (static_cast<std::size_t>(r) >= table.Rows.size() || !table.Rows[r]) continue;
+    if (!table.Fetch(r)) break;
     const std::string_view ansi = RecordAnsiText(CellBytes(columns.All, r, allHolder));
     if (IsAscii(ansi)) continue;
     const std::optional<std::string_view> wide =
@@ -337,9 +338,9 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   result.Event.Text = RowText(CellBytes(columns.All, row, allHolder),
                               CellBytes(columns.All2, row, all2Holder), charset);
 
-  // Direction and type.
+  // Direction and type (the folder cell decoded once for both).
+  const TVariant folder = Cell(columns.FolderID, row);
   if (columns.FolderID) {
-    const TVariant folder = Cell(columns.FolderID, row);
     if (MatchesDigit(folder, 4)) {
       result.Event.Incoming = 0;
     } else if (MatchesDigit(folder, 5) || MatchesDigit(folder, 1)) {
@@ -353,7 +354,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   if (columns.ExtID) {
     const TVariant ext = Cell(columns.ExtID, row);
     bool known = true;
-    if (columns.FolderID && MatchesDigit(Cell(columns.FolderID, row), 1)) {
+    if (columns.FolderID && MatchesDigit(folder, 1)) {
       if (MatchesDigit(ext, 0))
         result.Event.Typ = 1;
       else if (MatchesDigit(ext, 1))

@@ -69,7 +69,8 @@ struct TCodePageCheck {
   std::optional<TCharset> Best() const;
 };
 
-// One pass over the table's live rows, reading the memos in place.
+// One pass over the table's live rows, reading the memos in place; it ends at a row the table
+// can no longer read (TDBF::ReadFailed).
 TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
 
 // Decodes the record with the 0-based index row. Every oddity is reported with AddRunMessage

@@ -67,6 +67,8 @@ TRunResult Run(const TRunContext& Context) {
                       else if (!AddRow(users, row))
                         ++duplicatesInTable;
                     });
+  // Rows read from a table that changed under the run would be written as if whole.
+  if (rows.ReadFailed) return frame.Rejected();
   ReportUnconvertedRows(rows);
   ReportLeftOutByRange(result.LeftOutByRangeCount);
   if (frame.Meter().Stopped()) return frame.Stopped();

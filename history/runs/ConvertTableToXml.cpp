@@ -114,6 +114,8 @@ TRunResult Run(const TRunContext& Context) {
         else
           InsertRow(sections, row);
       });
+  // Rows read from a table that changed under the run would be written as if whole.
+  if (rows.ReadFailed) return frame.Rejected();
   ReportUnconvertedRows(rows);
   ReportLeftOutByRange(result.LeftOutByRangeCount);
   if (frame.Meter().Stopped()) {

@@ -90,6 +90,7 @@ std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table) {
   // The file may have changed since it was checked.
   if (!HasNeededColumns(Table, source)) return std::nullopt;
   const TCharset charset = TableCharset(Table, Context);
+  if (Table.ReadFailed()) return std::nullopt;
   Table.SetCharset(charset);
   return charset;
 }
@@ -103,6 +104,10 @@ TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter
   Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max<std::int64_t>(Table.Count(), 0)));
   for (int r = 0; r < Table.Count(); ++r) {
     if (!Meter.Next(static_cast<std::uint64_t>(r))) return result;
+    if (!Table.Fetch(r)) {
+      result.ReadFailed = true;
+      return result;
+    }
     // The text of such a row is lost in this memo file; a blank message in its place would
     // stay beside the real one for good once the right memo file is back.
     if (Table.Rows[static_cast<std::size_t>(r)] && Table.HasBadMemo(r)) {

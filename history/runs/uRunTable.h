@@ -31,6 +31,9 @@ std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table);
 struct TTableRows {
   std::uint32_t BadMemoRows = 0;  // their memo reference points outside the memo file
   std::uint32_t BadTimeRows = 0;  // their TIME gives no date and time that exist
+  // The table or its memo file could not be read as it was at the load (reported): what was
+  // handed on must not be used.
+  bool ReadFailed = false;
 };
 
 // Hands every live row of the loaded table that decodes, has its text and can be placed in time

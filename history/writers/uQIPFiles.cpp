@@ -7,6 +7,7 @@
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uPlacementBatch.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
@@ -25,6 +26,10 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
   TRunMeter silent;
   TRunMeter& meter = Meter ? *Meter : silent;
   meter.Begin(TargetsRead ? rpWritingFiles : rpMerging, Users.Count());
+  // Replaced files reach the disk together, with one sync for many (also after a stop: what was
+  // written is placed).
+  TPlacementBatch batch;
+  const TPlacementBatchScope batchScope(&batch);
   std::size_t i = 0;
   for (; i < Users.Count(); ++i) {
     if (!meter.Next(i)) break;
@@ -68,8 +73,24 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       AddRunMessage(kMsgReplacingUnreadable, {fileName, backup}, mlWarning);
     }
     const std::optional<TFileIdentity> before = FileIdentityOf(fileName);
+    const std::size_t pending = batch.Size();
     if (WriteQIPTarget(user, fileName, Users.UserName)) {
-      if (!FileWasRewritten(before, fileName)) {
+      if (batch.Size() > pending) {
+        // A replacement counts once it is placed.
+        const std::uint32_t added = i < AddedByUser.size() ? AddedByUser[i] : 0;
+        batch.OnLastPlaced([&tally, added](bool placed) {
+          if (!placed) {
+            ++tally.Failed;
+            return;
+          }
+          ++tally.Written;
+          tally.Added += added;
+        });
+        if (batch.Full()) batch.Place();
+        continue;
+      }
+      // A file that was not there before is the new one: no second look needed.
+      if (before && !FileWasRewritten(before, fileName)) {
         ++tally.Unchanged;
         continue;
       }
@@ -80,6 +101,7 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, bool T
       ++tally.Failed;
     }
   }
+  batch.Place();
   meter.End();
   if (Preview) return tally;
   own.Report();

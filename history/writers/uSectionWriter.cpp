@@ -13,6 +13,7 @@
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uPlacementBatch.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
@@ -123,6 +124,10 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
     const std::string Base(BaseFolder);
     TBlockedFolders Own(Base);
     TBlockedFolders& Unwritable = Blocked ? *Blocked : Own;
+    // Replaced files reach the disk together, with one sync for many (also after a stop: what
+    // was written is placed).
+    TPlacementBatch Batch;
+    const TPlacementBatchScope BatchScope(&Batch);
     // Each folder is made sure of once; many sections share one.
     std::unordered_set<std::string> Folders;
     std::uint64_t Done = 0;
@@ -147,8 +152,20 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       if (Section.ReadFailed && !KeepBackup(Path)) continue;
       // Only files that now hold the section count; a failed write has been reported.
       const std::optional<TFileIdentity> Before = FileIdentityOf(Path);
+      const std::size_t Pending = Batch.Size();
       if (WriteSectionXML(Path, Section)) {
-        if (!FileWasRewritten(Before, Path)) {
+        if (Batch.Size() > Pending) {
+          // A replacement counts once it is placed.
+          Batch.OnLastPlaced([&Written, &Added, SectionAdded = Section.AddedCount](bool Placed) {
+            if (!Placed) return;
+            ++Written;
+            Added += SectionAdded;
+          });
+          if (Batch.Full()) Batch.Place();
+          continue;
+        }
+        // A file that was not there before is the new one: no second look needed.
+        if (Before && !FileWasRewritten(Before, Path)) {
           ++Unchanged;
           continue;
         }
@@ -157,6 +174,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
         Added += Section.AddedCount;
       }
     }
+    Batch.Place();
   }
   Progress.End();
   if (Tally) {

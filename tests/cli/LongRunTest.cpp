@@ -319,6 +319,73 @@ TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
   EXPECT_GE(stoppedRuns, 1);
 }
 
+// A run killed at once (SIGKILL: nothing of the program runs any more) at different moments
+// of writing: every target file is whole, old or new, and nothing else is left but temporary
+// files; the next run removes those and ends with the target of an uninterrupted run.
+TEST_F(LongRunTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextRunEndsIt) {
+  struct TCase {
+    const char* Run;
+    const char* WaitFor;  // what standard error shows before the kill
+    int DelayMs;          // then this long
+  };
+  const std::vector<TCase> cases{{"merge-xml", "Writing files", 0},
+                                 {"merge-xml", "Writing files", 40},
+                                 {"merge-xml", "Writing files", 150},
+                                 {"merge-qip", "Writing files", 0},
+                                 {"merge-qip", "Writing files", 40}};
+  XmlTree("xsrc", 6000, "new");
+  XmlTree("xdst", 1500, "old");
+  QipFolder("qsrc", 6000, "new");
+  QipFolder("qdst", 1500, "old");
+  std::map<std::string, std::pair<TTree, TTree>> trees;  // per run: before and after
+  for (const std::string run : {"merge-xml", "merge-qip"}) {
+    const bool xml = run == "merge-xml";
+    const std::string dst = xml ? "xdst" : "qdst";
+    fs::copy(dir.path() / dst, dir.path() / ("ref-" + run), fs::copy_options::recursive);
+    std::vector<std::string> args{run, "--source", Path(xml ? "xsrc/7" : "qsrc"), "--target",
+                                  Path("ref-" + run + (xml ? "/7" : ""))};
+    if (!xml) args.insert(args.end(), {"--user-name", "Me"});
+    ASSERT_EQ(Start(args, "out.txt", "err.txt").Wait(), 0) << ReadAll(Path("out.txt"));
+    trees[run] = {test::FilesBelow(dir.path() / dst),
+                  test::FilesBelow(dir.path() / ("ref-" + run))};
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Run) + " killed " + std::to_string(c.DelayMs) + " ms after " +
+                 c.WaitFor);
+    const bool xml = std::string(c.Run) == "merge-xml";
+    const auto& [before, after] = trees[c.Run];
+    fs::remove_all(dir.path() / "dst");
+    for (const auto& [name, bytes] : before) {
+      fs::create_directories((dir.path() / "dst" / name).parent_path());
+      std::ofstream(dir.path() / "dst" / name, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> args{c.Run,      "--progress",
+                                  "--source", Path(xml ? "xsrc/7" : "qsrc"),
+                                  "--target", Path(xml ? "dst/7" : "dst")};
+    if (!xml) args.insert(args.end(), {"--user-name", "Me"});
+    const TChild child = Start(args, "out.txt", "err.txt");
+    WaitForText("err.txt", c.WaitFor);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.DelayMs));
+    ::kill(child.Pid, SIGKILL);
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    const TTree target = test::FilesBelow(dir.path() / "dst");
+    for (const auto& [name, bytes] : target) {
+      // A temporary file, or the lock file of the run: no history, the next run deals with them.
+      if (fs::path(name).filename().string().starts_with(".")) continue;
+      const auto was = before.find(name);
+      const auto will = after.find(name);
+      EXPECT_TRUE((was != before.end() && was->second == bytes) ||
+                  (will != after.end() && will->second == bytes))
+          << name << " is neither its old nor its new content";
+    }
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(target.contains(name)) << name;
+    // The next run ends the work: the target of the uninterrupted run, no temporary file.
+    args.erase(args.begin() + 1);
+    EXPECT_EQ(Start(args, "out.txt", "err.txt").Wait(), 0) << ReadAll(Path("out.txt"));
+    EXPECT_TRUE(test::FilesBelow(dir.path() / "dst") == after);
+  }
+}
+
 // ---------------------------------------------------------------- one run per target
 
 TEST_F(LongRunTest, NoWaitFailsAtOnceWhenTheTargetIsBusy) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -571,8 +572,9 @@ TEST_F(DBFTest, HostileBytesNeverCrash) {
 }
 
 // Another program cuts the table or its memo file to half its size and writes it back whole,
-// again and again, while the table is loaded: no load ends the process (as a mapped file cut
-// under the reader would), and every load that reports nothing has read everything.
+// again and again, while the table is loaded and its rows are read: nothing ends the process (as
+// a mapped file cut under the reader would), and every load and read that reports nothing has
+// read everything.
 TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
   DbfWriter writer({{"ID", 'N', 6}, {"M", 'M', 4}, {"T", 'C', 200}});
   constexpr int kRows = 4000;
@@ -599,17 +601,34 @@ TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
     runMessages.Clear();
     TDBF dbf;
     const bool loaded = dbf.LoadFromFile(path);
-    if (loaded && Reports().empty() && runMessages.Empty()) {
+    std::vector<std::string> memos;
+    bool fetched = true;
+    for (int r = 0; r < dbf.Count(); ++r) {
+      fetched = dbf.Fetch(r) && fetched;
+      memos.push_back(VarToText(dbf.Columns()[1].Item(r)));
+    }
+    if (loaded && fetched && Reports().empty() && runMessages.Empty()) {
       ++whole;
+      ASSERT_FALSE(dbf.ReadFailed());
       ASSERT_EQ(dbf.Count(), kRows);
-      ASSERT_EQ(VarToText(dbf.Columns()[1].Item(kRows - 1)), "memo " + std::to_string(kRows - 1));
+      // The rows at the cut itself may read torn bytes while the writer is in the same page:
+      // no reader can tell that from the file's size.
+      ASSERT_EQ(memos[0], "memo 0");
+      ASSERT_EQ(memos[kRows - 1], "memo " + std::to_string(kRows - 1));
     } else {
       ++failed;
-      // Cut while read: "File truncated." and no records. Cut before it was opened: the whole
-      // records there are, with "File truncated." or a bad memo reported.
+      // Cut while the load read it: "File truncated." and no records. Cut before it was opened:
+      // the whole records there are, with "File truncated." or a bad memo reported. Cut while
+      // the rows were read: "File truncated." once, and the table reads nothing more.
       EXPECT_TRUE(!Reports().empty() || !runMessages.Empty());
       if (!loaded) {
         EXPECT_EQ(dbf.Count(), 0);
+      }
+      if (!fetched) {
+        EXPECT_TRUE(dbf.ReadFailed());
+        EXPECT_EQ(Reports().back(), "File truncated.");
+        EXPECT_TRUE(dbf.Columns()[1].Memo(kRows - 1).empty());
+        EXPECT_TRUE(dbf.Columns()[0].Field(0).empty());
       }
     }
   }
@@ -617,6 +636,97 @@ TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
   cutter.join();
   ResetMessageList();
   EXPECT_EQ(whole + failed, 200);
+}
+
+// A table and memo file many read windows long, with the memos stored in no particular order:
+// every cell reads the same in table order, backwards and at random, and a memo of one column
+// stays readable while the other column's memos are read.
+TEST_F(DBFTest, ATableLargerThanItsReadWindowsReadsTheSameInAnyOrder) {
+  DbfWriter writer({{"ID", 'N', 7}, {"A", 'M', 4}, {"T", 'C', 250}, {"B", 'M', 4}});
+  constexpr int kRows = 12000;  // 3 MiB of records
+  std::mt19937 random(7);
+  std::vector<std::string> a(kRows), b(kRows);
+  for (int r = 0; r < kRows; ++r) {
+    a[r] = "a" + std::to_string(r) + std::string(random() % 600, 'y');
+    b[r] = "b" + std::to_string(r);
+    writer.AddRecord({std::to_string(r), a[r], std::string(250, 'x'), b[r]});
+  }
+  const std::string path = writer.Write(dir.dir() + "large.dbf");
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_EQ(dbf.Count(), kRows);
+  const TColumn& columnA = dbf.Columns()[1];
+  const TColumn& columnB = dbf.Columns()[3];
+  std::vector<int> order(kRows);
+  for (int r = 0; r < kRows; ++r) order[r] = r;
+  std::vector<int> backwards(order.rbegin(), order.rend());
+  std::vector<int> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  for (const std::vector<int>* rows : {&order, &backwards, &shuffled}) {
+    for (const int r : *rows) {
+      const std::string_view memoA = columnA.Memo(r);
+      const std::string_view memoB = columnB.Memo(r);
+      ASSERT_EQ(memoA, a[r]) << r;
+      ASSERT_EQ(memoB, b[r]) << r;
+      ASSERT_EQ(VarToText(dbf.Columns()[0].Item(r)), std::to_string(r));
+    }
+  }
+  // Rows whose memos lie far apart: each column's view outlives the other column's read.
+  const std::string_view first = columnA.Memo(0);
+  columnB.Memo(kRows - 1);
+  EXPECT_EQ(first, a[0]);
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(runMessages.Empty());
+}
+
+// A table or memo file cut after the load: the row that reaches the cut reports "File
+// truncated." once and no cell reads anything from then on.
+TEST_F(DBFTest, AFileCutAfterTheLoadFailsTheRowsReadAfterIt) {
+  DbfWriter writer({{"ID", 'N', 7}, {"M", 'M', 4}, {"T", 'C', 250}});
+  constexpr int kRows = 8000;  // 2 MiB of records and memos each: more than one read window
+  for (int r = 0; r < kRows; ++r)
+    writer.AddRecord({std::to_string(r), "memo " + std::to_string(r) + std::string(250, 'y'),
+                      std::string(250, 'x')});
+  for (const bool cutMemo : {false, true}) {
+    SCOPED_TRACE(cutMemo ? "memo file" : "table");
+    ResetMessageList();
+    const std::string path = writer.Write(dir.dir() + "cut.dbf");
+    TDBF dbf;
+    ASSERT_TRUE(dbf.LoadFromFile(path));
+    ASSERT_TRUE(dbf.Fetch(0));
+    const std::string name = cutMemo ? dir.dir() + "cut.fpt" : path;
+    std::filesystem::resize_file(name, std::filesystem::file_size(name) * 3 / 4);
+    EXPECT_FALSE(dbf.Fetch(kRows - 1));
+    EXPECT_TRUE(dbf.ReadFailed());
+    EXPECT_FALSE(dbf.Fetch(0));
+    EXPECT_TRUE(dbf.Columns()[0].Field(0).empty());
+    EXPECT_TRUE(dbf.Columns()[1].Memo(0).empty());
+    ASSERT_EQ(MessageList().size(), 1u);
+    EXPECT_EQ(MessageList()[0].Text.substr(0, MessageList()[0].Text.find('\n')), "File truncated.");
+    EXPECT_EQ(MessageList()[0].Param, std::vector<std::string>{name});
+    EXPECT_TRUE(runMessages.Empty());
+  }
+}
+
+// A memo whose stored length grew past the end of the memo file after the load (another program
+// rewrote the file in place): its row fails like a cut file instead of reading past the end.
+TEST_F(DBFTest, AMemoThatGrewAfterTheLoadFailsItsRow) {
+  DbfWriter writer({{"ID", 'N', 7}, {"M", 'M', 4}});
+  // Memos longer than a read window: the last one is read from the file, not from the window.
+  for (int r = 0; r < 3; ++r)
+    writer.AddRecord({std::to_string(r), "memo " + std::to_string(r) + std::string(700000, 'y')});
+  const std::string path = writer.Write(dir.dir() + "grown.dbf");
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  std::string memo = writer.MemoBytes();
+  const std::size_t text = memo.find("memo 2");
+  ASSERT_NE(text, std::string::npos);
+  memo.replace(text - 4, 4, Bytes({0x7F, 0xFF, 0xFF, 0xFF}));
+  dir.write("grown.fpt", memo);
+  EXPECT_TRUE(dbf.Fetch(0));
+  EXPECT_FALSE(dbf.Fetch(2));
+  EXPECT_TRUE(dbf.Columns()[1].Memo(2).empty());
+  EXPECT_EQ(Reports(), std::vector<std::string>{"File truncated."});
 }
 
 // A table written by an independent dBase writer (Debian's python3-dbf, Visual FoxPro format).
