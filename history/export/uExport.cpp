@@ -125,6 +125,9 @@ TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Optio
   result.ReadFileCount = filesRead;
   result.OwnerNumber = history.Owner;
   if (frame.Meter().Stopped()) return frame.Stopped();
+  std::erase_if(history.Contacts, [](const TExportContact& contact) {
+    return contact.Messages.empty() && contact.LeftOut > 0;
+  });
   std::uint64_t messages = 0;
   for (const TExportContact& contact : history.Contacts) messages += contact.Messages.size();
   AddRunMessage(kMsgExportRead,

@@ -38,6 +38,8 @@ struct TExportContact {
   std::string Number;  // the contact's number; empty when the source gives none
   std::string Name;    // the contact's name; empty when the source gives none
   std::vector<TExportMessage> Messages;
+  // Its messages the caller's filter left out: a contact left without any gets no file.
+  std::uint64_t LeftOut = 0;
 };
 
 struct TExportHistory {

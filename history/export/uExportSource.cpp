@@ -60,6 +60,7 @@ void Take(TExportHistory& History, const TExportFilter& Keep, TExportContact& Co
           TExportMessage&& Message) {
   if (Keep && !Keep(Message.Time)) {
     ++History.LeftOut;
+    ++Contact.LeftOut;
     return;
   }
   Contact.Messages.push_back(std::move(Message));

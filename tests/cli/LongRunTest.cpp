@@ -338,6 +338,7 @@ TEST_F(LongRunTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextRunEndsIt) {
   QipFolder("qsrc", 6000, "new");
   QipFolder("qdst", 1500, "old");
   std::map<std::string, std::pair<TTree, TTree>> trees;  // per run: before and after
+  int killedRuns = 0;
   for (const std::string run : {"merge-xml", "merge-qip"}) {
     const bool xml = run == "merge-xml";
     const std::string dst = xml ? "xdst" : "qdst";
@@ -367,7 +368,11 @@ TEST_F(LongRunTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextRunEndsIt) {
     WaitForText("err.txt", c.WaitFor);
     std::this_thread::sleep_for(std::chrono::milliseconds(c.DelayMs));
     ::kill(child.Pid, SIGKILL);
-    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    // On a quick machine a late kill can find the run already ended; that is no failure, but
+    // the early kills must land.
+    const int code = child.Wait();
+    EXPECT_TRUE(code == 128 + SIGKILL || (code == 0 && c.DelayMs > 0)) << code;
+    if (code == 128 + SIGKILL) ++killedRuns;
     const TTree target = test::FilesBelow(dir.path() / "dst");
     for (const auto& [name, bytes] : target) {
       // A temporary file, or the lock file of the run: no history, the next run deals with them.
@@ -384,6 +389,7 @@ TEST_F(LongRunTest, AKilledRunLeavesEveryFileOldOrNewAndTheNextRunEndsIt) {
     EXPECT_EQ(Start(args, "out.txt", "err.txt").Wait(), 0) << ReadAll(Path("out.txt"));
     EXPECT_TRUE(test::FilesBelow(dir.path() / "dst") == after);
   }
+  EXPECT_GE(killedRuns, 2);
 }
 
 // ---------------------------------------------------------------- one run per target
