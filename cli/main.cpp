@@ -146,6 +146,25 @@ std::string WrongPath(const TCliOptions& o) {
   return wrong;
 }
 
+// The console as the run's message sink and question handler, the stop signals as its stop
+// flag and the progress line (when shown) as its meter.
+void ConnectConsole(TRunContext& context, TConsole& console, TProgressLine* progress) {
+  context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
+                                          const std::string& line) {
+    if (progress) progress->Clear();
+    console.RunMessage(time, level, line);
+  };
+  context.Questions = [&console, progress](std::size_t index) {
+    if (progress) progress->Clear();
+    return console.Question(index);
+  };
+  context.StopRequested = &StopSignalFlag();
+  if (progress)
+    context.Progress = [progress](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
+      progress->Update(phase, done, total);
+    };
+}
+
 // The run of the command with the console as message sink and question handler, the signals'
 // stop flag and, when given, the progress line (erased before anything else is printed).
 TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
@@ -190,20 +209,7 @@ TRunResult Run(const TCliOptions& o, TConsole& console, const TTimeZone* zone,
   request.OwnerNumber = o.Owner;
   request.DateRange = o.DateRange;
   TRunContext context = request.Context();
-  context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
-                                          const std::string& line) {
-    if (progress) progress->Clear();
-    console.RunMessage(time, level, line);
-  };
-  context.Questions = [&console, progress](std::size_t index) {
-    if (progress) progress->Clear();
-    return console.Question(index);
-  };
-  context.StopRequested = &StopSignalFlag();
-  if (progress)
-    context.Progress = [progress](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
-      progress->Update(phase, done, total);
-    };
+  ConnectConsole(context, console, progress);
   context.Planned = [progress](const TPlannedWrite& write) {
     if (progress) progress->Clear();
     const std::string line = PlannedWriteLine(write);
@@ -221,20 +227,7 @@ TRunResult RunExport(const TCliOptions& o, TConsole& console, TProgressLine* pro
   request.WaitForTarget = !o.NoWait;
   request.DateRange = o.DateRange;
   TRunContext context = request.Context();
-  context.Messages = [&console, progress](TDateTime time, TMessageLevel level,
-                                          const std::string& line) {
-    if (progress) progress->Clear();
-    console.RunMessage(time, level, line);
-  };
-  context.Questions = [&console, progress](std::size_t index) {
-    if (progress) progress->Clear();
-    return console.Question(index);
-  };
-  context.StopRequested = &StopSignalFlag();
-  if (progress)
-    context.Progress = [progress](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
-      progress->Update(phase, done, total);
-    };
+  ConnectConsole(context, console, progress);
   TExportOptions options;
   options.Source = o.Source;
   options.Target = o.Target;

@@ -20,7 +20,9 @@ int Digits(std::string_view Text, std::size_t At, std::size_t Count) {
 }  // namespace
 
 std::optional<std::int64_t> ParseDateBound(std::string_view Text, std::string& Error) {
-  const std::string quoted = "'" + std::string(Text) + "'";
+  std::string quoted = "'";
+  quoted.append(Text);
+  quoted += '\'';
   const std::string form = " (YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS)";
   const bool shapeOk =
       (Text.size() == 10 || Text.size() == 16 || Text.size() == 19) && Text[4] == '-' &&
@@ -55,20 +57,25 @@ std::optional<TDateRange> ParseDateRange(std::string_view AfterText, std::string
   if (!AfterText.empty()) {
     range.After = ParseDateBound(AfterText, reason);
     if (!range.After) {
-      Error = "--after: " + reason;
+      Error = "--after: ";
+      Error += reason;
       return std::nullopt;
     }
   }
   if (!BeforeText.empty()) {
     range.Before = ParseDateBound(BeforeText, reason);
     if (!range.Before) {
-      Error = "--before: " + reason;
+      Error = "--before: ";
+      Error += reason;
       return std::nullopt;
     }
   }
   if (range.After && range.Before && *range.After >= *range.Before) {
-    Error = "--after '" + std::string(AfterText) + "' is not earlier than --before '" +
-            std::string(BeforeText) + "': no message could be in the range";
+    Error = "--after '";
+    Error.append(AfterText);
+    Error += "' is not earlier than --before '";
+    Error.append(BeforeText);
+    Error += "': no message could be in the range";
     return std::nullopt;
   }
   return range;

@@ -15,6 +15,7 @@
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
 #include "history/readers/uDBF.h"
+#include "history/runs/uQipTargetMerge.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRunInputs.h"
 #include "history/runs/uRunTable.h"
@@ -72,28 +73,10 @@ TRunResult Run(const TRunContext& Context) {
   ReportUnconvertedRows(rows);
   ReportLeftOutByRange(result.LeftOutByRangeCount);
   if (frame.Meter().Stopped()) return frame.Stopped();
-  TQIPCounters counters;
-  ReadTargetQIPFiles(users, target, counters, {*charset, Context.QIPEncoding}, &frame.Meter());
-  if (frame.Meter().Stopped()) return frame.Stopped();
-  const std::uint32_t duplicates = counters.DuplicateCount + duplicatesInTable;
-  AddRunMessage(kMsgFilesReaded, {CountText(counters.ReadFileCount), target}, mlInformation);
-  ReportMergedCounts(duplicates, counters.AddedCount, counters.RepairedCount);
-
-  // Write: every contact's file that gained messages.
-  if (!frame.IsPreview() && bounds.Holds(target)) frame.RemoveStaleTemporaries(target);
-  const TWriteTally tally = WriteQIPFiles(users, target, true, frame.Preview(),
-                                          counters.AddedByUser, {}, &frame.Meter(), &blocked);
-  blocked.Report();
-  ReportFailedWrites(tally.Failed);
-  result.ReadFileCount = counters.ReadFileCount;
-  // What reached the disk; a preview counts what it would add.
-  result.AddedCount = frame.IsPreview() ? counters.AddedCount : tally.Added;
-  result.DuplicateCount = duplicates;
-  result.RepairedCount = counters.RepairedCount;
-  result.FailedWriteCount = tally.Failed;
   result.BadMemoRowCount = rows.BadMemoRows;
   result.BadTimeRowCount = rows.BadTimeRows;
-  return frame.Done(tally, 0);
+  return MergeIntoQipTarget(frame, bounds, users,
+                            {target, {*charset, Context.QIPEncoding}, duplicatesInTable}, blocked);
 }
 
 }  // namespace

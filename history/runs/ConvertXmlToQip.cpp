@@ -15,6 +15,7 @@
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
 #include "history/runs/uCrossFormat.h"
+#include "history/runs/uQipTargetMerge.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRuns.h"
 #include "history/runs/uXmlTreeMerge.h"
@@ -98,31 +99,12 @@ TRunResult Run(const TRunContext& Context) {
   if (source.Stripped > 0)
     AddRunMessage(kMsgTypesNotHeldByQIP, {CountText(source.Stripped)}, mlWarning);
 
-  // Model: the target files merged in, so that the run can tell what it added before it writes.
-  TQIPCounters counters;
-  ReadTargetQIPFiles(users, target, counters, {Context.Charset, Context.QIPEncoding},
-                     &frame.Meter());
-  if (frame.Meter().Stopped()) return frame.Stopped();
-  const std::uint32_t duplicates = counters.DuplicateCount + source.Duplicates;
-  AddRunMessage(kMsgFilesReaded, {CountText(counters.ReadFileCount), target}, mlInformation);
-  ReportMergedCounts(duplicates, counters.AddedCount, counters.RepairedCount);
-
-  // Write: every contact's file that gained messages.
-  if (!frame.IsPreview() && bounds.Holds(target)) frame.RemoveStaleTemporaries(target);
-  TBlockedFolders blocked(target);
-  const TWriteTally tally = WriteQIPFiles(users, target, true, frame.Preview(),
-                                          counters.AddedByUser, {}, &frame.Meter(), &blocked);
-  blocked.Report();
-  ReportFailedWrites(tally.Failed);
-  result.ReadFileCount = counters.ReadFileCount;
-  // What reached the disk; a preview counts what it would add.
-  result.AddedCount = frame.IsPreview() ? counters.AddedCount : tally.Added;
-  result.DuplicateCount = duplicates;
-  result.RepairedCount = counters.RepairedCount;
-  result.FailedWriteCount = tally.Failed;
   result.LeftOutByRangeCount = source.LeftOut;
   result.StrippedMessageCount = source.Stripped;
-  return frame.Done(tally, 0);
+  TBlockedFolders blocked(target);
+  return MergeIntoQipTarget(frame, bounds, users,
+                            {target, {Context.Charset, Context.QIPEncoding}, source.Duplicates},
+                            blocked);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "history/models/uTargetBounds.h"
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
+#include "history/runs/uQipTargetMerge.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRunInputs.h"
 #include "history/runs/uRuns.h"
@@ -61,28 +62,9 @@ TRunResult Run(const TRunContext& Context) {
   if (frame.Meter().Stopped()) return frame.Stopped();
   ReportLeftOutByRange(result.LeftOutByRangeCount);
 
-  // Model: the target files are merged in before writing, as the QIP conversion does, so that
-  // the run can tell what it added; the files written are the same as merging each on its own.
-  TQIPCounters counters;
-  ReadTargetQIPFiles(users, target, counters, {Context.Charset, Context.QIPEncoding},
-                     &frame.Meter());
-  if (frame.Meter().Stopped()) return frame.Stopped();
-  ReportMergedCounts(counters.DuplicateCount, counters.AddedCount, counters.RepairedCount);
-
-  // Write: every contact's file that gained messages.
-  frame.RemoveStaleTemporaries(target);
   TBlockedFolders blocked(target);
-  const TWriteTally tally = WriteQIPFiles(users, target, true, frame.Preview(),
-                                          counters.AddedByUser, {}, &frame.Meter(), &blocked);
-  blocked.Report();
-  result.ReadFileCount = counters.ReadFileCount;
-  // What reached the disk; a preview counts what it would add.
-  result.AddedCount = frame.IsPreview() ? counters.AddedCount : tally.Added;
-  result.DuplicateCount = counters.DuplicateCount;
-  result.RepairedCount = counters.RepairedCount;
-  result.FailedWriteCount = tally.Failed;
-  ReportFailedWrites(result.FailedWriteCount);
-  return frame.Done(tally, 0);
+  return MergeIntoQipTarget(frame, bounds, users,
+                            {target, {Context.Charset, Context.QIPEncoding}, 0, false}, blocked);
 }
 
 }  // namespace
