@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -43,6 +44,7 @@
 #include "framework/platform/uWineFolders.h"
 #include "framework/settings/uDIniFile.h"
 #include "framework/settings/uDictionary.h"
+#include "history/models/uDateRange.h"
 #include "history/readers/uContacts.h"
 #include "history/runs/uRunInputs.h"
 #include "history/runs/uRunSummary.h"
@@ -259,6 +261,37 @@ void TfMain::CreateControls() {
   EditSourceTXT = addEdit("EditSourceTXT", "Source TXT (QIP)", &SourceDirTXT);
   EditTargetTXT = addEdit("EditTargetTXT", "Target TXT (QIP)", &TargetDirTXT);
   EditContactList = addEdit("EditContactList", "Contact List", &ContactList);
+  // The date range of the next run, below the paths. It belongs to one run, so it is not kept in
+  // the settings.
+  auto* rangeRow = new QHBoxLayout;
+  auto addDateEdit = [&](const char* name, const char* tip) {
+    auto* edit = new QLineEdit(central);
+    edit->setObjectName(QString::fromUtf8(name));
+    edit->setToolTip(QString::fromUtf8(tip));
+    edit->setClearButtonEnabled(true);
+    const QFontMetrics metrics = edit->fontMetrics();
+    edit->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000-00-00T00:00:00")) +
+                          metrics.height() * 3);
+    return edit;
+  };
+  EditAfter = addDateEdit("EditAfter",
+                          "Only messages at or after this moment: YYYY-MM-DD or "
+                          "YYYY-MM-DDTHH:MM[:SS]; empty for no limit");
+  EditBefore = addDateEdit("EditBefore",
+                           "Only messages before this moment, not at it: YYYY-MM-DD or "
+                           "YYYY-MM-DDTHH:MM[:SS]; empty for no limit");
+  auto* afterCaption = new QLabel(QStringLiteral("After"), central);
+  afterCaption->setBuddy(EditAfter);
+  auto* beforeCaption = new QLabel(QStringLiteral("Before"), central);
+  beforeCaption->setBuddy(EditBefore);
+  rangeRow->addWidget(EditAfter);
+  rangeRow->addSpacing(8);
+  rangeRow->addWidget(beforeCaption);
+  rangeRow->addWidget(EditBefore);
+  rangeRow->addStretch(1);
+  const int rangeLine = grid->rowCount();
+  grid->addWidget(afterCaption, rangeLine, 0);
+  grid->addLayout(rangeRow, rangeLine, 1);
   grid->setColumnStretch(1, 1);
   layout->addLayout(grid);
 
@@ -762,6 +795,16 @@ void TfMain::UndoLastRun1Click() {
 
 void TfMain::StartRun(TRunRequest request, const QString& command,
                       std::function<TRunResult(const TRunContext&)> run) {
+  // An unreadable date range starts nothing, as on the command line.
+  std::string rangeError;
+  const std::optional<TDateRange> range =
+      ParseDateRange(EditAfter->text().trimmed().toStdString(),
+                     EditBefore->text().trimmed().toStdString(), rangeError);
+  if (!range) {
+    AddMessageLine(NowDateTime(), mlError, rangeError);
+    return;
+  }
+  request.DateRange = *range;
   if (!FRuns) {
     FRuns = std::make_unique<TRunController>();
     connect(FRuns.get(), &TRunController::Message, this,

@@ -103,6 +103,9 @@ class TfMain : public TDFormOf<QMainWindow> {
   // nothing.
   QAction* Preview1 = nullptr;
   QCheckBox* CheckPreview = nullptr;
+  // The optional date range of every run and the export ("--after", "--before").
+  QLineEdit* EditAfter = nullptr;
+  QLineEdit* EditBefore = nullptr;
   // The closing line of the last run, as the command line prints it.
   QLabel* StatusLine = nullptr;
   void FindHistories1Click();

@@ -1,12 +1,15 @@
 // The main window's paths as a newcomer meets them: defaults written with "*" expanded, Find
 // Histories on a made-up home with a Wine prefix and a mounted disk, dropped files, the look of
-// a missing path, a missing target created by the run, the closing line in the status line and
-// the preview, each against parlovex-cli.
+// a missing path, a missing target created by the run, the closing line in the status line, the
+// preview and the date range fields, each against parlovex-cli.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -393,6 +396,122 @@ TEST_F(MainPathsTest, PreviewListsWhatTheCommandLinesDryRunListsAndWritesNothing
   ASSERT_FALSE(cliMissing.Out.empty());
   EXPECT_EQ(cliMissing.Out[0], lines[0]);
   EXPECT_EQ(PlannedLines(lines), PlannedLines(cliMissing.Out));
+}
+
+// The date range fields give every run the range "--after" and "--before" give the command line:
+// the same files and the same closing line, left-out count included.
+TEST_F(MainPathsTest, TheDateRangeFieldsLimitTheRunsAsTheCommandLineOptionsDo) {
+  TfMain& w = Window();
+  const std::string xmlTarget = dir.dir() + "xml/";
+  const std::string qipTarget = dir.dir() + "qip/";
+  const std::string cliTarget = dir.dir() + "cli/";
+  fs::copy(kSamples + "qip/target", qipTarget);
+  fs::create_directories(cliTarget);
+  fs::copy(kSamples + "qip/target", cliTarget + "qip/");
+  w.EditSourceDBF->setText(QString::fromStdString(kTable));
+  w.EditTargetXML->setText(QString::fromStdString(xmlTarget));
+  w.EditSourceTXT->setText(QString::fromStdString(kSamples + "qip/source/"));
+  w.EditTargetTXT->setText(QString::fromStdString(qipTarget));
+  w.UserName = "Me";
+  w.EditAfter->setText(QStringLiteral(" 2003-02-01 "));
+  w.EditBefore->setText(QStringLiteral("2003-06-01T12:30"));
+  const std::string range = " --after 2003-02-01 --before 2003-06-01T12:30";
+  struct Case {
+    QAction* Action;
+    std::string Target, Args;
+  };
+  const Case cases[] = {{w.StartDBFXML1, xmlTarget, "convert-dbf-xml --dbf " + Quote(kTable)},
+                        {w.MergeSourceQIPTXTtoTargetQIPTXT1, qipTarget,
+                         "merge-qip --user-name Me --source " + Quote(kSamples + "qip/source/")}};
+  for (const Case& c : cases) {
+    RunAndWait(c.Action);
+    const std::string cliSide = cliTarget + fs::path(c.Target).parent_path().filename().string();
+    const CliOutput cli = RunCli(c.Args + " --target " + Quote(cliSide) + range, dir);
+    ASSERT_FALSE(cli.Err.empty());
+    EXPECT_NE(cli.Err.back().find("left out"), std::string::npos) << cli.Err.back();
+    EXPECT_EQ(WithoutSeconds(w.StatusLine->text().toStdString()), WithoutSeconds(cli.Err.back()));
+    EXPECT_FALSE(test::FilesBelow(c.Target).empty());
+    EXPECT_EQ(test::FilesBelow(c.Target), test::FilesBelow(cliSide));
+  }
+  // "File" > "Export..." keeps to the range as well.
+  const std::string archive = dir.dir() + "archive/";
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("EditExportSource"))
+        ->setText(QString::fromStdString(kSamples + "qip/source/"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("EditExportTarget"))
+        ->setText(QString::fromStdString(archive));
+    dialog->findChild<QComboBox*>(QStringLiteral("ComboExportFormat"))->setCurrentIndex(2);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  RunAndWait(w.Export1);
+  const CliOutput cliExport =
+      RunCli("export --format json --source " + Quote(kSamples + "qip/source/") + " --target " +
+                 Quote(cliTarget + "archive/") + range,
+             dir);
+  ASSERT_FALSE(cliExport.Err.empty());
+  EXPECT_NE(cliExport.Err.back().find("left out"), std::string::npos) << cliExport.Err.back();
+  EXPECT_EQ(WithoutSeconds(w.StatusLine->text().toStdString()),
+            WithoutSeconds(cliExport.Err.back()));
+  EXPECT_FALSE(test::FilesBelow(archive).empty());
+  EXPECT_EQ(test::FilesBelow(archive), test::FilesBelow(cliTarget + "archive/"));
+
+  // The fields are the next run's, not settings kept for the next start.
+  w.close();
+  window.reset();
+  MainIni->RW(true);
+  std::ifstream in(dir.dir() + "Parlovex.ini");
+  std::stringstream stored;
+  stored << in.rdbuf();
+  EXPECT_EQ(stored.str().find("2003-02-01"), std::string::npos) << stored.str();
+  EXPECT_TRUE(Window().EditAfter->text().isEmpty());
+  EXPECT_TRUE(Window().EditBefore->text().isEmpty());
+}
+
+// An unreadable bound is the command line's error line, and no run starts: nothing is written.
+TEST_F(MainPathsTest, AnUnreadableDateStartsNoRun) {
+  TfMain& w = Window();
+  const std::string target = dir.dir() + "xml/";
+  w.EditSourceDBF->setText(QString::fromStdString(kTable));
+  w.EditTargetXML->setText(QString::fromStdString(target));
+  struct Case {
+    const char *After, *Before;
+  };
+  for (const Case c :
+       {Case{"2003-02-30", ""}, Case{"", "2003-1-1"}, Case{"2004-01-01", "2003-01-01"}}) {
+    w.Memo->clear();
+    w.EditAfter->setText(QString::fromUtf8(c.After));
+    w.EditBefore->setText(QString::fromUtf8(c.Before));
+    QSignalSpy finished(&w, &TfMain::RunFinished);
+    w.StartDBFXML1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(fs::exists(target));
+    const std::vector<std::string> lines = SplitLines(w.Memo->toPlainText());
+    ASSERT_EQ(lines.size(), 1u) << w.Memo->toPlainText().toStdString();
+    const auto tab = lines[0].rfind('\t');
+    ASSERT_NE(tab, std::string::npos);
+    const std::string shown = lines[0].substr(tab + 1);
+    std::string args = "convert-dbf-xml --dbf " + Quote(kTable) + " --target " + Quote(target);
+    if (*c.After) args += std::string(" --after ") + c.After;
+    if (*c.Before) args += std::string(" --before ") + c.Before;
+    const CliOutput cli = RunCli(args, dir);
+    EXPECT_FALSE(fs::exists(target));
+    ASSERT_FALSE(cli.Err.empty());
+    EXPECT_FALSE(shown.empty());
+    EXPECT_NE(cli.Err[0].find(shown), std::string::npos) << cli.Err[0] << " / " << shown;
+  }
+  // The fields sit in the window, whole.
+  w.resize(600, 500);
+  QApplication::processEvents();
+  for (QLineEdit* edit : {w.EditAfter, w.EditBefore}) {
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_GE(edit->width(),
+              edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00T00:00:00")));
+    EXPECT_LE(edit->mapTo(w.centralWidget(), QPoint(edit->width(), 0)).x(),
+              w.centralWidget()->width() - 8);
+  }
 }
 
 }  // namespace
