@@ -90,7 +90,7 @@ std::string SafeFileKey(std::string_view Name) {
     const bool kept = IsAsciiAlnum(c) || c == '-' || c == '_' || (c == '.' && !key.empty());
     key += kept ? c : '_';
   }
-  if (key.empty()) key = "_";
+  if (key.empty()) key.push_back('_');
   return key;
 }
 
