@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -301,10 +300,14 @@ void TfMain::CreateControls() {
                      static_cast<QWidget*>(ButtonStop)})
     w->setVisible(false);
   setCentralWidget(central);
-  StatusLine = new QLabel(this);
+  StatusLine = new QLabel(central);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  statusBar()->addWidget(StatusLine, 1);
+  // A preview's closing line is longer than a window of two thirds of a laptop screen: it
+  // wraps rather than losing its end. Below the messages, not in a QStatusBar, which keeps the
+  // height a wrapping label asks for at its narrowest, several empty lines.
+  StatusLine->setWordWrap(true);
+  layout->addWidget(StatusLine);
 }
 
 void TfMain::CreateMenus() {
