@@ -307,6 +307,7 @@ void TfMain::CreateControls() {
   // wraps rather than losing its end. Below the messages, not in a QStatusBar, which keeps the
   // height a wrapping label asks for at its narrowest, several empty lines.
   StatusLine->setWordWrap(true);
+  StatusLine->hide();  // until a run has ended: the messages reach down to the edge
   layout->addWidget(StatusLine);
 }
 
@@ -847,6 +848,7 @@ void TfMain::OnRunEnded(const TRunResult& result, const QString& failure) {
     StatusLine->setText(Translated("The run was aborted: %1").arg(failure));
   }
   StatusLine->setToolTip(StatusLine->text());
+  StatusLine->setVisible(!StatusLine->text().isEmpty());
   PlayWindowsSound("SystemAsterisk");
   emit RunFinished();
   if (!failure.isEmpty()) ErrorMsg(failure.toStdString());
