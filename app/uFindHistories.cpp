@@ -66,6 +66,8 @@ TFindHistoriesDialog::TFindHistoriesDialog(std::vector<std::string> Roots, TUse 
   List = new QTreeWidget(this);
   List->setObjectName(QStringLiteral("List"));
   List->setRootIsDecorated(false);
+  // A path that does not fit keeps its end, where the owner and the folder names are.
+  List->setTextElideMode(Qt::ElideMiddle);
   List->setSelectionMode(QAbstractItemView::ExtendedSelection);
   List->setHeaderLabels({Translated("Kind"), Translated("Owner"), Translated("Contents"),
                          Translated("Last change"), Translated("Path")});

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -334,10 +333,15 @@ void TfMain::CreateControls() {
                      static_cast<QWidget*>(ButtonStop)})
     w->setVisible(false);
   setCentralWidget(central);
-  StatusLine = new QLabel(this);
+  StatusLine = new QLabel(central);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  statusBar()->addWidget(StatusLine, 1);
+  // A preview's closing line is longer than a window of two thirds of a laptop screen: it
+  // wraps rather than losing its end. Below the messages, not in a QStatusBar, which keeps the
+  // height a wrapping label asks for at its narrowest, several empty lines.
+  StatusLine->setWordWrap(true);
+  StatusLine->hide();  // until a run has ended: the messages reach down to the edge
+  layout->addWidget(StatusLine);
 }
 
 void TfMain::CreateMenus() {
@@ -887,6 +891,7 @@ void TfMain::OnRunEnded(const TRunResult& result, const QString& failure) {
     StatusLine->setText(Translated("The run was aborted: %1").arg(failure));
   }
   StatusLine->setToolTip(StatusLine->text());
+  StatusLine->setVisible(!StatusLine->text().isEmpty());
   PlayWindowsSound("SystemAsterisk");
   emit RunFinished();
   if (!failure.isEmpty()) ErrorMsg(failure.toStdString());

@@ -345,16 +345,29 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   ButtonAll->setEnabled(m.Res == -1);
 
   // Size: one row per line plus one, at least three; limited to the screen less 128 pixels.
+  // Measured unwrapped: a previous message may have left the memo wrapping.
+  MemoMsg->setLineWrapMode(QTextEdit::NoWrap);
   const QStringList lines = MemoMsg->toPlainText().split(QLatin1Char('\n'));
   int widest = 0;
   for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
   // Bold parameters are wider than the plain metrics say: the laid-out text decides.
   widest = std::max(
       widest, static_cast<int>(MemoMsg->document()->idealWidth()) + 2 * MemoMsg->frameWidth());
-  const int rows = std::max(3, static_cast<int>(lines.size()) + 1);
   const QRect work =
       (screen() != nullptr ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+  const int margin = layout()->contentsMargins().left();
+  // A line wider than two thirds of the screen (a long explanation) wraps, rather than
+  // stretching the dialog across the screen.
+  const int widestAllowed = std::max({work.width() * 2 / 3, buttonsWidth + 2 * margin, 320});
+  const bool wrap = widest + 2 * margin + 12 > widestAllowed;
+  if (wrap) MemoMsg->setLineWrapMode(QTextEdit::WidgetWidth);
+  const int rows = std::max(3, static_cast<int>(lines.size()) + 1);
   int memoHeight = rows * metrics.height() + 6;
+  if (wrap) {
+    MemoMsg->document()->setTextWidth(widestAllowed - 2 * margin - 2 * MemoMsg->frameWidth());
+    memoHeight = std::max(memoHeight, static_cast<int>(MemoMsg->document()->size().height()) +
+                                          2 * MemoMsg->frameWidth() + metrics.height());
+  }
   const int chrome = sizeHint().height() - MemoMsg->sizeHint().height();
   const int maxMemo = std::max(3 * metrics.height(), work.height() - 128 - chrome);
   int extraWidth = 0;
@@ -363,10 +376,11 @@ void TfMsgDlg::ShowItem(std::size_t index) {
     extraWidth = 20;
   }
   MemoMsg->setFixedHeight(memoHeight);
-  const int margin = layout()->contentsMargins().left();
-  const int width = std::min(
-      work.width(), std::max({widest + 2 * margin + 12 + extraWidth, buttonsWidth + 2 * margin,
-                              PanelCreated->sizeHint().width() + 160, 320}));
+  const int width =
+      wrap ? widestAllowed
+           : std::min(work.width(),
+                      std::max({widest + 2 * margin + 12 + extraWidth, buttonsWidth + 2 * margin,
+                                PanelCreated->sizeHint().width() + 160, 320}));
   MemoMsg->setFixedWidth(width - 2 * margin);
   adjustSize();
   setFixedSize(sizeHint());
