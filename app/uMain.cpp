@@ -35,6 +35,7 @@
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uFileDialogs.h"
 #include "framework/dialogs/uGetStr.h"
 #include "framework/dialogs/uSound.h"
@@ -137,14 +138,17 @@ std::optional<std::string> ChooseAmongPaths(QWidget* parent, const QString& capt
 
 // A run line through the dictionary, its quoted values (file names) and a line that is a path
 // kept as they are: the dictionary replaces words wherever they stand, and a file name may
-// hold one.
+// hold one. The kept parts stand in as "%1", "%2", ... while the line is translated, so that a
+// whole message matches the dictionary's entry for it ("Readed %1 messages.") and comes out in
+// one language, its values put back wherever the translation places them.
 std::string TranslatedRunLine(const std::string& line) {
   if (!Dictionary || !Dictionary->LanguageActive()) return line;
   std::vector<std::string> kept;
   std::string masked;
   auto keep = [&](std::size_t from, std::size_t to) {
     kept.push_back(line.substr(from, to - from));
-    masked += '\x01' + std::to_string(kept.size() - 1) + '\x02';
+    masked += '%';
+    masked += std::to_string(kept.size());
   };
   for (std::size_t i = 0; i < line.size();) {
     if (line[i] == '\'') {
@@ -161,19 +165,23 @@ std::string TranslatedRunLine(const std::string& line) {
       i = end;
       continue;
     }
+    // A "%" of the line's own would be taken for a kept part: such a line stays as it is.
+    if (line[i] == '%') return line;
     masked += line[i++];
   }
+  // One digit names a kept part, so that a value followed by a digit of the text stays apart.
+  if (kept.size() > 9) return line;
   const std::string translated = TranslateMessage(masked);
   std::string out;
-  for (std::size_t i = 0; i < translated.size();) {
-    const std::size_t end = translated.find('\x02', i);
-    if (translated[i] == '\x01' && end != std::string::npos) {
-      const std::size_t index = std::stoul(translated.substr(i + 1, end - i - 1));
-      if (index < kept.size()) out += kept[index];
-      i = end + 1;
+  for (std::size_t i = 0; i < translated.size(); ++i) {
+    const char next = i + 1 < translated.size() ? translated[i + 1] : '\0';
+    if (translated[i] == '%' && next >= '1' && next <= '9' &&
+        static_cast<std::size_t>(next - '0') <= kept.size()) {
+      out += kept[static_cast<std::size_t>(next - '0') - 1];
+      ++i;
       continue;
     }
-    out += translated[i++];
+    out += translated[i];
   }
   return out;
 }
@@ -340,6 +348,7 @@ void TfMain::CreateControls() {
   // wraps rather than losing its end. Below the messages, not in a QStatusBar, which keeps the
   // height a wrapping label asks for at its narrowest, several empty lines.
   StatusLine->setWordWrap(true);
+  StatusLine->setProperty(kUntranslatedProperty, true);
   StatusLine->hide();  // until a run has ended: the messages reach down to the edge
   layout->addWidget(StatusLine);
 }

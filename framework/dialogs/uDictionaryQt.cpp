@@ -122,7 +122,10 @@ class TTranslator {
       return;
     }
     if (auto* label = qobject_cast<QLabel*>(component)) {
-      label->setText(Retranslated(FDictionary, label, "text", label->text()));
+      // A label the program fills with a line of its own language (a run's closing line, as
+      // the command line prints it) keeps it: word by word it would come out mixed.
+      if (!label->property(kUntranslatedProperty).toBool())
+        label->setText(Retranslated(FDictionary, label, "text", label->text()));
     } else if (qobject_cast<QMenuBar*>(component) || qobject_cast<QMenu*>(component)) {
       Menu(static_cast<QWidget*>(component));
     } else if (auto* box = qobject_cast<QCheckBox*>(component)) {

@@ -8,6 +8,9 @@ class QWidget;
 
 namespace parlovex {
 
+// A QObject property: set to true, the translations leave the label's text as the program set it.
+inline constexpr const char* kUntranslatedProperty = "parlovexUntranslated";
+
 class TDictionary;
 
 // Translates the window's title (unless the window is the main window "fMain", whose title is

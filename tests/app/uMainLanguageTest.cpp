@@ -49,6 +49,13 @@ TEST(MainLanguageTest, ChoosingALanguageAppliesToEveryOpenWindowAtOnce) {
     ASSERT_NE(languages, nullptr);
     // A run line: its words are translated, the file name in it is not.
     w.AddMessageLine(0, mlInformation, "'/home/jana/Done/' Done");
+    // A whole message the dictionary knows comes out in one language, its values where the
+    // translation puts them.
+    w.AddMessageLine(0, mlInformation, "'5' files readed from '/home/jana/Messages/'.");
+    w.AddMessageLine(0, mlInformation, "Readed '40' messages.");
+    // The closing line is the command line's, in its words, not translated word by word.
+    const QString closing = QStringLiteral("merge-qip: 16 messages added, 0 errors, 0.1 s");
+    w.StatusLine->setText(closing);
     w.EditSourceXML->setText(QString::fromStdString(dir.dir() + "missing/"));
 
     LanguageItem(languages, "Czech")->trigger();
@@ -69,15 +76,22 @@ TEST(MainLanguageTest, ChoosingALanguageAppliesToEveryOpenWindowAtOnce) {
     }
     EXPECT_EQ(other.windowTitle(), QStringLiteral("Najít historie"));
     EXPECT_EQ(label->text(), QStringLiteral("Zprávy"));
-    EXPECT_TRUE(w.Memo->toPlainText().endsWith(QStringLiteral("'/home/jana/Done/' Hotovo")))
-        << w.Memo->toPlainText().toStdString();
+    const QString czech = w.Memo->toPlainText();
+    EXPECT_TRUE(czech.contains(QStringLiteral("'/home/jana/Done/' Hotovo"))) << czech.toStdString();
+    EXPECT_TRUE(czech.contains(QStringLiteral("Načteno souborů: '5' z '/home/jana/Messages/'.")))
+        << czech.toStdString();
+    EXPECT_TRUE(czech.endsWith(QStringLiteral("Načteno zpráv: '40'."))) << czech.toStdString();
+    EXPECT_EQ(w.StatusLine->text(), closing);
 
     LanguageItem(languages, "English")->trigger();
     EXPECT_EQ(w.File1->title(), QStringLiteral("&File"));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Messages"));
     EXPECT_EQ(w.CheckPreview->text(), QStringLiteral("Pre&view only (write nothing)"));
     EXPECT_EQ(other.windowTitle(), QStringLiteral("Find Histories"));
-    EXPECT_TRUE(w.Memo->toPlainText().endsWith(QStringLiteral("'/home/jana/Done/' Done")));
+    EXPECT_TRUE(w.Memo->toPlainText().contains(QStringLiteral("'/home/jana/Done/' Done")));
+    EXPECT_TRUE(w.Memo->toPlainText().endsWith(QStringLiteral("Readed '40' messages.")) ||
+                w.Memo->toPlainText().endsWith(QStringLiteral("Read '40' messages.")))
+        << w.Memo->toPlainText().toStdString();
     // A text the window set meanwhile is what a later language starts from.
     EXPECT_TRUE(w.EditSourceXML->toolTip().startsWith(QStringLiteral("The folder ")));
   }
