@@ -723,9 +723,8 @@ void TfMain::DefaultContactList1Click() {
 }
 
 void TfMain::ProgramOptions1Click() {
-  ShowProgramOptions(ProgramSettings, this);
-  // Stored at once, so that a crash later in the session does not lose what was applied.
-  if (MainIni) RWProgramSettings(*MainIni, ProgramSettings, true);
+  // Applied values are stored at once, so that a crash later in the session does not lose them.
+  ShowProgramOptions(ProgramSettings, MainIni.get(), this);
 }
 
 // ---- Runs ----------------------------------------------------------------------------------

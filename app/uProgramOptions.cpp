@@ -1,4 +1,4 @@
-// The program's own options: their table, their settings keys and their dialog.
+// The program's own options: their settings, their dialog rows and their dialog.
 #include "app/uProgramOptions.h"
 
 #include <charconv>
@@ -12,54 +12,8 @@ namespace parlovex {
 namespace {
 
 constexpr const char* kSection = "Options";
-constexpr std::array<std::string_view, kProgramOptionCount> kOptionIdentifiers = {"poAnsiCharset",
-                                                                                  "poQIPEncoding"};
-
-template <std::size_t N>
-std::string TabJoined(const std::array<std::string_view, N>& names) {
-  std::string text;
-  for (const std::string_view name : names) {
-    if (!text.empty()) text += '\t';
-    text += name;
-  }
-  return text;
-}
-
-std::array<TOption, kProgramOptionCount> BuildTable() {
-  std::array<TOption, kProgramOptionCount> table = {{
-      {"", vsCombo, 0, static_cast<std::int32_t>(kDefaultCharset), 0,
-       static_cast<std::int32_t>(kCharsetCount) - 1, TabJoined(kCharsetNames)},
-      {"", vsCombo, 0, static_cast<std::int32_t>(TQIPEncoding::Auto), 0,
-       static_cast<std::int32_t>(kQIPEncodingNames.size()) - 1, TabJoined(kQIPEncodingNames)},
-  }};
-  InitOptions(table, kOptionIdentifiers);
-  return table;
-}
 
 }  // namespace
-
-std::span<const TOption> ProgramOptionTable() {
-  static const std::array<TOption, kProgramOptionCount> table = BuildTable();
-  return table;
-}
-
-std::array<TParam, kProgramOptionCount> ProgramOptionValues(const TProgramSettings& settings) {
-  std::array<TParam, kProgramOptionCount> values;
-  values[0].Num = static_cast<std::int32_t>(settings.Charset);
-  values[1].Num = static_cast<std::int32_t>(settings.QIPEncoding);
-  return values;
-}
-
-TProgramSettings ProgramSettingsFromValues(std::span<const TParam> values) {
-  TProgramSettings settings;
-  const std::span<const TOption> table = ProgramOptionTable();
-  // Values come from the dialog's lists, but a stray number must never index past the names.
-  if (values.size() > 0 && values[0].Num >= table[0].Minimum && values[0].Num <= table[0].Maximum)
-    settings.Charset = static_cast<TCharset>(values[0].Num);
-  if (values.size() > 1 && values[1].Num >= table[1].Minimum && values[1].Num <= table[1].Maximum)
-    settings.QIPEncoding = static_cast<TQIPEncoding>(values[1].Num);
-  return settings;
-}
 
 const TSetting<TCharset> kAnsiCharsetSetting{
     kSection, "AnsiCharset", kDefaultCharset, CharsetByName,
@@ -79,10 +33,19 @@ const TSetting<std::uint32_t> kKeepRunsSetting{
     },
     [](const std::uint32_t& runs) { return std::to_string(runs); }};
 
+std::vector<TSettingRow> ProgramOptionRows(TProgramSettings& settings) {
+  return {ListRow(kAnsiCharsetSetting, settings.Charset, kCharsetNames),
+          ListRow(kQIPEncodingSetting, settings.QIPEncoding, kQIPEncodingNames)};
+}
+
 void RWProgramSettings(TDIniFile& ini, TProgramSettings& settings, bool save) {
-  kAnsiCharsetSetting.RW(ini, settings.Charset, save);
-  kQIPEncodingSetting.RW(ini, settings.QIPEncoding, save);
-  if (!save) settings.KeepRuns = kKeepRunsSetting.Load(ini);
+  const std::vector<TSettingRow> rows = ProgramOptionRows(settings);
+  if (save) {
+    SaveSettingRows(rows, ini);
+  } else {
+    LoadSettingRows(rows, ini);
+    settings.KeepRuns = kKeepRunsSetting.Load(ini);
+  }
 }
 
 std::array<TSetting<std::string>, kPathSettingCount> PathSettings(const TPathDefaults& defaults) {
@@ -95,13 +58,9 @@ std::array<TSetting<std::string>, kPathSettingCount> PathSettings(const TPathDef
            {kSection, "UserName", defaults.UserName}}};
 }
 
-bool ShowProgramOptions(TProgramSettings& settings, QWidget* parent) {
-  std::array<TParam, kProgramOptionCount> values = ProgramOptionValues(settings);
-  const bool ok = OptionsDialog("Program Options", ProgramOptionTable(), {}, {}, values, parent);
-  const std::uint32_t keepRuns = settings.KeepRuns;  // not in the dialog
-  settings = ProgramSettingsFromValues(values);
-  settings.KeepRuns = keepRuns;
-  return ok;
+bool ShowProgramOptions(TProgramSettings& settings, TDIniFile* ini, QWidget* parent) {
+  const std::vector<TSettingRow> rows = ProgramOptionRows(settings);
+  return OptionsDialog("Program Options", rows, ini, {}, parent);
 }
 
 }  // namespace parlovex

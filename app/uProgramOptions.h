@@ -4,27 +4,19 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "framework/core/uCharset.h"
 #include "framework/settings/uDIniFile.h"
-#include "framework/settings/uOptions.h"
 #include "framework/settings/uSetting.h"
+#include "framework/settings/uSettingRow.h"
 #include "history/models/uUser.h"
 #include "history/runs/uRunJournal.h"
 
 class QWidget;
 
 namespace parlovex {
-
-// The rows of the "Program Options" dialog, in this order.
-enum class TProgramOption : std::uint8_t { poAnsiCharset, poQIPEncoding };
-inline constexpr std::size_t kProgramOptionCount = 2;
-
-// The option table: "AnsiCharset" (the code page names, windows-1250 first) and "QIPEncoding"
-// ("ansi", "utf-8", "auto"; auto is the default), both drop-down lists stored by their texts.
-std::span<const TOption> ProgramOptionTable();
 
 struct TProgramSettings {
   TCharset Charset = kDefaultCharset;
@@ -41,6 +33,11 @@ extern const TSetting<TCharset> kAnsiCharsetSetting;
 extern const TSetting<TQIPEncoding> kQIPEncodingSetting;
 // "Options"/"KeepRuns": a whole number 1..kMaxKeepRuns, else the default; never written.
 extern const TSetting<std::uint32_t> kKeepRunsSetting;
+
+// The rows of the "Program Options" dialog bound to settings: "AnsiCharset" (the code page names,
+// windows-1250 first) and "QIPEncoding" ("ansi", "utf-8", "auto"; auto is the default), both
+// drop-down lists. An option of the dialog is declared here and nowhere else.
+std::vector<TSettingRow> ProgramOptionRows(TProgramSettings& settings);
 
 // Reads or writes the program settings (KeepRuns is only read).
 void RWProgramSettings(TDIniFile& ini, TProgramSettings& settings, bool save);
@@ -65,12 +62,8 @@ struct TPathDefaults {
 // TPathSetting without "ps".
 std::array<TSetting<std::string>, kPathSettingCount> PathSettings(const TPathDefaults& defaults);
 
-// The settings as dialog values and back.
-std::array<TParam, kProgramOptionCount> ProgramOptionValues(const TProgramSettings& settings);
-TProgramSettings ProgramSettingsFromValues(std::span<const TParam> values);
-
 // Shows "Program Options" for the settings; values applied (OK, or Apply before Cancel) are
-// stored into settings. True when OK closed it.
-bool ShowProgramOptions(TProgramSettings& settings, QWidget* parent);
+// stored into settings and, when ini is given, into it at once. True when OK closed it.
+bool ShowProgramOptions(TProgramSettings& settings, TDIniFile* ini, QWidget* parent);
 
 }  // namespace parlovex

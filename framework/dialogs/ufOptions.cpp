@@ -740,6 +740,22 @@ bool OptionsDialog(std::string_view caption, std::span<const TOption> options,
   return dialog.exec() == QDialog::Accepted;
 }
 
+bool OptionsDialog(std::string_view caption, std::span<const TSettingRow> rows, TDIniFile* ini,
+                   TOptionChanged changed, QWidget* parent) {
+  const std::vector<TOption> options = SettingRowOptions(rows);
+  std::vector<TParam> values = SettingRowValues(rows);
+  // Apply stores every value before it names the first changed row: all variables are written
+  // and saved then, so that a handler sees every value applied with its own, and the rows' keys
+  // keep together in the file as a save of the whole group writes them.
+  // Writing them again for the next changed row of the same Apply changes nothing.
+  const auto applied = [&](std::size_t index) {
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].Write(values[i]);
+    if (ini != nullptr) SaveSettingRows(rows, *ini);
+    if (changed) changed(index);
+  };
+  return OptionsDialog(caption, options, {}, applied, values, parent);
+}
+
 TfOptions* ActiveOptionsDialog() {
   return qobject_cast<TfOptions*>(QApplication::activeModalWidget());
 }

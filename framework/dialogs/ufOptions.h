@@ -13,6 +13,7 @@
 
 #include "framework/settings/uDIniFile.h"
 #include "framework/settings/uOptions.h"
+#include "framework/settings/uSettingRow.h"
 
 class QComboBox;
 class QFrame;
@@ -113,6 +114,13 @@ class TfOptions : public TfOptionsBase {
 bool OptionsDialog(std::string_view caption, std::span<const TOption> options,
                    std::span<const TOptionTemplate> templates, TOptionChanged changed,
                    std::span<TParam> values, QWidget* parent = nullptr);
+
+// Shows the options dialog for rows bound to settings, each row showing its variable. An Apply (or
+// OK) that changed anything writes every value into its variable, saves the rows into ini (when
+// given) and then calls changed (when set) with the index of each changed row. True when OK
+// closed it.
+bool OptionsDialog(std::string_view caption, std::span<const TSettingRow> rows, TDIniFile* ini,
+                   TOptionChanged changed, QWidget* parent = nullptr);
 
 // The "..." editor of one option: flips a check, asks for a number, text, file, folder, time or
 // colour. value is replaced and true returned when the user confirms.

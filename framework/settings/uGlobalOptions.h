@@ -5,10 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <vector>
 
 #include "framework/platform/uBasicTypes.h"
-#include "framework/settings/uOptions.h"
+#include "framework/settings/uSetting.h"
+#include "framework/settings/uSettingRow.h"
 
 namespace parlovex {
 
@@ -31,12 +32,12 @@ class TGlobalOptions {
  public:
   TGlobalOptions();
 
-  std::span<const TOption> Options() const { return FOptions; }
-  std::span<TParam> Values() { return FValues; }
-  TParam& Value(TGlobalOption option) { return FValues[option]; }
-  bool IsOn(TGlobalOption option) const { return FValues[option].Num != 0; }
-  std::int32_t Number(TGlobalOption option) const { return FValues[option].Num; }
-  void SetOn(TGlobalOption option, bool on) { FValues[option].Num = on ? 1 : 0; }
+  // The options as rows of the options dialog, indexed by TGlobalOption, bound to this object.
+  std::vector<TSettingRow> Rows();
+  bool IsOn(TGlobalOption option) const { return FValues[option] != 0; }
+  std::int32_t Number(TGlobalOption option) const { return FValues[option]; }
+  void SetOn(TGlobalOption option, bool on) { FValues[option] = on ? 1 : 0; }
+  void SetNumber(TGlobalOption option, std::int32_t value) { FValues[option] = value; }
 
   // "LastUpdate": when the update check last started; 0 is never.
   TDateTime LastUpdate = 0;
@@ -49,8 +50,9 @@ class TGlobalOptions {
   bool UpdateCheckDue(TDateTime now) const;
 
  private:
-  std::array<TOption, kGlobalOptionCount> FOptions;
-  std::array<TParam, kGlobalOptionCount> FValues;
+  // The settings with this object's defaults: an older key replaces a default.
+  std::array<TSetting<std::int32_t>, kGlobalOptionCount> FSettings;
+  std::array<std::int32_t, kGlobalOptionCount> FValues{};
 };
 
 // The process's global options, read at start-up and written at shutdown.

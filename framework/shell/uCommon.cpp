@@ -249,29 +249,19 @@ void TCommonMenu::GlobalOptionChanged(std::size_t option) {
 }
 
 void TCommonMenu::ShowGlobalOptions() {
-  TGlobalOptions& options = GlobalOptions();
-  // Linux desktops have no Quick Launch bar: that option is left out of the dialog.
-  std::vector<TOption> shown;
-  std::vector<TParam> values;
+  // Linux desktops have no Quick Launch bar: that option is left out of the dialog. The options
+  // are written into the settings file with the others at shutdown.
+  std::vector<TSettingRow> rows;
   std::vector<std::size_t> global;  // the global option of each row shown
-  for (std::size_t i = 0; i < options.Options().size(); ++i) {
+  std::vector<TSettingRow> all = GlobalOptions().Rows();
+  for (std::size_t i = 0; i < all.size(); ++i) {
     if (i == goQuickLaunchIcon) continue;
-    shown.push_back(options.Options()[i]);
-    values.push_back(options.Values()[i]);
+    rows.push_back(std::move(all[i]));
     global.push_back(i);
   }
-  auto storeAll = [&] {
-    for (std::size_t row = 0; row < global.size(); ++row)
-      options.Values()[global[row]] = values[row];
-  };
   OptionsDialog(
-      "Global Options", shown, {},
-      [this, &global, &storeAll](std::size_t row) {
-        storeAll();
-        GlobalOptionChanged(global[row]);
-      },
-      values, Owner);
-  storeAll();
+      "Global Options", rows, nullptr,
+      [this, &global](std::size_t row) { GlobalOptionChanged(global[row]); }, Owner);
 }
 
 }  // namespace parlovex

@@ -24,6 +24,7 @@
 #include "framework/dialogs/uGetStr.h"
 #include "framework/dialogs/ufOptions.h"
 #include "framework/settings/uDIniFile.h"
+#include "framework/settings/uGlobalOptions.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
@@ -82,11 +83,22 @@ TEST(ProgramSettingsTest, WritesTheNamesAndReadsThemBack) {
 }
 
 // A settings file as the window has always written it, byte for byte: reading every setting of
-// "Options" and writing each back leaves it as it was, the keys in their places and the other
-// sections untouched.
+// "Options" and every global option and writing each back leaves it as it was, the keys in their
+// places and the other sections untouched.
 TEST(ProgramSettingsTest, SettingsFileOfTheEarlierFormComesBackByteForByte) {
   const std::string text = std::string(kBom) +
                            "\r\n[fMain]\r\nWindowState=wsNormal\r\nWidth=700\r\nLeft=12\r\n"
+                           "\r\n[Statistics]\r\nStarts=3\r\n"
+                           "\r\n[Global Options]\r\n"
+                           "StartMenuIcon=0\r\n"
+                           "DesktopIcon=1\r\n"
+                           "QuickLaunchIcon=1\r\n"
+                           "RunAfterStartUp=1\r\n"
+                           "ShowSplashScreenWhenApplicationStarts=0\r\n"
+                           "WindowBackgroundTexture=0\r\n"
+                           "WindowBackgroundColor=-16777201\r\n"
+                           "AutomaticallyCheckForUpdate=1\r\n"
+                           "CheckForUpdateDaysPeriod=30\r\n"
                            "\r\n[Options]\r\n"
                            "DBFSource=/home/jana/ICQ/2003b/Messages*.dbf\r\n"
                            "XMLSource=\r\n"
@@ -98,8 +110,7 @@ TEST(ProgramSettingsTest, SettingsFileOfTheEarlierFormComesBackByteForByte) {
                            "AnsiCharset=windows-1251\r\n"
                            "QIPEncoding=ansi\r\n"
                            "KeepRuns=7\r\n"
-                           "Language=Czech\r\n"
-                           "\r\n[Statistics]\r\nStarts=3\r\n";
+                           "Language=Czech\r\n";
   TempDir dir;
   const std::string path = dir.write("Parlovex.ini", text);
   const auto settings =
@@ -116,17 +127,23 @@ TEST(ProgramSettingsTest, SettingsFileOfTheEarlierFormComesBackByteForByte) {
     TProgramSettings program;
     RWProgramSettings(ini, program, false);
     EXPECT_EQ(program, (TProgramSettings{TCharset::Windows1251, TQIPEncoding::Ansi, 7}));
+    // The global options through their rows: the statistics beside them count every start.
+    TGlobalOptions global;
+    const std::vector<TSettingRow> globalRows = global.Rows();
+    LoadSettingRows(globalRows, ini);
+    EXPECT_FALSE(global.IsOn(goStartMenuIcon));
+    EXPECT_TRUE(global.IsOn(goRunAfterStartUp));
+    EXPECT_EQ(global.Number(goWindowBackgroundColor), clBtnFace);
+    EXPECT_EQ(global.Number(goCheckForUpdateDaysPeriod), 30);
 
     for (std::size_t i = 0; i < kPathSettingCount; ++i) settings[i].Save(ini, paths[i]);
     RWProgramSettings(ini, program, true);
+    SaveSettingRows(globalRows, ini);
     EXPECT_EQ(std::string(kBom) + ini.IniText(), text);
     ASSERT_TRUE(ini.SaveIniFile(dir.dir() + "Written.ini"));  // a new file: written whole
   }
   EXPECT_EQ(dir.read("Written.ini"), text);
   EXPECT_EQ(dir.read(path), text);
-  // The dialog's rows store under the same keys.
-  EXPECT_EQ(ProgramOptionTable()[0].Name, kAnsiCharsetSetting.Key);
-  EXPECT_EQ(ProgramOptionTable()[1].Name, kQIPEncodingSetting.Key);
 }
 
 // A first start writes the keys in the order the window has always written them, the defaults
@@ -157,19 +174,26 @@ TEST(ProgramSettingsTest, FirstSaveWritesTheKeysInTheirOrder) {
                                 "QIPEncoding=auto\r\n");
 }
 
-TEST(ProgramSettingsTest, TableRowsAreDropDownListsOfTheNames) {
-  const std::span<const TOption> table = ProgramOptionTable();
-  ASSERT_EQ(table.size(), 2u);
-  EXPECT_EQ(table[0].Name, "AnsiCharset");
-  EXPECT_EQ(table[1].Name, "QIPEncoding");
-  EXPECT_EQ(ComboItems(table[0]).size(), kCharsetCount);
-  EXPECT_EQ(ComboItems(table[0]).front(), "windows-1250");
-  EXPECT_EQ(ComboItems(table[1]), (std::vector<std::string>{"ansi", "utf-8", "auto"}));
-  // Out-of-range numbers never index past the names.
-  std::array<TParam, 2> values;
-  values[0].Num = 99;
-  values[1].Num = -1;
-  EXPECT_EQ(ProgramSettingsFromValues(values), TProgramSettings{});
+TEST(ProgramSettingsTest, RowsAreDropDownListsOfTheNamesUnderTheSettingsKeys) {
+  TProgramSettings settings{TCharset::KOI8R, TQIPEncoding::Utf8};
+  const std::vector<TSettingRow> rows = ProgramOptionRows(settings);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Option.Name, kAnsiCharsetSetting.Key);
+  EXPECT_EQ(rows[1].Option.Name, kQIPEncodingSetting.Key);
+  EXPECT_EQ(rows[0].Option.Name, "AnsiCharset");
+  EXPECT_EQ(rows[1].Option.Name, "QIPEncoding");
+  EXPECT_EQ(ComboItems(rows[0].Option).size(), kCharsetCount);
+  EXPECT_EQ(ComboItems(rows[0].Option).front(), "windows-1250");
+  EXPECT_EQ(ComboItems(rows[1].Option), (std::vector<std::string>{"ansi", "utf-8", "auto"}));
+  EXPECT_EQ(rows[1].Option.Default, static_cast<std::int32_t>(TQIPEncoding::Auto));
+  EXPECT_EQ(rows[0].Read().Num, static_cast<std::int32_t>(TCharset::KOI8R));
+  // Out-of-range numbers never index past the names: they give the defaults.
+  TParam value;
+  value.Num = 99;
+  rows[0].Write(value);
+  value.Num = -1;
+  rows[1].Write(value);
+  EXPECT_EQ(settings, TProgramSettings{});
 }
 
 // ---- The window ----------------------------------------------------------------------------

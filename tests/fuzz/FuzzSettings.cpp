@@ -241,8 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TGlobalOptions globalAgain;
   globalAgain.RWCommon(ini, false);
   for (std::size_t i = 0; i < kGlobalOptionCount; ++i) {
-    if (!(global.Values()[i] == globalAgain.Values()[i]))
-      fuzz::Fail("a global option changed on the way back", global.Options()[i].Name);
+    const auto option = static_cast<TGlobalOption>(i);
+    if (global.Number(option) != globalAgain.Number(option))
+      fuzz::Fail("a global option changed on the way back", global.Rows()[i].Option.Name);
   }
   if (!(global.LastUpdate == globalAgain.LastUpdate))
     fuzz::Fail("LastUpdate changed on the way back");

@@ -38,8 +38,8 @@ constexpr std::size_t kDays = goCheckForUpdateDaysPeriod;
 constexpr std::size_t kColor = goWindowBackgroundColor;
 
 std::vector<TOption> GlobalLikeOptions() {
-  const TGlobalOptions global;
-  return {global.Options().begin(), global.Options().end()};
+  TGlobalOptions global;
+  return SettingRowOptions(global.Rows());
 }
 
 // The options, the caller's values (defaults) and the change calls of one dialog.
@@ -352,6 +352,55 @@ TEST(OptionsDialogTest, OkAppliesPendingChangesAndReportsEachOnce) {
   EXPECT_EQ(t.values[0].Num, 0);
   EXPECT_EQ(t.values[kDays].Num, 6);
   EXPECT_EQ(t.changes, (std::vector<std::size_t>{0, kDays}));
+}
+
+// Rows bound to settings: what is applied reaches the variables and the settings file under the
+// rows' keys, as 1 and 0 for a check; what is typed but never applied reaches neither.
+TEST(OptionsDialogTest, RowsBoundToSettingsStoreAppliedValuesInTheFile) {
+  TempDir dir;
+  const std::string path =
+      dir.write("p.ini", "\xEF\xBB\xBF\r\n[Global Options]\r\nDesktopIcon=1\r\n");
+  TDIniFile ini(path);
+  TGlobalOptions global;
+  std::vector<TSettingRow> rows = global.Rows();
+  LoadSettingRows(rows, ini);
+  std::vector<std::size_t> changes;
+  OnDialog([](TfOptions& d) {
+    Check(d, goDesktopIcon)->click();
+    Check(d, goRunAfterStartUp)->click();
+    Line(d, kDays)->setText(QStringLiteral("30"));
+    d.ButtonApply->click();
+    Line(d, kColor)->setText(QStringLiteral("clRed"));  // typed but never applied
+    d.ButtonCancel->click();
+  });
+  EXPECT_FALSE(OptionsDialog("Global Options", rows, &ini, [&changes, &global](std::size_t row) {
+    changes.push_back(row);
+    // Every value applied is in place before the first handler runs.
+    EXPECT_EQ(global.Number(goCheckForUpdateDaysPeriod), 30);
+  }));
+  EXPECT_EQ(changes, (std::vector<std::size_t>{goDesktopIcon, goRunAfterStartUp, kDays}));
+  EXPECT_FALSE(global.IsOn(goDesktopIcon));
+  EXPECT_TRUE(global.IsOn(goRunAfterStartUp));
+  EXPECT_EQ(global.Number(goCheckForUpdateDaysPeriod), 30);
+  EXPECT_EQ(global.Number(goWindowBackgroundColor), clBtnFace);
+  ASSERT_TRUE(ini.SaveIniFile());
+  EXPECT_EQ(dir.read(path),
+            "\xEF\xBB\xBF\r\n[Global Options]\r\n"
+            "DesktopIcon=0\r\n"
+            "StartMenuIcon=1\r\n"
+            "QuickLaunchIcon=1\r\n"
+            "RunAfterStartUp=1\r\n"
+            "ShowSplashScreenWhenApplicationStarts=1\r\n"
+            "WindowBackgroundTexture=1\r\n"
+            "WindowBackgroundColor=-16777201\r\n"
+            "AutomaticallyCheckForUpdate=1\r\n"
+            "CheckForUpdateDaysPeriod=30\r\n");
+  // Read back by a new object through the same declarations.
+  TGlobalOptions again;
+  LoadSettingRows(again.Rows(), ini);
+  EXPECT_FALSE(again.IsOn(goDesktopIcon));
+  EXPECT_TRUE(again.IsOn(goRunAfterStartUp));
+  EXPECT_EQ(again.Number(goCheckForUpdateDaysPeriod), 30);
 }
 
 TEST(OptionsDialogTest, PlacementIsStoredWithTheSettings) {

@@ -14,10 +14,10 @@ using test::TempDir;
 
 TEST(GlobalOptions, DefaultsAndKeys) {
   TGlobalOptions options;
-  const auto table = options.Options();
-  ASSERT_EQ(table.size(), kGlobalOptionCount);
-  EXPECT_EQ(table[goStartMenuIcon].Name, "StartMenuIcon");
-  EXPECT_EQ(table[goCheckForUpdateDaysPeriod].Name, "CheckForUpdateDaysPeriod");
+  const std::vector<TSettingRow> rows = options.Rows();
+  ASSERT_EQ(rows.size(), kGlobalOptionCount);
+  EXPECT_EQ(rows[goStartMenuIcon].Option.Name, "StartMenuIcon");
+  EXPECT_EQ(rows[goCheckForUpdateDaysPeriod].Option.Name, "CheckForUpdateDaysPeriod");
   EXPECT_TRUE(options.IsOn(goDesktopIcon));
   EXPECT_FALSE(options.IsOn(goRunAfterStartUp));
   EXPECT_EQ(options.Number(goWindowBackgroundColor), clBtnFace);
@@ -62,7 +62,7 @@ TEST(GlobalOptions, UpdateCheckIsDueAfterThePeriod) {
   options.LastUpdate = 46000.0;
   EXPECT_FALSE(options.UpdateCheckDue(46014.0));
   EXPECT_TRUE(options.UpdateCheckDue(46014.01));
-  options.Value(goCheckForUpdateDaysPeriod).Num = 0;
+  options.SetNumber(goCheckForUpdateDaysPeriod, 0);
   EXPECT_TRUE(options.UpdateCheckDue(46000.001));
   options.SetOn(goAutomaticallyCheckForUpdate, false);
   EXPECT_FALSE(options.UpdateCheckDue(47000.0));
