@@ -349,7 +349,7 @@ std::string ExportYearHtml(const TExportHistory& History, const TExportContact& 
            ExportTimeText(message.Time) + "</time> <span class=\"dir\">";
     out += message.Incoming ? "&larr; received" : "&rarr; sent";
     out += "</span> <span class=\"from\">";
-    AppendHtmlText(out, message.Sender);
+    AppendHtmlText(out, Contact.SenderOf(message));
     out += "</span></div><div class=\"text\">";
     AppendHtmlText(out, message.Text);
     out += "</div></div>\n";
@@ -370,7 +370,7 @@ std::string ExportContactText(const TExportHistory& History, const TExportContac
   for (const TExportMessage& message : Contact.Messages) {
     out += ExportTimeText(message.Time);
     out += message.Incoming ? "\treceived\t" : "\tsent\t";
-    out += message.Sender;
+    out += Contact.SenderOf(message);
     out += '\n';
     // Line breaks in the form of the file; every other character as it is.
     for (std::size_t i = 0; i < message.Text.size(); ++i) {
@@ -403,7 +403,7 @@ std::string ExportContactJson(const TExportHistory& History, const TExportContac
     out += "{\"time\": \"" + ExportTimeText(message.Time, 'T') +
            "\", \"seconds\": " + std::to_string(message.Time) +
            ", \"direction\": " + (message.Incoming ? "\"in\"" : "\"out\"") + ", \"sender\": ";
-    AppendJsonString(out, message.Sender);
+    AppendJsonString(out, Contact.SenderOf(message));
     out += ", \"text\": ";
     AppendJsonString(out, message.Text);
     out += '}';
