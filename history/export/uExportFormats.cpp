@@ -315,11 +315,18 @@ std::string ExportIndexHtml(const TExportHistory& History) {
   return out;
 }
 
-std::string ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
-                           const std::vector<TExportYear>& Years, std::size_t YearIndex) {
+bool TExportSink::Hand() {
+  if (!FRefused && FReceiver && !Text.empty()) FRefused = !FReceiver(Text);
+  if (FReceiver) Text.clear();
+  return !FRefused;
+}
+
+void ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
+                    const std::vector<TExportYear>& Years, std::size_t YearIndex,
+                    TExportSink& Out) {
   const TExportYear& year = Years[YearIndex];
   const std::string name = ShownName(Contact);
-  std::string out;
+  std::string& out = Out.Text;
   AppendPageHead(out, name + " " + std::to_string(year.Year));
   out += "<header>\n<h1>";
   AppendHtmlText(out, name);
@@ -353,15 +360,23 @@ std::string ExportYearHtml(const TExportHistory& History, const TExportContact& 
     out += "</span></div><div class=\"text\">";
     AppendHtmlText(out, message.Text);
     out += "</div></div>\n";
+    if (!Out.Spill()) return;
   }
   out += "</main>\n";
   out += kScript;
   out += "</body>\n</html>\n";
-  return out;
 }
 
-std::string ExportContactText(const TExportHistory& History, const TExportContact& Contact) {
-  std::string out;
+std::string ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
+                           const std::vector<TExportYear>& Years, std::size_t YearIndex) {
+  TExportSink out;
+  ExportYearHtml(History, Contact, Years, YearIndex, out);
+  return std::move(out.Text);
+}
+
+void ExportContactText(const TExportHistory& History, const TExportContact& Contact,
+                       TExportSink& Out) {
+  std::string& out = Out.Text;
   out += "Contact: " + ShownName(Contact);
   if (!Contact.Number.empty() && Contact.Number != ShownName(Contact))
     out += " (" + Contact.Number + ")";
@@ -383,12 +398,19 @@ std::string ExportContactText(const TExportHistory& History, const TExportContac
       }
     }
     out += "\n\n";
+    if (!Out.Spill()) return;
   }
-  return out;
 }
 
-std::string ExportContactJson(const TExportHistory& History, const TExportContact& Contact) {
-  std::string out;
+std::string ExportContactText(const TExportHistory& History, const TExportContact& Contact) {
+  TExportSink out;
+  ExportContactText(History, Contact, out);
+  return std::move(out.Text);
+}
+
+void ExportContactJson(const TExportHistory& History, const TExportContact& Contact,
+                       TExportSink& Out) {
+  std::string& out = Out.Text;
   out += "{\n  \"format\": \"parlovex-export\",\n  \"version\": 1,\n";
   out += "  \"source\": " + Json(ExportSourceKey(History.Kind)) + ",\n";
   out += "  \"timeZone\": " + Json(History.TimesUtc ? "UTC" : "local") + ",\n";
@@ -407,9 +429,15 @@ std::string ExportContactJson(const TExportHistory& History, const TExportContac
     out += ", \"text\": ";
     AppendJsonString(out, message.Text);
     out += '}';
+    if (!Out.Spill()) return;
   }
   out += Contact.Messages.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
+}
+
+std::string ExportContactJson(const TExportHistory& History, const TExportContact& Contact) {
+  TExportSink out;
+  ExportContactJson(History, Contact, out);
+  return std::move(out.Text);
 }
 
 }  // namespace parlovex

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -178,6 +180,51 @@ TEST(ExportFormatsTest, TextStoreKeepsEveryTextWhole) {
   }
   for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(kept[i], texts[i]) << i;
   EXPECT_TRUE(store.Keep("").empty());
+}
+
+// A file made in pieces is the file made whole: nothing lost or doubled where a piece ends, and
+// no piece much larger than kPiece; a receiver that wants no more stops the making.
+TEST(ExportFormatsTest, PiecesMakeTheWholeFile) {
+  TExportHistory history;
+  history.Kind = ekXmlTree;
+  TExportContact contact;
+  contact.Number = "42";
+  contact.Senders = {"Me", "Jana"};
+  const std::string text(3000, 'z');
+  for (int i = 0; i < 2000; ++i)
+    contact.Messages.push_back(Message(86400 * 365 * (i / 700) + i, i % 3 == 0, text));
+  const std::vector<TExportYear> years = ExportYears(contact);
+  ASSERT_EQ(years.size(), 3U);
+  for (int format = 0; format < 3; ++format) {
+    std::string pieces;
+    std::size_t count = 0, largest = 0;
+    TExportSink out([&](std::string_view piece) {
+      pieces += piece;
+      ++count;
+      largest = std::max(largest, piece.size());
+      return true;
+    });
+    std::string whole;
+    if (format == 0) {
+      ExportContactText(history, contact, out);
+      whole = ExportContactText(history, contact);
+    } else if (format == 1) {
+      ExportContactJson(history, contact, out);
+      whole = ExportContactJson(history, contact);
+    } else {
+      ExportYearHtml(history, contact, years, 1, out);
+      whole = ExportYearHtml(history, contact, years, 1);
+    }
+    EXPECT_TRUE(out.Finish());
+    EXPECT_TRUE(pieces == whole) << format;
+    EXPECT_GT(count, 1U) << format;
+    EXPECT_LT(largest, TExportSink::kPiece + 4 * text.size()) << format;
+  }
+  std::size_t handed = 0;
+  TExportSink refusing([&](std::string_view) { return ++handed < 2; });
+  ExportContactText(history, contact, refusing);
+  EXPECT_FALSE(refusing.Finish());
+  EXPECT_EQ(handed, 2U);
 }
 
 }  // namespace
