@@ -70,11 +70,17 @@ TFileSum FileSum(const fs::path& path) {
   return sum;
 }
 
+// The run's files below dir; the run journal (.parlovex/) is no output of the run's own.
 std::map<std::string, TFileSum> Files(const fs::path& dir) {
   std::map<std::string, TFileSum> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), dir).string()] = FileSum(entry.path());
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->is_directory() && it->path().filename() == ".parlovex") {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      files[fs::relative(it->path(), dir).string()] = FileSum(it->path());
+    }
+  }
   return files;
 }
 
