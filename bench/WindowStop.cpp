@@ -1,16 +1,21 @@
-// Benchmark of the main window at a large table: how responsive its event loop stays while a run
-// goes on, and what Stop leaves behind. It drives the real window (offscreen) through three runs
-// of "Convert Source DBF to Target XML":
+// Benchmark of the main window at a large table: what its run costs beside the command line's,
+// how responsive its event loop stays while a run goes on, and what Stop leaves behind. It runs
+// parlovex-cli convert-dbf-xml on table A into an empty folder, then drives the real window
+// (offscreen) through three runs of "Convert Source DBF to Target XML":
 //   idle    no run, the timer alone (the machine's own delays);
-//   full    table A into an empty target, not stopped;
+//   full    table A into an empty target, not stopped: wall and CPU time and peak memory beside
+//           the command line's;
 //   read    table B into that target, Stop pressed half way through reading the table;
 //   write   table B again, Stop pressed half way through writing the files.
 // A timer ticking every 50 ms records the longest gap between its ticks during each run. After
-// each stopped run every target file must be the old one byte for byte or a complete new one
-// (well-formed XML, checked with xmllint), no temporary may be left, and the message list must
-// say "Run stopped by the user.".
+// each stopped run every target file must be the old one (same size and 64-bit hash: the
+// benchmark keeps no copy of the files) or a complete new one (well-formed XML, checked with
+// xmllint), no temporary may be left, and the message list must say "Run stopped by the user.".
 //
-//   parlovex-window-stop TABLE_A TABLE_B WORK_DIR
+//   parlovex-window-stop TABLE_A TABLE_B WORK_DIR [PARLOVEX_CLI]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -20,14 +25,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,19 +47,101 @@ namespace {
 namespace fs = std::filesystem;
 using parlovex::TfMain;
 
-std::string FileText(const fs::path& path) {
+// What tells a file's content from another's without holding it: its size and FNV-1a hash.
+struct TFileSum {
+  std::uintmax_t Size = 0;
+  std::uint64_t Hash = 0;
+  bool operator==(const TFileSum&) const = default;
+};
+
+TFileSum FileSum(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
+  std::vector<char> block(1 << 16);
+  TFileSum sum;
+  sum.Hash = 14695981039346656037ULL;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    const auto n = static_cast<std::size_t>(in.gcount());
+    for (std::size_t i = 0; i < n; ++i) {
+      sum.Hash ^= static_cast<unsigned char>(block[i]);
+      sum.Hash *= 1099511628211ULL;
+    }
+    sum.Size += n;
+  }
+  return sum;
 }
 
-std::map<std::string, std::string> Files(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), dir).string()] = FileText(entry.path());
+// The run's files below dir; the run journal (.parlovex/) is no output of the run's own.
+std::map<std::string, TFileSum> Files(const fs::path& dir) {
+  std::map<std::string, TFileSum> files;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->is_directory() && it->path().filename() == ".parlovex") {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      files[fs::relative(it->path(), dir).string()] = FileSum(it->path());
+    }
+  }
   return files;
+}
+
+// Wall and CPU seconds and peak memory (MiB) of one run.
+struct TCost {
+  double Seconds = 0;
+  double CpuSeconds = 0;
+  double PeakMiB = 0;
+};
+
+double CpuSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The command line's convert-dbf-xml of table into target, as a child process (settings in
+// appData).
+TCost RunCommandLine(const std::string& cli, const std::string& table, const std::string& target,
+                     const std::string& appData) {
+  TCost cost;
+  QElapsedTimer clock;
+  clock.start();
+  const pid_t child = fork();
+  if (child == 0) {
+    // Its settings apart from the window's.
+    ::setenv("APPDATA", appData.c_str(), 1);
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+    execl(cli.c_str(), cli.c_str(), "convert-dbf-xml", "--dbf", table.c_str(), "--target",
+          target.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) > 1) {
+    std::fprintf(stderr, "%s convert-dbf-xml failed\n", cli.c_str());
+    std::exit(2);
+  }
+  cost.Seconds = static_cast<double>(clock.elapsed()) / 1000;
+  cost.CpuSeconds = CpuSeconds(usage);
+  cost.PeakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+  return cost;
+}
+
+// This process's peak resident memory in MiB since the last ResetPeakMemory (VmHWM).
+double PeakMemoryMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+// Starts the peak over from the memory held now (Linux: "5" into clear_refs).
+void ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // True when xmllint finds every file well-formed (checked in batches).
@@ -145,7 +235,7 @@ void Print(const char* name, const TRunFigures& f) {
 }
 
 // Every file is the old one or a complete new one; nothing is missing, no temporary is left.
-bool CheckStoppedTarget(const fs::path& target, const std::map<std::string, std::string>& before,
+bool CheckStoppedTarget(const fs::path& target, const std::map<std::string, TFileSum>& before,
                         const char* name) {
   const auto after = Files(target);
   std::size_t same = 0, changed = 0, missing = 0, strange = 0;
@@ -159,7 +249,7 @@ bool CheckStoppedTarget(const fs::path& target, const std::map<std::string, std:
     } else {
       ++changed;
       changedNames.push_back(file);
-      if (it->second.size() < content.size()) ++strange;  // a rewrite only adds messages
+      if (it->second.Size < content.Size) ++strange;  // a rewrite only adds messages
     }
   }
   std::size_t temporaries = 0, created = 0;
@@ -184,8 +274,8 @@ bool CheckStoppedTarget(const fs::path& target, const std::map<std::string, std:
 int main(int argc, char** argv) {
   using namespace parlovex;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: parlovex-window-stop TABLE_A TABLE_B WORK_DIR\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: parlovex-window-stop TABLE_A TABLE_B WORK_DIR [PARLOVEX_CLI]\n");
     return 2;
   }
   const std::string tableA = fs::absolute(argv[1]).string();
@@ -194,6 +284,16 @@ int main(int argc, char** argv) {
   const fs::path target = work / "target";
   fs::remove_all(target);
   fs::create_directories(target);
+  // The command line first, on the same table into a folder of its own, removed after.
+  std::optional<TCost> commandLine;
+  if (argc == 5) {
+    const fs::path cliTarget = work / "cli-target";
+    fs::remove_all(cliTarget);
+    fs::create_directories(cliTarget);
+    commandLine = RunCommandLine(fs::absolute(argv[4]).string(), tableA, cliTarget.string() + "/",
+                                 (work / "cli-appdata").string());
+    fs::remove_all(cliTarget);
+  }
   QApplication app(argc, argv);
   StartMainIni((work / "Parlovex.ini").string());
   bool ok = true;
@@ -217,7 +317,28 @@ int main(int argc, char** argv) {
       idle.Seconds = static_cast<double>(clock.elapsed()) / 1000;
       Print("idle", idle);
     }
-    Print("full", Run(window, tableA, targetDir, {}));
+    ResetPeakMemory();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const double windowThreadBefore = ThreadCpuSeconds();
+    const TRunFigures full = Run(window, tableA, targetDir, {});
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const double windowThread = ThreadCpuSeconds() - windowThreadBefore;
+    const TCost windowCost{full.Seconds, CpuSeconds(after) - CpuSeconds(before), PeakMemoryMiB()};
+    Print("full", full);
+    std::printf("\n%-22s %8s %8s %9s\n", "convert-dbf-xml", "wall s", "CPU s", "peak MiB");
+    if (commandLine)
+      std::printf("%-22s %8.2f %8.2f %9.1f\n", "command line", commandLine->Seconds,
+                  commandLine->CpuSeconds, commandLine->PeakMiB);
+    std::printf("%-22s %8.2f %8.2f %9.1f  (window thread CPU %.2f s)\n", "window",
+                windowCost.Seconds, windowCost.CpuSeconds, windowCost.PeakMiB, windowThread);
+    if (commandLine)
+      std::printf("%-22s %8.2f %8.2f %9.2f\n\n", "window / command line",
+                  windowCost.Seconds / commandLine->Seconds,
+                  windowCost.CpuSeconds / commandLine->CpuSeconds,
+                  windowCost.PeakMiB / commandLine->PeakMiB);
+    std::fflush(stdout);
     const auto old = Files(target);
     std::printf("full   %zu files written\n", old.size());
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Benchmark of the four runs of parlovex-cli against an I/O floor.
+"""Benchmark of the runs of parlovex-cli against two I/O floors and pgdbf.
 
 For every size N it generates an ICQ 2003b table of N rows and XML and QIP trees of N messages
 (C contacts over M months), times each run on a fresh copy of its target, and times the I/O floor:
@@ -16,6 +16,15 @@ them and renamed over them (on a copy of the target as it was before the run), a
 pass as many bytes as they write once through glibc's iconv (windows-1250 to UTF-8). The file
 system and its mount options are printed first (with "discard", every rename over an old file
 waits for the freed blocks to be trimmed).
+
+pgdbf (Debian's C converter of dBase tables to SQL text; bench/install-deps.sh installs it) reads
+the same table once per size (`pgdbf -m TABLE.fpt TABLE.dbf > /dev/null`; the .dbf given a
+zero-filled backlink area in its header, which pgdbf expects of such a table, see pgdbf_table):
+the table runs' CPU time is printed against its CPU time. Where pgdbf is not installed the
+benchmark says so.
+
+The runs: convert-dbf-xml, convert-dbf-qip, merge-xml, merge-qip (into copies of generated
+targets), convert-xml-qip and convert-qip-xml (the generated sources into empty targets).
 
   bench/bench.py --build BUILD_DIR [--sizes 10000,100000,1000000] [--contacts 200] [--months 60]
                  [--work DIR]
@@ -66,6 +75,27 @@ def file_system(folder):
         return "unknown (findmnt failed)"
 
 
+def pgdbf_table(table, folder):
+    """A copy of the table that pgdbf reads: pgdbf takes a table of version 0x30 (Visual FoxPro)
+    to have the 263-byte backlink area after its field list, which ICQ's tables (and the
+    generated ones) lack. The copy has that area, zero-filled, and otherwise the same header and
+    records; the memo file is read where it is. Returns the copy's name."""
+    copy = os.path.join(folder, "pgdbf-" + os.path.basename(table))
+    with open(table, "rb") as src:
+        head = bytearray(src.read(32))
+        if head[0] != 0x30:
+            return table
+        length = int.from_bytes(head[8:10], "little")
+        src.seek(0)
+        header = bytearray(src.read(length))
+        header[8:10] = (length + 263).to_bytes(2, "little")
+        with open(copy, "wb") as out:
+            out.write(header)
+            out.write(bytes(263))
+            shutil.copyfileobj(src, out, 1 << 20)
+    return copy
+
+
 def journal_bytes(target):
     """Disk space the run journal of a target holds (blocks of every file in it)."""
     total = 0
@@ -82,7 +112,9 @@ def main():
     ap.add_argument("--contacts", type=int, default=200)
     ap.add_argument("--months", type=int, default=60)
     ap.add_argument("--work", default="/tmp/parlovex-bench")
-    ap.add_argument("--runs", default="convert-dbf-xml,convert-dbf-qip,merge-xml,merge-qip")
+    ap.add_argument("--runs", default="convert-dbf-xml,convert-dbf-qip,merge-xml,merge-qip,"
+                    "convert-xml-qip,convert-qip-xml")
+    ap.add_argument("--pgdbf", default=shutil.which("pgdbf") or "/usr/bin/pgdbf")
     args = ap.parse_args()
 
     cli = os.path.join(args.build, "cli", "parlovex-cli")
@@ -96,8 +128,13 @@ def main():
     env = dict(os.environ, LC_ALL="C.UTF-8", APPDATA=os.path.join(args.work, "appdata"))
     os.makedirs(env["APPDATA"], exist_ok=True)
     print(f"file system of {args.work}: {file_system(args.work)}", flush=True)
+    have_pgdbf = os.access(args.pgdbf, os.X_OK)
+    if not have_pgdbf:
+        print(f"pgdbf is missing ({args.pgdbf}): bench/install-deps.sh installs it; the table "
+              "runs are not compared with it", flush=True)
     rows = []
     journals = []
+    pgdbf = {}
     for n in [int(s) for s in args.sizes.split(",")]:
         base = os.path.join(args.work, str(n))
         shutil.rmtree(base, ignore_errors=True)
@@ -112,6 +149,19 @@ def main():
                        check=True)
         table = os.path.join(base, "table", "Messages12345678.dbf")
         table_bytes = os.path.getsize(table) + os.path.getsize(table[:-4] + ".fpt")
+        if have_pgdbf:
+            pg_table = pgdbf_table(table, base)
+            with open(os.devnull, "w") as null:
+                p_seconds, p_rss, p_code, p_err, p_cpu = timed(
+                    [args.pgdbf, "-m", table[:-4] + ".fpt", pg_table], stdout=null)
+            if pg_table != table:
+                os.remove(pg_table)
+            if p_code != 0:
+                print(f"pgdbf failed at {n} ({p_code}): {p_err.strip()[-300:]}", flush=True)
+            else:
+                pgdbf[n] = (p_seconds, p_cpu, p_rss / 1024.0)
+                print(f"{'pgdbf':16} N={n:>8} {p_seconds:8.2f} s (CPU {p_cpu:6.2f} s) "
+                      f"{p_rss / 1024.0:8.1f} MiB", flush=True)
 
         for run in args.runs.split(","):
             target = os.path.join(base, "out-" + run)
@@ -126,6 +176,13 @@ def main():
                 source = os.path.join(base, "qip-source")
                 inputs = list(files_below(source)) + list(files_below(target))
                 cmd = [cli, run, "--source", source, "--target", target, "--user-name", "Me"]
+            elif run in ("convert-xml-qip", "convert-qip-xml"):
+                os.makedirs(target)
+                source = os.path.join(base, run.split("-")[1] + "-source")
+                inputs = list(files_below(source))
+                cmd = [cli, run, "--source", source, "--target", target]
+                if run == "convert-xml-qip":
+                    cmd += ["--user-name", "Me"]
             else:
                 os.makedirs(target)
                 inputs = [table, table[:-4] + ".fpt"]
@@ -182,34 +239,49 @@ def main():
                         f.write(f"{size} {replaced_root + path[len(target):]}\n")
                     else:
                         f.write(f"{size}\n")
-            honest_cmd = [floor] + (["--iconv"] if run.endswith("qip") else [])
-            honest_seconds = timed(honest_cmd + [os.path.join(base, "read.lst"),
-                                                 os.path.join(base, "honest.lst"), scratch])[0]
+            honest_cmd = [floor] + (["--iconv"] if "qip" in run else [])
+            honest = timed(honest_cmd + [os.path.join(base, "read.lst"),
+                                         os.path.join(base, "honest.lst"), scratch])
+            honest_seconds, honest_cpu = honest[0], honest[4]
             shutil.rmtree(scratch, ignore_errors=True)
             shutil.rmtree(replaced_root, ignore_errors=True)
             shutil.rmtree(pristine, ignore_errors=True)
             honest_ratio = seconds / honest_seconds if honest_seconds > 0 else float("inf")
             ratio = seconds / floor_seconds if floor_seconds > 0 else float("inf")
             nosync_ratio = nosync_seconds / floor_seconds if floor_seconds > 0 else float("inf")
+            # The table runs' CPU against pgdbf's reading the same table.
+            pgdbf_ratio = (cpu / pgdbf[n][1] if run.startswith("convert-dbf") and n in pgdbf
+                           and pgdbf[n][1] > 0 else float("nan"))
             rows.append((run, n, seconds, n / seconds, rss / 1024.0, floor_seconds, ratio,
                          len(written), sum(written) / 2**20, table_bytes / 2**20, code,
-                         nosync_seconds, nosync_ratio, cpu, honest_seconds, honest_ratio))
+                         nosync_seconds, nosync_ratio, cpu, honest_seconds, honest_ratio,
+                         pgdbf_ratio, honest_cpu))
             print(f"{run:16} N={n:>8} {seconds:8.2f} s (CPU {cpu:6.2f} s) "
-                  f"{n / seconds:12.0f} msg/s {rss / 1024.0:8.1f} MiB  floor {floor_seconds:6.2f} s"
-                  f"  x{ratio:6.2f}  honest floor {honest_seconds:6.2f} s x{honest_ratio:6.2f}  "
-                  f"no sync {nosync_seconds:7.2f} s x{nosync_ratio:6.2f}  "
+                  f"{n / seconds:12.0f} msg/s {rss / 1024.0:8.1f} MiB  "
+                  f"honest floor {honest_seconds:6.2f} s x{honest_ratio:6.2f} "
+                  f"(CPU {honest_cpu:5.2f} s)  "
+                  f"floor {floor_seconds:6.2f} s x{ratio:6.2f}  "
+                  + (f"CPU x{pgdbf_ratio:5.2f} pgdbf's  " if pgdbf_ratio == pgdbf_ratio else "")
+                  + f"no sync {nosync_seconds:7.2f} s x{nosync_ratio:6.2f}  "
                   f"{len(written)} files {sum(written) / 2**20:.1f} MiB  exit {code}",
                   flush=True)
 
     print()
-    print("| run | N | seconds | CPU s | messages/s | peak MiB | memory limit MiB | floor s "
-          "| ratio to floor | honest floor s | ratio to honest floor | seconds without sync "
-          "| ratio without sync | files written | MiB written | exit |")
+    print("| run | N | seconds | CPU s | peak MiB | honest floor s | x honest floor "
+          "| honest floor CPU s | floor s | x floor | CPU / pgdbf CPU | seconds without sync "
+          "| messages/s | files written | MiB written | exit |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for n, (p_seconds, p_cpu, p_rss) in pgdbf.items():
+        print(f"| pgdbf (table) | {n:,} | {p_seconds:.2f} | {p_cpu:.2f} | {p_rss:.1f} | | | | | "
+              "| 1.00 | | | | | |")
     for r in rows:
-        print(f"| {r[0]} | {r[1]:,} | {r[2]:.2f} | {r[13]:.2f} | {r[3]:,.0f} | {r[4]:.1f} | "
-              f"{2 * r[9] + 64:.0f} | {r[5]:.2f} | {r[6]:.2f} | {r[14]:.2f} | {r[15]:.2f} | "
-              f"{r[11]:.2f} | {r[12]:.2f} | {r[7]:,} | {r[8]:.1f} | {r[10]} |")
+        vs_pgdbf = f"{r[16]:.2f}" if r[16] == r[16] else ""
+        print(f"| {r[0]} | {r[1]:,} | {r[2]:.2f} | {r[13]:.2f} | {r[4]:.1f} | {r[14]:.2f} | "
+              f"{r[15]:.2f} | {r[17]:.2f} | {r[5]:.2f} | {r[6]:.2f} | {vs_pgdbf} | {r[11]:.2f} | "
+              f"{r[3]:,.0f} | {r[7]:,} | {r[8]:.1f} | {r[10]} |")
+    if not have_pgdbf:
+        print()
+        print("pgdbf is missing: no CPU comparison of the table runs.")
     print()
     print("| run | N | seconds with journal | seconds with --no-journal | journal MiB |")
     print("|---|---:|---:|---:|---:|")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds a Release tree and runs the benchmark: bench/bench.sh [BUILD_DIR] [bench.py options]
+# (bench/install-deps.sh installs pgdbf, which the table runs are compared with.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# The main window at a large table (default 1,000,000 rows): builds the generator and the window
-# benchmark, generates two tables once, and runs the benchmark offscreen. A build folder that
-# exists keeps its build type; a new one is configured as Release.
+# The main window at a large table (default 1,000,000 rows): builds the generator, the command
+# line and the window benchmark in Release, generates two tables once, and runs the benchmark
+# offscreen (QT_QPA_PLATFORM=offscreen; no X server needed), the command line's run of the same
+# table beside the window's.
 #   bench/window-stop.sh [BUILD_DIR] [ROWS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
 rows="${2:-1000000}"
 work="$build/window-stop-$rows"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARLOVEX_TESTS=OFF >/dev/null
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt"; then
+  echo "$build is no Release build: give another folder" >&2
+  exit 2
 fi
-cmake --build "$build" --target parlovex-gen parlovex-window-stop
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARLOVEX_TESTS=OFF >/dev/null
+cmake --build "$build" --target parlovex-gen parlovex-cli parlovex-window-stop
 for t in a b; do
   table="$work/table-$t/Messages12345678.dbf"
   if [ ! -f "$table" ]; then
@@ -23,6 +27,6 @@ for t in a b; do
 done
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" LC_ALL=C.UTF-8 \
   "$build/bench/parlovex-window-stop" "$work/table-a/Messages12345678.dbf" \
-  "$work/table-b/Messages12345678.dbf" "$work"
+  "$work/table-b/Messages12345678.dbf" "$work" "$build/cli/parlovex-cli"

@@ -2,6 +2,7 @@
 #include "history/export/uExport.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -26,11 +27,12 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kFormatNames{"html", "text", "json"};
 
-// One file of the archive: its name relative to the target and how its text is made.
+// One file of the archive: its name relative to the target and how its text is made (into a
+// sink, which may take it in pieces).
 struct TExportFile {
   std::string Name;
   std::uint32_t Messages = 0;
-  std::function<std::string()> Text;
+  std::function<void(TExportSink& Out)> Make;
 };
 
 std::vector<TExportFile> PlanFiles(const TExportHistory& History, TExportFormat Format) {
@@ -39,39 +41,74 @@ std::vector<TExportFile> PlanFiles(const TExportHistory& History, TExportFormat 
   for (const TExportContact& contact : History.Contacts) {
     const auto count = static_cast<std::uint32_t>(contact.Messages.size());
     if (Format != efHtml) {
-      files.push_back({contact.Key + std::string(extension), count, [&History, &contact, Format] {
-                         return Format == efJson ? ExportContactJson(History, contact)
-                                                 : ExportContactText(History, contact);
+      files.push_back({contact.Key + std::string(extension), count,
+                       [&History, &contact, Format](TExportSink& Out) {
+                         if (Format == efJson) {
+                           ExportContactJson(History, contact, Out);
+                         } else {
+                           ExportContactText(History, contact, Out);
+                         }
                        }});
       continue;
     }
     auto years = std::make_shared<const std::vector<TExportYear>>(ExportYears(contact));
     for (std::size_t y = 0; y < years->size(); ++y) {
       const TExportYear& year = (*years)[y];
-      files.push_back(
-          {ExportYearPageName(contact, year.Year),
-           static_cast<std::uint32_t>(year.End - year.Begin),
-           [&History, &contact, years, y] { return ExportYearHtml(History, contact, *years, y); }});
+      files.push_back({ExportYearPageName(contact, year.Year),
+                       static_cast<std::uint32_t>(year.End - year.Begin),
+                       [&History, &contact, years, y](TExportSink& Out) {
+                         ExportYearHtml(History, contact, *years, y, Out);
+                       }});
     }
   }
   // The index last: a stopped export leaves no index that links to pages not written.
   if (Format == efHtml)
-    files.push_back({"index.html", 0, [&History] { return ExportIndexHtml(History); }});
+    files.push_back(
+        {"index.html", 0, [&History](TExportSink& Out) { Out.Text = ExportIndexHtml(History); }});
   return files;
 }
 
-// Writes Bytes as they are (UTF-8 without a byte-order mark) through a protected rewrite, unless
-// the file holds them already.
-void WriteExportFile(const std::string& FileName, const std::string& Bytes, std::uint32_t Messages,
-                     TWriteTally& Tally) {
-  if (SameFileContent(FileName, Bytes)) {
+// True when FileName is a file that holds exactly the text File makes, compared piece by piece
+// as it is made (the making stops at the first difference).
+bool HoldsExportText(const std::string& FileName, const TExportFile& File) {
+  if (!FileExists(FileName)) return false;
+  TFile file;
+  if (!file.Open(FileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+  const auto size = static_cast<std::uint64_t>(file.FileSize());
+  std::uint64_t offset = 0;
+  std::vector<char> block;
+  TExportSink out([&](std::string_view piece) {
+    // A file shorter than the text is no match; its end is never read past.
+    if (offset + piece.size() > size) return false;
+    block.resize(piece.size());
+    if (!file.BlockRead(block.data(), piece.size()) ||
+        std::memcmp(block.data(), piece.data(), piece.size()) != 0)
+      return false;
+    offset += piece.size();
+    return true;
+  });
+  File.Make(out);
+  const bool same = out.Finish() && offset == size;
+  file.Close(false, false);
+  return same;
+}
+
+// Writes the text of File as it is made (UTF-8 without a byte-order mark) through a protected
+// rewrite, unless the file holds it already.
+void WriteExportFile(const std::string& FileName, const TExportFile& File, TWriteTally& Tally) {
+  const bool existed = FileExists(FileName);
+  if (existed && HoldsExportText(FileName, File)) {
     ++Tally.Unchanged;
     return;
   }
-  const bool existed = FileExists(FileName);
   TFile file;
   bool written = file.Open(FileName, fmRewrite, kFileFlagSequentialScan | kFileFlagNoBom);
-  if (written) written = Bytes.empty() || file.BlockWrite(Bytes.data(), Bytes.size());
+  if (written) {
+    TExportSink out(
+        [&file](std::string_view piece) { return file.BlockWrite(piece.data(), piece.size()); });
+    File.Make(out);
+    written = out.Finish();
+  }
   if (file.Opened()) written = file.Close(true, !written) && written;
   if (!written) {
     ++Tally.Failed;
@@ -79,7 +116,7 @@ void WriteExportFile(const std::string& FileName, const std::string& Bytes, std:
   }
   ++Tally.Written;
   if (!existed) ++Tally.Created;
-  Tally.Added += Messages;
+  Tally.Added += File.Messages;
 }
 
 }  // namespace
@@ -158,7 +195,7 @@ TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Optio
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     if (folder != madeFolder && !FolderExists(folder)) CreateFolderPath(folder);
     madeFolder = folder;
-    WriteExportFile(path, file.Text(), file.Messages, tally);
+    WriteExportFile(path, file, tally);
   }
   if (!meter.Stopped()) {
     meter.End();

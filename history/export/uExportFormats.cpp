@@ -315,11 +315,18 @@ std::string ExportIndexHtml(const TExportHistory& History) {
   return out;
 }
 
-std::string ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
-                           const std::vector<TExportYear>& Years, std::size_t YearIndex) {
+bool TExportSink::Hand() {
+  if (!FRefused && FReceiver && !Text.empty()) FRefused = !FReceiver(Text);
+  if (FReceiver) Text.clear();
+  return !FRefused;
+}
+
+void ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
+                    const std::vector<TExportYear>& Years, std::size_t YearIndex,
+                    TExportSink& Out) {
   const TExportYear& year = Years[YearIndex];
   const std::string name = ShownName(Contact);
-  std::string out;
+  std::string& out = Out.Text;
   AppendPageHead(out, name + " " + std::to_string(year.Year));
   out += "<header>\n<h1>";
   AppendHtmlText(out, name);
@@ -349,19 +356,27 @@ std::string ExportYearHtml(const TExportHistory& History, const TExportContact& 
            ExportTimeText(message.Time) + "</time> <span class=\"dir\">";
     out += message.Incoming ? "&larr; received" : "&rarr; sent";
     out += "</span> <span class=\"from\">";
-    AppendHtmlText(out, message.Sender);
+    AppendHtmlText(out, Contact.SenderOf(message));
     out += "</span></div><div class=\"text\">";
     AppendHtmlText(out, message.Text);
     out += "</div></div>\n";
+    if (!Out.Spill()) return;
   }
   out += "</main>\n";
   out += kScript;
   out += "</body>\n</html>\n";
-  return out;
 }
 
-std::string ExportContactText(const TExportHistory& History, const TExportContact& Contact) {
-  std::string out;
+std::string ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
+                           const std::vector<TExportYear>& Years, std::size_t YearIndex) {
+  TExportSink out;
+  ExportYearHtml(History, Contact, Years, YearIndex, out);
+  return std::move(out.Text);
+}
+
+void ExportContactText(const TExportHistory& History, const TExportContact& Contact,
+                       TExportSink& Out) {
+  std::string& out = Out.Text;
   out += "Contact: " + ShownName(Contact);
   if (!Contact.Number.empty() && Contact.Number != ShownName(Contact))
     out += " (" + Contact.Number + ")";
@@ -370,7 +385,7 @@ std::string ExportContactText(const TExportHistory& History, const TExportContac
   for (const TExportMessage& message : Contact.Messages) {
     out += ExportTimeText(message.Time);
     out += message.Incoming ? "\treceived\t" : "\tsent\t";
-    out += message.Sender;
+    out += Contact.SenderOf(message);
     out += '\n';
     // Line breaks in the form of the file; every other character as it is.
     for (std::size_t i = 0; i < message.Text.size(); ++i) {
@@ -383,12 +398,19 @@ std::string ExportContactText(const TExportHistory& History, const TExportContac
       }
     }
     out += "\n\n";
+    if (!Out.Spill()) return;
   }
-  return out;
 }
 
-std::string ExportContactJson(const TExportHistory& History, const TExportContact& Contact) {
-  std::string out;
+std::string ExportContactText(const TExportHistory& History, const TExportContact& Contact) {
+  TExportSink out;
+  ExportContactText(History, Contact, out);
+  return std::move(out.Text);
+}
+
+void ExportContactJson(const TExportHistory& History, const TExportContact& Contact,
+                       TExportSink& Out) {
+  std::string& out = Out.Text;
   out += "{\n  \"format\": \"parlovex-export\",\n  \"version\": 1,\n";
   out += "  \"source\": " + Json(ExportSourceKey(History.Kind)) + ",\n";
   out += "  \"timeZone\": " + Json(History.TimesUtc ? "UTC" : "local") + ",\n";
@@ -403,13 +425,19 @@ std::string ExportContactJson(const TExportHistory& History, const TExportContac
     out += "{\"time\": \"" + ExportTimeText(message.Time, 'T') +
            "\", \"seconds\": " + std::to_string(message.Time) +
            ", \"direction\": " + (message.Incoming ? "\"in\"" : "\"out\"") + ", \"sender\": ";
-    AppendJsonString(out, message.Sender);
+    AppendJsonString(out, Contact.SenderOf(message));
     out += ", \"text\": ";
     AppendJsonString(out, message.Text);
     out += '}';
+    if (!Out.Spill()) return;
   }
   out += Contact.Messages.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
+}
+
+std::string ExportContactJson(const TExportHistory& History, const TExportContact& Contact) {
+  TExportSink out;
+  ExportContactJson(History, Contact, out);
+  return std::move(out.Text);
 }
 
 }  // namespace parlovex

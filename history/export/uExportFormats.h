@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "history/export/uExportModel.h"
@@ -39,13 +41,43 @@ std::string ExportYearPageName(const TExportContact& Contact, std::int64_t Year)
 // index.html: every contact with its name, number, message count, first and last date and the
 // links to its years.
 std::string ExportIndexHtml(const TExportHistory& History);
+
+// Where the text of a file goes while it is made: into Text, which is handed on in pieces of
+// about kPiece bytes when a receiver is given, so that a contact's file is never held whole.
+class TExportSink {
+ public:
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  // Receives each piece; false: it wants no more (the rest of the file is not made).
+  using TReceiver = std::function<bool(std::string_view Piece)>;
+
+  TExportSink() = default;
+  explicit TExportSink(TReceiver Receiver) : FReceiver(std::move(Receiver)) {}
+
+  std::string Text;
+  // Hands Text on once it holds a piece; false when the receiver wants no more.
+  bool Spill() { return Text.size() < kPiece || Hand(); }
+  // Hands on what is left; false when the receiver wanted no more at any point.
+  bool Finish() { return Hand(); }
+
+ private:
+  bool Hand();
+  TReceiver FReceiver;
+  bool FRefused = false;
+};
+
 // The page of one year of Contact (one of Years), with links to the index and the other years.
+void ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
+                    const std::vector<TExportYear>& Years, std::size_t YearIndex, TExportSink& Out);
 std::string ExportYearHtml(const TExportHistory& History, const TExportContact& Contact,
                            const std::vector<TExportYear>& Years, std::size_t YearIndex);
 // The contact's file of the text export: a head naming the contact, then each message as a line
 // "time<TAB>direction<TAB>sender" followed by its text and an empty line. Line breaks are LF.
+void ExportContactText(const TExportHistory& History, const TExportContact& Contact,
+                       TExportSink& Out);
 std::string ExportContactText(const TExportHistory& History, const TExportContact& Contact);
 // The contact's file of the JSON export (docs/export.schema.json).
+void ExportContactJson(const TExportHistory& History, const TExportContact& Contact,
+                       TExportSink& Out);
 std::string ExportContactJson(const TExportHistory& History, const TExportContact& Contact);
 
 }  // namespace parlovex

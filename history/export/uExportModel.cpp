@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -16,6 +18,8 @@ namespace parlovex {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+// The size of a block of TExportTexts; a text longer than a quarter of it gets a block of its own.
+constexpr std::size_t kTextBlockSize = std::size_t{1} << 20;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
@@ -42,7 +46,7 @@ bool ContactBefore(const TExportContact& a, const TExportContact& b) {
 std::string MessageKey(const TExportMessage& Message) {
   std::string key(1, Message.Incoming ? 'i' : 'o');
   key.reserve(Message.Text.size() + 1);
-  const std::string& text = Message.Text;
+  const std::string_view text = Message.Text;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r') {
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -55,6 +59,27 @@ std::string MessageKey(const TExportMessage& Message) {
 }
 
 }  // namespace
+
+std::string_view TExportTexts::Keep(std::string_view Text) {
+  if (Text.empty()) return {};
+  char* at = nullptr;
+  if (Text.size() > kTextBlockSize / 4) {
+    // A long text gets a block of its own, placed before the block being filled.
+    auto block = std::make_unique_for_overwrite<char[]>(Text.size());
+    at = block.get();
+    FBlocks.insert(FBlocks.empty() ? FBlocks.end() : FBlocks.end() - 1, std::move(block));
+  } else {
+    if (Text.size() > FSize - FUsed) {
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kTextBlockSize));
+      FSize = kTextBlockSize;
+      FUsed = 0;
+    }
+    at = FBlocks.back().get() + FUsed;
+    FUsed += Text.size();
+  }
+  std::memcpy(at, Text.data(), Text.size());
+  return {at, Text.size()};
+}
 
 std::string_view ExportSourceTitle(TExportSourceKind Kind) {
   static constexpr std::array<std::string_view, 4> kTitles{"nothing", "ICQ 2003b table",

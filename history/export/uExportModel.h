@@ -1,8 +1,10 @@
 // The history an export reads, whatever format it came from: contacts with their messages in
-// time order, each message with its time, direction, sender and plain UTF-8 text.
+// time order, each message with its time, direction, sender and plain UTF-8 text, the texts
+// packed into a store of the history's own.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +28,24 @@ struct TExportMessage {
   // Seconds since 1970-01-01 00:00 of the clock the source keeps (see TExportHistory::TimesUtc);
   // also before 1970.
   std::int64_t Time = 0;
-  bool Incoming = false;  // written by the contact
-  std::string Sender;     // the name heading the message
-  std::string Text;       // plain UTF-8 text, line breaks as the source holds them
+  // Plain UTF-8 text, line breaks as the source holds them; kept in the history's texts
+  // (TExportTexts), or in whatever outlives the message.
+  std::string_view Text;
+  std::uint32_t Sender = 0;  // the name heading the message: its contact's Senders[Sender]
+  bool Incoming = false;     // written by the contact
+};
+
+// The texts of a history's messages, packed one after the other into large blocks that never
+// move: a message costs its text's bytes and no allocation of its own.
+class TExportTexts {
+ public:
+  // A copy of Text that lives as long as this store.
+  std::string_view Keep(std::string_view Text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  std::size_t FUsed = 0;  // bytes used of the last block
+  std::size_t FSize = 0;  // its size
 };
 
 struct TExportContact {
@@ -37,9 +54,16 @@ struct TExportContact {
   std::string Key;
   std::string Number;  // the contact's number; empty when the source gives none
   std::string Name;    // the contact's name; empty when the source gives none
+  // The names heading its messages (TExportMessage::Sender).
+  std::vector<std::string> Senders;
   std::vector<TExportMessage> Messages;
   // Its messages the caller's filter left out: a contact left without any gets no file.
   std::uint64_t LeftOut = 0;
+
+  std::string_view SenderOf(const TExportMessage& Message) const {
+    return Message.Sender < Senders.size() ? std::string_view(Senders[Message.Sender])
+                                           : std::string_view();
+  }
 };
 
 struct TExportHistory {
@@ -50,6 +74,8 @@ struct TExportHistory {
   // The owner's number when the source tells it, else empty.
   std::string Owner;
   std::vector<TExportContact> Contacts;
+  // Where the messages' texts are kept.
+  TExportTexts Texts;
   // Messages left out by the caller's filter.
   std::uint64_t LeftOut = 0;
   // Messages left out as copies of another of the same contact (OrderExportHistory).

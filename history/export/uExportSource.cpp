@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -55,28 +56,27 @@ class TContactIndex {
   std::unordered_map<std::string, std::size_t> FByNumber;
 };
 
-// Adds the message unless the filter leaves it out.
+// The senders of a table's or a tree's messages (NameSenders).
+constexpr std::uint32_t kOwnMessage = 0;
+constexpr std::uint32_t kContactMessage = 1;
+
+// Adds the message, its text kept in the history's store, unless the filter leaves it out.
 void Take(TExportHistory& History, const TExportFilter& Keep, TExportContact& Contact,
-          TExportMessage&& Message) {
-  if (Keep && !Keep(Message.Time)) {
+          std::int64_t Time, bool Incoming, std::uint32_t Sender, std::string_view Text) {
+  if (Keep && !Keep(Time)) {
     ++History.LeftOut;
     ++Contact.LeftOut;
     return;
   }
-  Contact.Messages.push_back(std::move(Message));
+  Contact.Messages.push_back({Time, History.Texts.Keep(Text), Sender, Incoming});
 }
 
-// The senders follow the names the source gives: the contact's name or number, the owner's
-// number or kOwnSender.
-void NameSenders(TExportHistory& History, const std::vector<bool>& Named) {
+// The senders of a table or a tree follow the names the source gives: the contact's name or
+// number (kContactMessage), the owner's number or kOwnSender (kOwnMessage).
+void NameSenders(TExportHistory& History) {
   const std::string own = History.Owner.empty() ? std::string(kOwnSender) : History.Owner;
-  for (std::size_t c = 0; c < History.Contacts.size(); ++c) {
-    if (c < Named.size() && Named[c]) continue;
-    TExportContact& contact = History.Contacts[c];
-    const std::string& incoming = contact.Name.empty() ? contact.Number : contact.Name;
-    for (TExportMessage& message : contact.Messages)
-      message.Sender = message.Incoming ? incoming : own;
-  }
+  for (TExportContact& contact : History.Contacts)
+    contact.Senders = {own, contact.Name.empty() ? contact.Number : contact.Name};
 }
 
 bool ReadTable(const TRunContext& Context, const TExportRead& Read, TRunMeter& Meter,
@@ -91,11 +91,9 @@ bool ReadTable(const TRunContext& Context, const TExportRead& Read, TRunMeter& M
   TContactIndex contacts(History);
   TParserMessages messages;
   const TTableRows rows = ReadTableRows(table, messages, Meter, [&](TRowResult& row) {
-    TExportMessage message;
-    message.Time = row.Reading;
-    message.Incoming = row.Event.Incoming != 0;
-    message.Text = PlainFromXMLText(std::move(row.Event.Text));
-    Take(History, Read.Keep, contacts.Of(std::to_string(row.UID)), std::move(message));
+    const bool incoming = row.Event.Incoming != 0;
+    Take(History, Read.Keep, contacts.Of(std::to_string(row.UID)), row.Reading, incoming,
+         incoming ? kContactMessage : kOwnMessage, PlainFromXMLText(std::move(row.Event.Text)));
   });
   // Rows read from a table that changed under the export would be written as if whole.
   if (rows.ReadFailed) return false;
@@ -113,7 +111,7 @@ bool ReadTable(const TRunContext& Context, const TExportRead& Read, TRunMeter& M
           contact.Name = it->second;
     }
   }
-  NameSenders(History, {});
+  NameSenders(History);
   return true;
 }
 
@@ -157,25 +155,19 @@ void ReadXmlTree(const TRunContext& Context, const TExportRead& Read, TRunMeter&
     const std::string base = name.substr(name.rfind('/') + 1);
     TExportContact& contact = contacts.Of(base.substr(0, base.find('-')));
     for (TEvent& event : section.Events.Release()) {
-      TExportMessage message;
-      message.Time = event.Time;
-      message.Incoming = event.Incoming != 0;
-      message.Text = PlainFromXMLText(std::move(event.Text));
-      Take(History, Read.Keep, contact, std::move(message));
+      const bool incoming = event.Incoming != 0;
+      Take(History, Read.Keep, contact, event.Time, incoming,
+           incoming ? kContactMessage : kOwnMessage, PlainFromXMLText(std::move(event.Text)));
     }
   }
   Meter.End();
-  NameSenders(History, {});
+  NameSenders(History);
 }
 
+// Reads one contact at a time: only the store of the texts grows with the folder.
 void ReadQipFolder(const TRunContext& Context, const TExportRead& Read, TRunMeter& Meter,
                    TExportHistory& History, std::uint32_t& FilesRead) {
-  TUsers users;
-  ReadSourceQIPFiles(users, Read.Source, Context.Charset, &Meter, Read.SkipFolder);
-  if (Meter.Stopped()) return;
-  std::vector<bool> named;
-  for (std::size_t u = 0; u < users.Count(); ++u) {
-    const TUser& user = users[u];
+  ForEachSourceQIPContact(Read.Source, Context.Charset, &Meter, Read.SkipFolder, [&](TUser& user) {
     History.Contacts.emplace_back();
     TExportContact& contact = History.Contacts.back();
     if (user.FileName.empty()) {
@@ -184,26 +176,29 @@ void ReadQipFolder(const TRunContext& Context, const TExportRead& Read, TRunMete
       const std::string base = user.FileName.substr(user.FileName.rfind('/') + 1);
       contact.Key = SafeFileKey(RemoveFileExt(base));
     }
+    // Every message keeps the name its header gave (an empty header name stays empty); the
+    // names of a contact are few, and the last one of each direction is tried first.
+    std::unordered_map<std::string, std::uint32_t> senders;
+    std::array<std::uint32_t, 2> lastSender{UINT32_MAX, UINT32_MAX};
     contact.Messages.reserve(user.Count());
     for (std::size_t i = 0; i < user.Count(); ++i) {
       const TUserEvent& event = user.Event(i);
       // The contact's name is the one its first message of its own is headed with.
       if (event.Incoming && event.NameRead && contact.Name.empty()) contact.Name = event.Name;
-      TExportMessage message;
-      message.Time = QIPWholeSecond(event.Time) - kQipEpochSeconds;
-      message.Incoming = event.Incoming;
-      message.Sender = event.Name;
-      message.Text = event.Text;
-      Take(History, Read.Keep, contact, std::move(message));
+      std::uint32_t& last = lastSender[event.Incoming ? 1 : 0];
+      if (last >= contact.Senders.size() || contact.Senders[last] != event.Name) {
+        const auto [it, added] =
+            senders.try_emplace(event.Name, static_cast<std::uint32_t>(contact.Senders.size()));
+        if (added) contact.Senders.push_back(event.Name);
+        last = it->second;
+      }
+      Take(History, Read.Keep, contact, QIPWholeSecond(event.Time) - kQipEpochSeconds,
+           event.Incoming, last, event.Text);
     }
     if (contact.Name.empty() && !user.FileName.empty())
       contact.Name = RemoveFileExt(user.FileName.substr(user.FileName.rfind('/') + 1));
     ++FilesRead;
-  }
-  // Every message of a QIP file has the name its header gave; one without (an empty header
-  // name) keeps that.
-  named.assign(History.Contacts.size(), true);
-  NameSenders(History, named);
+  });
 }
 
 }  // namespace

@@ -188,4 +188,65 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
   meter.End();
 }
 
+void ForEachSourceQIPContact(const std::string& SourceDirTXT, TCharset Charset, TRunMeter* Meter,
+                             const std::string& SkipFolder,
+                             const std::function<void(TUser& Contact)>& Each) {
+  std::vector<std::string> names;
+  TFolder listing;
+  listing.Path = SourceDirTXT;
+  listing.Mask = "*.TXT";
+  listing.SortBy = fsFileName;
+  listing.OnAddFile = [&names, &SkipFolder](const std::string& FileName) {
+    if (SkipFolder.empty() || !FileName.starts_with(SkipFolder)) names.push_back(FileName);
+  };
+  listing.Read();
+  // The contact each file is read into, as ReadSourceQIPFiles finds it: the number its name
+  // plainly is (a folder entry: contact 0), else its file name; none for a name not read.
+  struct TContactFiles {
+    std::optional<std::int64_t> Number;
+    std::string FileName;
+    std::vector<std::size_t> Files;
+    bool Read = false;
+  };
+  std::vector<TContactFiles> contacts;
+  std::vector<std::optional<std::size_t>> contactOf(names.size());
+  // Numbers as "#" + number, file names as "/" + name: no file name holds a "/".
+  std::unordered_map<std::string, std::size_t> byKey;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string baseName = names[i].substr(names[i].rfind('/') + 1);
+    if (!baseName.empty() && !IsPlainFileName(baseName)) continue;
+    std::optional<std::int64_t> number = FileNameContact(RemoveFileExt(baseName));
+    if (baseName.empty()) number = 0;
+    std::string key = number ? "#" : "/";
+    key += number ? std::to_string(*number) : baseName;
+    const auto [it, added] = byKey.try_emplace(std::move(key), contacts.size());
+    if (added) contacts.push_back({number, number ? std::string() : baseName, {}, false});
+    contacts[it->second].Files.push_back(i);
+    contactOf[i] = it->second;
+  }
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(rpReadingHistoryFiles, names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!meter.Next(i)) return;
+    if (!contactOf[i]) {
+      AddRunMessage(kMsgQIPNameNotMerged, {ShownName(SourceDirTXT + names[i])}, mlWarning);
+      continue;
+    }
+    TContactFiles& files = contacts[*contactOf[i]];
+    if (files.Read) continue;
+    files.Read = true;
+    TUser contact(files.Number.value_or(0), std::string());
+    contact.FileName = files.FileName;
+    for (const std::size_t file : files.Files) {
+      TQIPEncoding encoding = TQIPEncoding::Ansi;
+      if (contact.FromQIP(SourceDirTXT + names[file], Charset, &encoding) &&
+          encoding == TQIPEncoding::Utf8)
+        contact.SourceUtf8 = true;
+    }
+    Each(contact);
+  }
+  meter.End();
+}
+
 }  // namespace parlovex

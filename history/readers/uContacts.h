@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,15 @@ std::string FindContactList(std::string_view DBFSource, std::string_view OwnerNu
 void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
                         TCharset Charset = kDefaultCharset, TRunMeter* Meter = nullptr,
                         const std::string& SkipFolder = {});
+
+// Reads the same files as ReadSourceQIPFiles (with its warnings, the same phase on Meter) one
+// contact at a time: every file of a contact is read into a fresh TUser when the listing reaches
+// the contact's first file, the contact is handed to Each, and it is gone once Each returns. The
+// contacts come in the order ReadSourceQIPFiles adds them, so memory holds one contact's history
+// instead of all of them.
+void ForEachSourceQIPContact(const std::string& SourceDirTXT, TCharset Charset, TRunMeter* Meter,
+                             const std::string& SkipFolder,
+                             const std::function<void(TUser& Contact)>& Each);
 
 // Merges the existing target file of every contact (QIPFileName) into the registry, leaving out
 // a file that leads out of the run's target (WriteStaysInTarget), counting what the registry

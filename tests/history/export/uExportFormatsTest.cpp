@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -86,11 +88,12 @@ TEST(ExportFormatsTest, TimesAreCalendarDatesAlsoBefore1970) {
   EXPECT_EQ(ExportTimeText(4102444800), "2100-01-01 00:00:00");
 }
 
-TExportMessage Message(std::int64_t time, bool incoming, std::string text) {
+// The text is a literal: it outlives the message.
+TExportMessage Message(std::int64_t time, bool incoming, std::string_view text) {
   TExportMessage m;
   m.Time = time;
   m.Incoming = incoming;
-  m.Text = std::move(text);
+  m.Text = text;
   return m;
 }
 
@@ -116,7 +119,7 @@ TEST(ExportFormatsTest, OrderKeepsOneOfEachMessageAndSortsContacts) {
   EXPECT_EQ(history.Contacts[2].Key, "999-2");
   std::vector<std::string> texts;
   for (const TExportMessage& m : history.Contacts[1].Messages)
-    texts.push_back(m.Text + (m.Incoming ? "<" : ">"));
+    texts.push_back(std::string(m.Text) + (m.Incoming ? "<" : ">"));
   // The same text with another line break form is the same message; another direction is not.
   EXPECT_EQ(texts, (std::vector<std::string>{"first<", "a\r\nb<", "a\nb>", "other<", "late<"}));
   EXPECT_EQ(history.Duplicates, 1U);
@@ -151,12 +154,77 @@ TEST(ExportFormatsTest, TextFileKeepsEveryCharacterWithLineBreaksAsLf) {
   TExportContact contact;
   contact.Number = "42";
   contact.Name = "Jana";
+  contact.Senders = {"Me", "Jana"};
   TExportMessage m = Message(86400, true, "line 1\r\nline 2 <&> 😀\x01");
-  m.Sender = "Jana";
+  m.Sender = 1;
   contact.Messages = {m};
   EXPECT_EQ(ExportContactText(history, contact),
             "Contact: Jana (42)\nSource: QIP history, times as the messenger recorded them\n"
             "Messages: 1\n\n1970-01-02 00:00:00\treceived\tJana\nline 1\nline 2 <&> 😀\x01\n\n");
+}
+
+// Texts of every size, long ones among short ones filling blocks, stay whole and in place while
+// more are kept.
+TEST(ExportFormatsTest, TextStoreKeepsEveryTextWhole) {
+  TExportTexts store;
+  std::vector<std::string> texts;
+  std::vector<std::string_view> kept;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    std::size_t size = (i * 7919) % 1000;
+    if (i % 500 == 7) size = 300 * 1024;    // a block of its own
+    if (i == 1500) size = 3 * 1024 * 1024;  // larger than a block
+    std::string text(size, static_cast<char>('a' + i % 26));
+    if (!text.empty()) text.back() = static_cast<char>('0' + i % 10);
+    kept.push_back(store.Keep(text));
+    texts.push_back(std::move(text));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(kept[i], texts[i]) << i;
+  EXPECT_TRUE(store.Keep("").empty());
+}
+
+// A file made in pieces is the file made whole: nothing lost or doubled where a piece ends, and
+// no piece much larger than kPiece; a receiver that wants no more stops the making.
+TEST(ExportFormatsTest, PiecesMakeTheWholeFile) {
+  TExportHistory history;
+  history.Kind = ekXmlTree;
+  TExportContact contact;
+  contact.Number = "42";
+  contact.Senders = {"Me", "Jana"};
+  const std::string text(3000, 'z');
+  for (int i = 0; i < 2000; ++i)
+    contact.Messages.push_back(Message(86400 * 365 * (i / 700) + i, i % 3 == 0, text));
+  const std::vector<TExportYear> years = ExportYears(contact);
+  ASSERT_EQ(years.size(), 3U);
+  for (int format = 0; format < 3; ++format) {
+    std::string pieces;
+    std::size_t count = 0, largest = 0;
+    TExportSink out([&](std::string_view piece) {
+      pieces += piece;
+      ++count;
+      largest = std::max(largest, piece.size());
+      return true;
+    });
+    std::string whole;
+    if (format == 0) {
+      ExportContactText(history, contact, out);
+      whole = ExportContactText(history, contact);
+    } else if (format == 1) {
+      ExportContactJson(history, contact, out);
+      whole = ExportContactJson(history, contact);
+    } else {
+      ExportYearHtml(history, contact, years, 1, out);
+      whole = ExportYearHtml(history, contact, years, 1);
+    }
+    EXPECT_TRUE(out.Finish());
+    EXPECT_TRUE(pieces == whole) << format;
+    EXPECT_GT(count, 1U) << format;
+    EXPECT_LT(largest, TExportSink::kPiece + 4 * text.size()) << format;
+  }
+  std::size_t handed = 0;
+  TExportSink refusing([&](std::string_view) { return ++handed < 2; });
+  ExportContactText(history, contact, refusing);
+  EXPECT_FALSE(refusing.Finish());
+  EXPECT_EQ(handed, 2U);
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "history/export/uExportFormats.h"
 #include "history/models/uRunTexts.h"
 #include "support/DbfWriter.h"
 #include "support/ExternalTool.h"
@@ -333,6 +335,42 @@ TEST_F(ExportTest, StopWhileWritingLeavesNoIndex) {
   std::vector<std::string> names;
   for (const auto& [name, state] : Files(dir.path() / "out")) names.push_back(name);
   EXPECT_EQ(names, std::vector<std::string>{"1/2004.html"});
+}
+
+// A contact's file far larger than the pieces it is written and compared in: a second export
+// leaves it as it is; one that differs after the first piece, is a byte shorter or a byte longer
+// is written again whole.
+TEST_F(ExportTest, LargeFileIsComparedAndWrittenInPieces) {
+  std::string qip;
+  const std::string text(1000, 'x');
+  for (int i = 0; i < 4000; ++i) {
+    char when[32];
+    std::snprintf(when, sizeof when, "%02d:%02d:%02d 5/03/2004", i / 3600, i / 60 % 60, i % 60);
+    qip += test::QipBlock(i % 2 == 0, i % 2 == 0 ? "Jana" : "Me", when, text + std::to_string(i));
+  }
+  dir.write("big/555.txt", qip);
+  const std::string source = dir.dir() + "big/";
+  const std::string target = dir.dir() + "big-out/";
+  const std::string file = target + "555.txt";
+  EXPECT_EQ(Export(source, target, efText).WrittenFileCount, 1U);
+  const std::string whole = dir.read(file);
+  EXPECT_GT(whole.size(), 3U * TExportSink::kPiece);
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = whole.find("\treceived\tJana\n", at)) != std::string::npos; ++at)
+    ++count;
+  EXPECT_EQ(count, 2000U);
+  EXPECT_NE(whole.find(text + "3999\n\n"), std::string::npos);
+
+  const auto written = Files(target);
+  EXPECT_EQ(Export(source, target, efText).WrittenFileCount, 0U);
+  EXPECT_EQ(Files(target), written);
+  std::string changed = whole;
+  changed[whole.size() - 10] = 'y';
+  for (const std::string& wrong : {changed, whole.substr(0, whole.size() - 1), whole + "\n"}) {
+    dir.write("big-out/555.txt", wrong);
+    EXPECT_EQ(Export(source, target, efText).WrittenFileCount, 1U);
+    EXPECT_TRUE(dir.read(file) == whole);
+  }
 }
 
 }  // namespace
