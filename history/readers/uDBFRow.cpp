@@ -2,7 +2,9 @@
 #include "history/readers/uDBFRow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -172,7 +174,20 @@ std::optional<std::string_view> UnicodeText(std::string_view bytes) {
   std::size_t units = bytes.size() / 2;
   while (units > 0 && UnitAt(bytes, units - 1) == 0) --units;
   if (units == 0) return std::nullopt;
-  for (std::size_t i = 0; i < units; ++i) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four units at a time while none of them is NUL or a surrogate (the usual text).
+    constexpr std::uint64_t kLow = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
+    const auto hasZeroUnit = [](std::uint64_t x) { return ((x - kLow) & ~x & kHigh) != 0; };
+    for (; i + 4 <= units; i += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + 2 * i, 8);
+      if (hasZeroUnit(word) || hasZeroUnit((word & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL))
+        break;
+    }
+  }
+  for (; i < units; ++i) {
     const char16_t unit = UnitAt(bytes, i);
     if (unit == 0) return std::nullopt;
     if (IsHighSurrogate(unit)) {
@@ -185,6 +200,18 @@ std::optional<std::string_view> UnicodeText(std::string_view bytes) {
   return bytes.substr(0, units * 2);
 }
 
+constexpr unsigned char kMarkupByte = 1;
+constexpr unsigned char kIllFormedByte = 2;
+constexpr std::array<unsigned char, 256> kRowTextBytes = [] {
+  std::array<unsigned char, 256> table{};
+  for (const unsigned char c : {'>', '<', '&', '"', '\''}) table[c] = kMarkupByte;
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') table[static_cast<std::size_t>(c)] = kIllFormedByte;
+  table[0xED] = kIllFormedByte;
+  table[0xEF] = kIllFormedByte;
+  return table;
+}();
+
 // The message text of a row as held in an event: escaped for XML, normalised, well-formed.
 // The Unicode text wins where the row has one; the ANSI text of the message record (in the
 // table's charset) holds only what its code page can, and only in that code page.
@@ -194,42 +221,51 @@ std::string RowText(std::string_view record, std::string_view unicode, TCharset 
   std::string text = wide            ? Utf16LEToUtf8(*wide)
                      : !ansi.empty() ? AnsiToUtf8(ansi, charset)
                                      : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
+  // One look at every byte: markup to escape, and what may keep the text from being well-formed
+  // XML once it is escaped (control characters, and the lead bytes of surrogates and of U+FFFE
+  // and U+FFFF). Escaped markup is well-formed, so most texts are not looked at again.
+  unsigned char found = 0;
+  for (const char c : text) found |= kRowTextBytes[static_cast<unsigned char>(c)];
   // Most texts have nothing to escape; those keep their string.
-  if (std::any_of(text.begin(), text.end(), [](char c) {
-        return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
-      })) {
-    text = EscapeMarkup(text);
-  }
+  if (found & kMarkupByte) text = EscapeMarkup(text);
   NormalizeMessageTextInPlace(text);
-  MakeWellFormedXMLText(text);
+  if (found & kIllFormedByte) MakeWellFormedXMLText(text);
   return text;
 }
 
-// True when the ANSI text reads as the Unicode text through the page's characters of the
-// bytes. A "?" stands for any one character (a surrogate pair included): the page lacked it.
-// Carriage returns are passed over on both sides, so that a line break written as LF in one
-// text and as CR LF in the other does not count; NULs ending the ANSI text do not either.
-bool ReadsAs(std::string_view ansi, std::string_view unicode,
-             const std::array<char16_t, 256>& page) {
+// The code pages (bit c for TCharset c) under which the ANSI text reads as the Unicode text
+// through the page's characters of the bytes, of those in pages. A "?" stands for any one
+// character (a surrogate pair included): the page lacked it. Carriage returns are passed over on
+// both sides, so that a line break written as LF in one text and as CR LF in the other does not
+// count; NULs ending the ANSI text do not either. Every page reads the ASCII bytes as themselves,
+// so all pages walk both texts in step and part only at the bytes beyond ASCII.
+std::uint32_t PagesReadingAs(std::string_view ansi, std::string_view unicode,
+                             const std::array<std::array<char16_t, 128>, kCharsetCount>& upper,
+                             std::uint32_t pages) {
   while (!ansi.empty() && ansi.back() == '\0') ansi.remove_suffix(1);
   const std::size_t units = unicode.size() / 2;
   std::size_t u = 0;
   for (const char byte : ansi) {
     if (byte == '\r') continue;
     while (u < units && UnitAt(unicode, u) == u'\r') ++u;
-    if (u >= units) return false;
+    if (u >= units) return 0;
     const char16_t unit = UnitAt(unicode, u);
     const auto b = static_cast<unsigned char>(byte);
-    if (page[b] == unit) {
+    if (b >= 0x80) {
+      for (std::size_t c = 0; c < kCharsetCount; ++c)
+        if (upper[c][b - 0x80] != unit) pages &= ~(std::uint32_t{1} << c);
+      if (pages == 0) return 0;
+      ++u;
+    } else if (b == unit) {
       ++u;
     } else if (b == '?') {
       u += IsHighSurrogate(unit) && u + 1 < units && IsLowSurrogate(UnitAt(unicode, u + 1)) ? 2 : 1;
     } else {
-      return false;
+      return 0;
     }
   }
   while (u < units && UnitAt(unicode, u) == u'\r') ++u;
-  return u == units;
+  return u == units ? pages : 0;
 }
 
 }  // namespace
@@ -252,11 +288,12 @@ std::optional<TCharset> TCodePageCheck::Best() const {
 TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
   TCodePageCheck check;
   if (!columns.All) return check;
-  std::array<std::array<char16_t, 256>, kCharsetCount> pages{};
+  std::array<std::array<char16_t, 128>, kCharsetCount> upper{};
   for (std::size_t c = 0; c < kCharsetCount; ++c)
-    for (int b = 0; b < 256; ++b)
-      pages[c][static_cast<std::size_t>(b)] =
+    for (int b = 0x80; b < 256; ++b)
+      upper[c][static_cast<std::size_t>(b - 0x80)] =
           AnsiCharOf(static_cast<unsigned char>(b), static_cast<TCharset>(c));
+  constexpr std::uint32_t kAllPages = (std::uint32_t{1} << kCharsetCount) - 1;
   TVariant allHolder;
   TVariant all2Holder;
   for (int r = 0; r < table.Count(); ++r) {
@@ -271,8 +308,9 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
       continue;
     }
     ++check.Compared;
+    const std::uint32_t pages = PagesReadingAs(ansi, *wide, upper, kAllPages);
     for (std::size_t c = 0; c < kCharsetCount; ++c)
-      if (ReadsAs(ansi, *wide, pages[c])) ++check.Agreeing[c];
+      if (pages & (std::uint32_t{1} << c)) ++check.Agreeing[c];
   }
   return check;
 }
