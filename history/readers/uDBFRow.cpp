@@ -38,6 +38,15 @@ std::string CellText(PColumn column, int row, TCharset charset) {
   return VarToText(column->Item(row), charset);
 }
 
+// The stored bytes of a text cell when they are plain ASCII, their own UTF-8 form (what CellText
+// gives, without a copy); nothing for any other cell.
+std::optional<std::string_view> AsciiCell(PColumn column, int row) {
+  if (!column || column->Typ != vtByteString) return std::nullopt;
+  const std::string_view field = column->Field(row);
+  if (!IsAscii(field)) return std::nullopt;
+  return field;
+}
+
 // The raw bytes a memo cell holds; for another kind of column, the bytes of a byte-string
 // cell. holder keeps a decoded cell alive behind the view.
 std::string_view CellBytes(PColumn column, int row, TVariant& holder) {
@@ -91,12 +100,14 @@ bool EqualsNumber(const TVariant& value, std::int64_t number) {
 // The platform's string-to-integer conversion with a default: leading blanks, an optional
 // sign, then decimal digits, or hexadecimal ones behind "$" or "0x"; anything else, or a value
 // beyond 32 bits, gives the default.
-int TextToIntDef(std::u16string_view text, int defVal) {
+// Takes UTF-16 units, or ASCII bytes (which are the same units).
+template <typename Char>
+int TextToIntDef(std::basic_string_view<Char> text, int defVal) {
   // The usual field of a few plain digits.
   if (!text.empty() && text.size() <= 9 &&
-      std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; })) {
+      std::all_of(text.begin(), text.end(), [](Char ch) { return ch >= u'0' && ch <= u'9'; })) {
     int value = 0;
-    for (const char16_t ch : text) value = value * 10 + (ch - u'0');
+    for (const Char ch : text) value = value * 10 + (ch - u'0');
     return value;
   }
   std::size_t i = 0;
@@ -115,7 +126,7 @@ int TextToIntDef(std::u16string_view text, int defVal) {
   if (i >= text.size()) return defVal;
   std::int64_t value = 0;
   for (; i < text.size(); ++i) {
-    const char16_t ch = text[i];
+    const char16_t ch = static_cast<char16_t>(text[i]);
     int digit = -1;
     if (ch >= u'0' && ch <= u'9')
       digit = ch - u'0';
@@ -132,7 +143,9 @@ int TextToIntDef(std::u16string_view text, int defVal) {
   return static_cast<int>(value);
 }
 
-std::u16string_view Field(std::u16string_view text, std::size_t from, std::size_t length) {
+template <typename Char>
+std::basic_string_view<Char> Field(std::basic_string_view<Char> text, std::size_t from,
+                                   std::size_t length) {
   return text.substr(from - 1, length);
 }
 
@@ -268,6 +281,47 @@ std::uint32_t PagesReadingAs(std::string_view ansi, std::string_view unicode,
   return u == units ? pages : 0;
 }
 
+// Reads the TIME cell s (UTF-16 units, or ASCII bytes) into the row's calendar fields; reports
+// "Bad Time" with rowText() and the cell's text where it gives none.
+template <typename Char, typename RowText>
+void DecodeTime(std::basic_string_view<Char> s, std::string_view timeText, TRowResult& result,
+                RowText& rowText, TRowMessageCap* cap) {
+  if (s.size() != 20 ||
+      std::all_of(s.begin(), s.end(), [](Char ch) { return ch == static_cast<Char>('\t'); })) {
+    if (AdmitRowMessage(cap, kKindBadTime, mlWarning))
+      AddRunMessage(kMsgBadTime, {rowText(), std::string(timeText)}, mlWarning);
+    return;
+  }
+  const int year = TextToIntDef(Field(s, 1, 4), 2000);
+  const int month = TextToIntDef(Field(s, 5, 2), 0);
+  const int day = TextToIntDef(Field(s, 7, 2), 0);
+  const int hour = TextToIntDef(Field(s, 9, 2), 0);
+  const int minute = TextToIntDef(Field(s, 12, 2), 0);
+  const int second = TextToIntDef(Field(s, 15, 2), 0);
+  const int millisecond = TextToIntDef(Field(s, 18, 3), 0);
+  result.Year = static_cast<std::uint16_t>(year);
+  result.Month = static_cast<std::uint16_t>(month);
+  const std::optional<TDateTime> date = TryEncodeDate(year, month, day);
+  const std::optional<TDateTime> time =
+      date ? TryEncodeTime(hour, minute, second, millisecond) : std::nullopt;
+  if (!date || !time) {
+    if (date) result.DateValue = *date;
+    if (AdmitRowMessage(cap, kKindBadTime, mlError))
+      AddRunMessage(kMsgBadTime,
+                    {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
+                    mlError);
+    return;
+  }
+  result.DateValue = *date;
+  result.TimeValue = *time;
+  result.HasTime = true;
+  const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
+  const std::int64_t seconds =
+      days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
+  result.Reading = seconds;
+  result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
+}
+
 }  // namespace
 
 bool TCodePageCheck::Agrees(TCharset charset) const {
@@ -354,8 +408,16 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Contact.
   if (columns.UserID) {
-    std::string user = CellText(columns.UserID, row, charset);
-    TrimTrailingBlanksInPlace(user);
+    std::string user;
+    if (std::optional<std::string_view> field = AsciiCell(columns.UserID, row)) {
+      // Trimmed before it is copied: the short number fits in the string itself.
+      while (!field->empty() && BlankChars.find(field->back()) != std::string_view::npos)
+        field->remove_suffix(1);
+      user.assign(*field);
+    } else {
+      user = CellText(columns.UserID, row, charset);
+      TrimTrailingBlanksInPlace(user);
+    }
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0 && AdmitRowMessage(cap, kKindBadUserId, mlWarning)) {
       AddRunMessage(kMsgBadUserId, {rowText(), user}, mlWarning);
@@ -412,40 +474,13 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Time.
   if (columns.Time) {
-    const std::string timeText = CellText(columns.Time, row, charset);
-    const std::u16string s = Utf8ToUtf16(timeText);
-    if (s.size() != 20 || s == std::u16string(20, u'\t')) {
-      if (AdmitRowMessage(cap, kKindBadTime, mlWarning))
-        AddRunMessage(kMsgBadTime, {rowText(), timeText}, mlWarning);
+    // An ASCII cell is read as its bytes, which are its UTF-16 units.
+    if (const std::optional<std::string_view> field = AsciiCell(columns.Time, row)) {
+      DecodeTime(*field, *field, result, rowText, cap);
     } else {
-      const int year = TextToIntDef(Field(s, 1, 4), 2000);
-      const int month = TextToIntDef(Field(s, 5, 2), 0);
-      const int day = TextToIntDef(Field(s, 7, 2), 0);
-      const int hour = TextToIntDef(Field(s, 9, 2), 0);
-      const int minute = TextToIntDef(Field(s, 12, 2), 0);
-      const int second = TextToIntDef(Field(s, 15, 2), 0);
-      const int millisecond = TextToIntDef(Field(s, 18, 3), 0);
-      result.Year = static_cast<std::uint16_t>(year);
-      result.Month = static_cast<std::uint16_t>(month);
-      const std::optional<TDateTime> date = TryEncodeDate(year, month, day);
-      const std::optional<TDateTime> time =
-          date ? TryEncodeTime(hour, minute, second, millisecond) : std::nullopt;
-      if (!date || !time) {
-        if (date) result.DateValue = *date;
-        if (AdmitRowMessage(cap, kKindBadTime, mlError))
-          AddRunMessage(kMsgBadTime,
-                        {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
-                        mlError);
-      } else {
-        result.DateValue = *date;
-        result.TimeValue = *time;
-        result.HasTime = true;
-        const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
-        const std::int64_t seconds =
-            days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
-        result.Reading = seconds;
-        result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
-      }
+      const std::string timeText = CellText(columns.Time, row, charset);
+      const std::u16string units = Utf8ToUtf16(timeText);
+      DecodeTime(std::u16string_view(units), timeText, result, rowText, cap);
     }
   }
   return result;
