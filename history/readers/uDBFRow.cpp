@@ -258,15 +258,40 @@ std::uint32_t PagesReadingAs(std::string_view ansi, std::string_view unicode,
   while (!ansi.empty() && ansi.back() == '\0') ansi.remove_suffix(1);
   const std::size_t units = unicode.size() / 2;
   std::size_t u = 0;
-  for (const char byte : ansi) {
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four ASCII bytes, none a CR or "?", equal to the next four units: each matches its unit
+      // in every page.
+      while (i + 4 <= ansi.size() && u + 4 <= units) {
+        std::uint32_t bytes;
+        std::memcpy(&bytes, ansi.data() + i, 4);
+        const auto hasByte = [bytes](std::uint32_t b) {
+          const std::uint32_t x = bytes ^ (b * 0x01010101U);
+          return ((x - 0x01010101U) & ~x & 0x80808080U) != 0;
+        };
+        if ((bytes & 0x80808080U) != 0 || hasByte('\r') || hasByte('?')) break;
+        std::uint64_t wide;
+        std::memcpy(&wide, unicode.data() + 2 * u, 8);
+        const std::uint64_t spread = (bytes & 0xFFULL) | (bytes & 0xFF00ULL) << 8 |
+                                     (bytes & 0xFF0000ULL) << 16 | (bytes & 0xFF000000ULL) << 24;
+        if (wide != spread) break;
+        i += 4;
+        u += 4;
+      }
+      if (i >= ansi.size()) break;
+    }
+    const char byte = ansi[i];
     if (byte == '\r') continue;
     while (u < units && UnitAt(unicode, u) == u'\r') ++u;
     if (u >= units) return 0;
     const char16_t unit = UnitAt(unicode, u);
     const auto b = static_cast<unsigned char>(byte);
     if (b >= 0x80) {
-      for (std::size_t c = 0; c < kCharsetCount; ++c)
+      // Only the pages still reading the text right are asked.
+      for (std::uint32_t alive = pages; alive != 0; alive &= alive - 1) {
+        const auto c = static_cast<std::size_t>(std::countr_zero(alive));
         if (upper[c][b - 0x80] != unit) pages &= ~(std::uint32_t{1} << c);
+      }
       if (pages == 0) return 0;
       ++u;
     } else if (b == unit) {
