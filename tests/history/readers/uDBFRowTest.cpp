@@ -247,6 +247,9 @@ TEST_F(DBFRowTest, TextIsWellFormedXML) {
       {"tab\tand\r\nline <&>", u"", "tab\tand\r\nline &lt;&amp;&gt;"},
       {"", u"lone \xD800 pair \xD83D\xDE00 odd \xFFFE\x0001",
        "lone \uFFFD pair \U0001F600 odd \uFFFD\u2401"},
+      // Markup beside what XML cannot hold: both are mended.
+      {"", u"<b>\xFFFF & \x0002 ]]>", "&lt;b&gt;\uFFFD &amp; \u2402 ]]&gt;"},
+      {"", u"it's \"ok\" ]]> \xFFFD", "it&#039;s &quot;ok&quot; ]]&gt; \uFFFD"},
   };
   for (const TCase& c : cases) {
     std::string unicode;
@@ -269,12 +272,37 @@ TEST_F(DBFRowTest, OddUnicodeByteIsDropped) {
   EXPECT_EQ(rows[0]->Event.Text, "ab");
 }
 
-// An odd number of bytes is no Unicode text: the ANSI text beside it is taken.
+// An odd number of bytes is no Unicode text: the ANSI text beside it is taken. So is a text
+// with a NUL unit before its end or an unpaired surrogate, wherever it stands.
 TEST_F(DBFRowTest, OddUnicodeBytesGiveWayToTheAnsiText) {
-  DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
-  writer.AddRecord({test::IcqMessageRecord("ansi"), std::string("a\0b\0c", 5)});
-  const auto rows = Decode(writer);
-  EXPECT_EQ(rows[0]->Event.Text, "ansi");
+  const auto utf16 = [](std::u16string_view units) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  struct TCase {
+    std::string Unicode;
+    std::string Text;
+  };
+  const std::u16string nulAt9 = std::u16string(u"abcdefghi") + u'\0' + u"jk";
+  const std::vector<TCase> cases = {
+      {std::string("a\0b\0c", 5), "ansi"},
+      {utf16(nulAt9), "ansi"},
+      {utf16(u"abcdefgh\xDC00ij"), "ansi"},
+      {utf16(u"abcdefghijk\xD800"), "ansi"},
+      {utf16(u"abcdefgh\xD83D\xDE00ij") + std::string(4, '\0'), "abcdefgh\U0001F600ij"},
+      {utf16(u"abcdefghijklmnop"), "abcdefghijklmnop"},
+  };
+  for (const TCase& c : cases) {
+    DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+    writer.AddRecord({test::IcqMessageRecord("ansi"), c.Unicode});
+    const auto rows = Decode(writer);
+    ASSERT_TRUE(rows[0].has_value());
+    EXPECT_EQ(rows[0]->Event.Text, c.Text) << c.Text;
+  }
 }
 
 // Which code pages read the ANSI texts as the Unicode texts beside them. Russian in
@@ -350,6 +378,24 @@ TEST_F(DBFRowTest, CodePageCheck) {
         {privet1251, u"Other"},
         {privet1251, u"Other"}},
        10,
+       0,
+       {},
+       std::nullopt},
+      // Long ASCII stretches around the letters: the pages part only at the letters, "?" and
+      // CR still stand for what they do among them, and one ASCII byte that differs from its
+      // character fails every page.
+      {"long czech",
+       {{"Dobry vecer, " + std::string("\xE8\xF8") + " jak se mas? ? a\r\nkonec textu tady",
+         u"Dobry vecer, čř jak se mas? \xD83D\xDE00 a\nkonec textu tady"},
+        {"Dobry vecer, \xE8 jak", u"Dobry vecer, č jak"}},
+       2,
+       0,
+       {TCharset::Windows1250, TCharset::ISO88592},
+       TCharset::Windows1250},
+      {"ascii differs",
+       {{"Dobry vecer, \xE8 jak se mas", u"Dobry vecer, č jak se maz"},
+        {"abcdefgh\xE8", u"abcdefgh"}},
+       2,
        0,
        {},
        std::nullopt},
