@@ -225,10 +225,12 @@ constexpr std::array<unsigned char, 256> kRowTextBytes = [] {
   return table;
 }();
 
-// The message text of a row as held in an event: escaped for XML, normalised, well-formed.
+// The message text of a row as held in an event: escaped for XML, normalised, well-formed (or
+// that text's plain form).
 // The Unicode text wins where the row has one; the ANSI text of the message record (in the
 // table's charset) holds only what its code page can, and only in that code page.
-std::string RowText(std::string_view record, std::string_view unicode, TCharset charset) {
+std::string RowText(std::string_view record, std::string_view unicode, TCharset charset,
+                    TRowTextForm form) {
   const std::string_view ansi = RecordAnsiText(record);
   const std::optional<std::string_view> wide = UnicodeText(unicode);
   std::string text = wide            ? Utf16LEToUtf8(*wide)
@@ -239,11 +241,20 @@ std::string RowText(std::string_view record, std::string_view unicode, TCharset 
   // and U+FFFF). Escaped markup is well-formed, so most texts are not looked at again.
   unsigned char found = 0;
   for (const char c : text) found |= kRowTextBytes[static_cast<unsigned char>(c)];
+  // The plain form is the XML form with the markup and the Control Pictures turned back
+  // (PlainFromXMLText); a text that the XML form changes only by escaping its markup (no byte
+  // that can spoil XML, no Control Picture) is that plain text itself, without the round trip.
+  if (form == rfPlain) {
+    if ((found & kIllFormedByte) == 0 && text.find("\xE2\x90") == std::string::npos) {
+      NormalizeMessageTextInPlace(text);
+      return text;
+    }
+  }
   // Most texts have nothing to escape; those keep their string.
   if (found & kMarkupByte) text = EscapeMarkup(text);
   NormalizeMessageTextInPlace(text);
   if (found & kIllFormedByte) MakeWellFormedXMLText(text);
-  return text;
+  return form == rfPlain ? PlainFromXMLText(std::move(text)) : text;
 }
 
 // The code pages (bit c for TCharset c) under which the ANSI text reads as the Unicode text
@@ -410,7 +421,8 @@ TRowColumns FindRowColumns(const TDBF& table) {
 }
 
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages, TRowMessageCap* cap) {
+                                    TParserMessages& messages, TRowMessageCap* cap,
+                                    TRowTextForm form) {
   if (row < 0 || row >= table.Count()) return std::nullopt;
   const TCharset charset = table.Charset();
   std::string rowNumber;
@@ -461,7 +473,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   TVariant allHolder;
   TVariant all2Holder;
   result.Event.Text = RowText(CellBytes(columns.All, row, allHolder),
-                              CellBytes(columns.All2, row, all2Holder), charset);
+                              CellBytes(columns.All2, row, all2Holder), charset, form);
 
   // Direction and type (the folder cell decoded once for both).
   const TVariant folder = Cell(columns.FolderID, row);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/uEscape.h"
 #include "framework/core/uMsg.h"
 #include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
@@ -262,6 +263,44 @@ TEST_F(DBFRowTest, TextIsWellFormedXML) {
     const auto rows = Decode(writer);
     ASSERT_TRUE(rows[0].has_value());
     EXPECT_EQ(rows[0]->Event.Text, c.Text) << c.Text;
+  }
+}
+
+// The plain form of a row's text is the plain form of its XML text, whether or not it takes
+// the way through the XML form.
+TEST_F(DBFRowTest, PlainTextIsThePlainFormOfTheXmlText) {
+  const std::vector<std::u16string> texts = {
+      u"plain",
+      u"it's <b> & \"q\"  \r\n",
+      u"\t",
+      u"a\nb\rc\r\n",
+      u"ctl \x0001 \x001B end",
+      u"picture \x2401 typed, \x2409 kept",
+      u"odd \xFFFE \xFFFF & <",
+      u"&amp; &#1; ]]> trailing \t ",
+      u"\x010D\x0159 \xD83D\xDE00",
+  };
+  for (const std::u16string& units : texts) {
+    std::string unicode;
+    for (const char16_t unit : units) {
+      unicode += static_cast<char>(unit & 0xFF);
+      unicode += static_cast<char>(unit >> 8);
+    }
+    for (const std::string& ansi : {std::string(), test::IcqMessageRecord("x")}) {
+      DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+      writer.AddRecord({ansi, unicode});
+      // The ANSI text alone, too.
+      writer.AddRecord({test::IcqMessageRecord("a'b <\x01\x95\xE8 \xE2\x90 \r"), ""});
+      writer.Write(dir.dir() + "Messages1.dbf");
+      ASSERT_TRUE(table.LoadFromFile(dir.dir() + "Messages1.dbf"));
+      const TRowColumns columns = FindRowColumns(table);
+      for (int r = 0; r < table.Count(); ++r) {
+        const auto xml = DecodeRow(table, columns, r, messages, nullptr, rfXml);
+        const auto plain = DecodeRow(table, columns, r, messages, nullptr, rfPlain);
+        ASSERT_TRUE(xml && plain);
+        EXPECT_EQ(plain->Event.Text, PlainFromXMLText(xml->Event.Text)) << xml->Event.Text;
+      }
+    }
   }
 }
 
