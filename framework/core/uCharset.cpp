@@ -201,11 +201,16 @@ std::size_t AsciiPrefixLength(std::string_view text) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t pos = 0;
-  // Eight bytes at a time while none of them has its high bit set.
+  // Eight bytes at a time while none of them has its high bit set; the first one that has it
+  // is found in the word (the runs between the letters of most languages are short).
   for (; pos + 8 <= size; pos += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + pos, 8);
-    if (word & 0x8080808080808080ULL) break;
+    if (const std::uint64_t high = word & 0x8080808080808080ULL; high != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return pos + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      break;
+    }
   }
   while (pos < size && static_cast<unsigned char>(data[pos]) < 0x80) ++pos;
   return pos;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -267,6 +269,19 @@ TEST(uCharset, AnyBytesAreAccepted) {
   }
   EXPECT_TRUE(IsValidUTF8(Utf16LEToUtf8(bytes)));
   EXPECT_TRUE(IsValidUTF8(Utf16LEToUtf8(bytes.substr(0, 101))));
+}
+
+// The ASCII run ends at the first byte with its high bit set, wherever it stands in a word.
+TEST(uCharset, AsciiPrefixEndsAtTheFirstHighByte) {
+  for (std::size_t at = 0; at < 24; ++at) {
+    for (const std::size_t size : {at, at + 1, at + 9, std::size_t{40}}) {
+      std::string text(std::max(size, at), 'a');
+      if (at < text.size()) text[at] = '\xC4';
+      if (at + 3 < text.size()) text[at + 3] = '\x80';
+      EXPECT_EQ(AsciiPrefixLength(text), std::min(at, text.size())) << at << " " << size;
+      EXPECT_EQ(IsAscii(text), at >= text.size()) << at << " " << size;
+    }
+  }
 }
 
 TEST(uCharset, Utf16BothWays) {
