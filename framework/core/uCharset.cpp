@@ -1,6 +1,8 @@
 #include "framework/core/uCharset.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -199,11 +201,16 @@ std::size_t AsciiPrefixLength(std::string_view text) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t pos = 0;
-  // Eight bytes at a time while none of them has its high bit set.
+  // Eight bytes at a time while none of them has its high bit set; the first one that has it
+  // is found in the word (the runs between the letters of most languages are short).
   for (; pos + 8 <= size; pos += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + pos, 8);
-    if (word & 0x8080808080808080ULL) break;
+    if (const std::uint64_t high = word & 0x8080808080808080ULL; high != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return pos + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      break;
+    }
   }
   while (pos < size && static_cast<unsigned char>(data[pos]) < 0x80) ++pos;
   return pos;
@@ -527,8 +534,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 
 namespace {
 
-template <typename GetUnit>
-std::string Utf16UnitsToUtf8(std::size_t count, GetUnit unit) {
+// asciiRun(i, put): how many units from i on it copied to put as ASCII bytes (0 when none).
+template <typename GetUnit, typename AsciiRun>
+std::string Utf16UnitsToUtf8(std::size_t count, GetUnit unit, AsciiRun asciiRun) {
   // At most three bytes per unit (a surrogate pair: four bytes for two units).
   std::string out(count * 3, '\0');
   char* put = out.data();
@@ -551,6 +559,11 @@ std::string Utf16UnitsToUtf8(std::size_t count, GetUnit unit) {
     }
   };
   for (std::size_t i = 0; i < count; ++i) {
+    if (const std::size_t run = asciiRun(i, put); run > 0) {
+      put += run;
+      i += run - 1;
+      continue;
+    }
     const char16_t u = unit(i);
     if (u < 0x80) {
       *put++ = static_cast<char>(u);
@@ -573,10 +586,26 @@ std::string Utf16UnitsToUtf8(std::size_t count, GetUnit unit) {
 }  // namespace
 
 std::string Utf16LEToUtf8(std::string_view bytes) {
-  std::string out = Utf16UnitsToUtf8(bytes.size() / 2, [&](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  });
+  const std::size_t count = bytes.size() / 2;
+  // Four ASCII units at a time: every high byte zero, every low byte below 0x80.
+  const auto asciiRun = [&bytes, count](std::size_t i, char* put) -> std::size_t {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    const std::size_t from = i;
+    for (; i + 4 <= count; i += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + 2 * i, 8);
+      if (word & 0xFF80FF80FF80FF80ULL) break;
+      for (int k = 0; k < 4; ++k) *put++ = bytes[2 * i + 2 * static_cast<std::size_t>(k)];
+    }
+    return i - from;
+  };
+  std::string out = Utf16UnitsToUtf8(
+      count,
+      [&](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+      },
+      asciiRun);
   if (bytes.size() % 2 != 0) AppendUtf8(out, kReplacement);
   return out;
 }

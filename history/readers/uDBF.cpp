@@ -340,6 +340,8 @@ void TDBF::DropRecords() {
   FWindowFirst = 0;
   FWindowRows = 0;
   FMemoWindows.clear();
+  FMemoColumns.clear();
+  FRowMemoStarts.clear();
   FReadFailed = false;
   FRecordSize = 0;
   FMemoBlockSize = 0;
@@ -386,12 +388,15 @@ const unsigned char* TDBF::Record(int row) const {
 
 const unsigned char* TDBF::MemoBytes(int index, std::uint64_t offset, std::size_t need) const {
   if (FReadFailed) return nullptr;
-  TWindow& window = FMemoWindows[static_cast<std::size_t>(index)];
   if (offset > FMemoSize || need > FMemoSize - offset) {
     // The memo checked at load has grown past the end of the file since: the file changed.
     ReadFailure(FMemoName, TWindow::Truncated, 0);
     return nullptr;
   }
+  // The window Fetch filled with the memos of a whole row; only Fetch refills it.
+  if (TWindow& row = FMemoWindows.back(); row.Holds(offset, need))
+    return row.Bytes.get() + (offset - row.Start);
+  TWindow& window = FMemoWindows[static_cast<std::size_t>(index)];
   if (!window.Holds(offset, need)) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(window.Span(need), FMemoSize - offset));
@@ -420,9 +425,56 @@ void TDBF::ReadFailure(const std::string& fileName, int status, int errorCode) c
 bool TDBF::Fetch(int row) const {
   const unsigned char* record = Record(row);
   if (!record) return !FReadFailed;
-  for (const TColumn& column : Columns())
-    if (column.FMemoIndex >= 0) column.Memo(row);
+  // Memos the row window does not hold are read through their columns' windows.
+  if (FMemoColumnCount > 0 && !FetchRowMemos(row, record) && !FReadFailed)
+    for (const TColumn& column : Columns())
+      if (column.FMemoIndex >= 0) column.Memo(row);
   return !FReadFailed;
+}
+
+bool TDBF::FetchRowMemos(int row, const unsigned char* record) const {
+  // The memos of a row mostly lie side by side in the memo file: one read brings all of them
+  // (and the next rows' memos) into the row window, instead of a read per memo column of
+  // largely the same bytes.
+  std::uint64_t first = FMemoSize;
+  std::uint64_t last = 0;
+  const std::size_t cells =
+      static_cast<std::size_t>(row) * static_cast<std::size_t>(FMemoColumnCount);
+  std::size_t count = 0;
+  for (const PColumn column : FMemoColumns) {
+    const std::uint64_t block = ReadLE32(record + 1 + column->FOffset);
+    if (block == 0 || FBadMemo[cells + static_cast<std::size_t>(column->FMemoIndex)]) continue;
+    // Checked at load: the reference and its 8-byte head lie inside the memo file.
+    const std::uint64_t start = block * FMemoBlockSize;
+    FRowMemoStarts[count++] = start;
+    first = std::min(first, start);
+    last = std::max(last, start + 8);
+  }
+  if (count == 0) return true;
+  if (last - first > TWindow::kLargeSpan) return false;
+  TWindow& window = FMemoWindows.back();
+  const auto fill = [&](std::uint64_t length) {
+    int errorCode = 0;
+    const TWindow::TStatus status = window.Fill(
+        FMemoFile.Get(), first,
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, FMemoSize - first)), errorCode);
+    if (status != TWindow::Read) ReadFailure(FMemoName, status, errorCode);
+    return status == TWindow::Read;
+  };
+  if (!window.Holds(first, static_cast<std::size_t>(last - first)) &&
+      !fill(std::max<std::uint64_t>(TWindow::kLargeSpan, last - first)))
+    return false;
+  // The heads are there; the whole memos too, unless one runs past the window's end.
+  std::uint64_t end = last;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t start = FRowMemoStarts[i];
+    end = std::max(end, start + 8 + ReadBE32(window.Bytes.get() + (start - window.Start) + 4));
+  }
+  if (window.Holds(first, static_cast<std::size_t>(end - first))) return true;
+  // A memo longer than the window, or one that now runs past the end of the file, is left to
+  // its column's own window.
+  if (end > FMemoSize || end - first > TWindow::kLargeSpan) return false;
+  return fill(TWindow::kLargeSpan) && window.Holds(first, static_cast<std::size_t>(end - first));
 }
 
 bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow) {
@@ -602,7 +654,11 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     Rows.assign(count, false);
     FBadMemo.assign(count * static_cast<std::size_t>(FMemoColumnCount), false);
     FRecords = std::make_unique<TWindow>();
-    FMemoWindows.resize(static_cast<std::size_t>(FMemoColumnCount));
+    // One per memo column, and the row window last.
+    FMemoWindows.resize(static_cast<std::size_t>(FMemoColumnCount) + 1);
+    for (const TColumn& column : FColumns)
+      if (column.FMemoIndex >= 0 && column.Width >= 4) FMemoColumns.push_back(&column);
+    FRowMemoStarts.resize(FMemoColumns.size());
   } catch (const std::bad_alloc&) {
     ReportFileError(FFileName, kMsgFileTooLarge);
     DropRecords();

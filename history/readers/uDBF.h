@@ -37,8 +37,8 @@ struct TColumn {
   std::string_view Field(int row) const;
   // The memo bytes of a record's cell in a memo column (what Item holds as a byte string);
   // empty for no memo, a damaged reference, another kind of column or an index outside the
-  // table. A view into this column's read window of the memo file: valid until the next memo of
-  // the same column is read (memos of other columns have windows of their own).
+  // table. A view into a read window of the memo file: valid until the next memo of the same
+  // column is read (memos of other columns have windows of their own) or a row is fetched.
   std::string_view Memo(int row) const;
 
  private:
@@ -138,6 +138,9 @@ class TDBF {
   // need bytes of the memo file from offset, through the window of memo column index; nullptr
   // after a failed read.
   const unsigned char* MemoBytes(int index, std::uint64_t offset, std::size_t need) const;
+  // Reads the memos of a record that lie close together into the row window at once; true when
+  // it holds every memo of the record now.
+  bool FetchRowMemos(int row, const unsigned char* record) const;
   // Reports a read of the table or memo file that failed after the load.
   void ReadFailure(const std::string& fileName, int status, int errorCode) const;
   // One pass over the records: deletion marks, the first double of each number column, and
@@ -160,7 +163,10 @@ class TDBF {
   std::unique_ptr<TWindow> FRecords;  // whole records, from record FWindowFirst on
   mutable std::size_t FWindowFirst = 0;
   mutable std::size_t FWindowRows = 0;
-  mutable std::vector<TWindow> FMemoWindows;  // one per memo column
+  // One per memo column, then the row window (filled by Fetch only, read by every column).
+  mutable std::vector<TWindow> FMemoWindows;
+  std::vector<PColumn> FMemoColumns;                  // the memo columns wide enough for a block
+  mutable std::vector<std::uint64_t> FRowMemoStarts;  // FetchRowMemos' scratch, one per memo column
   mutable bool FReadFailed = false;
   std::size_t FRecordSize = 0;
   std::uint64_t FMemoBlockSize = 0;

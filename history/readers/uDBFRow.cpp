@@ -2,7 +2,9 @@
 #include "history/readers/uDBFRow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,15 @@ std::string CellText(PColumn column, int row, TCharset charset) {
     if (IsAscii(field)) return std::string(field);
   }
   return VarToText(column->Item(row), charset);
+}
+
+// The stored bytes of a text cell when they are plain ASCII, their own UTF-8 form (what CellText
+// gives, without a copy); nothing for any other cell.
+std::optional<std::string_view> AsciiCell(PColumn column, int row) {
+  if (!column || column->Typ != vtByteString) return std::nullopt;
+  const std::string_view field = column->Field(row);
+  if (!IsAscii(field)) return std::nullopt;
+  return field;
 }
 
 // The raw bytes a memo cell holds; for another kind of column, the bytes of a byte-string
@@ -89,12 +100,14 @@ bool EqualsNumber(const TVariant& value, std::int64_t number) {
 // The platform's string-to-integer conversion with a default: leading blanks, an optional
 // sign, then decimal digits, or hexadecimal ones behind "$" or "0x"; anything else, or a value
 // beyond 32 bits, gives the default.
-int TextToIntDef(std::u16string_view text, int defVal) {
+// Takes UTF-16 units, or ASCII bytes (which are the same units).
+template <typename Char>
+int TextToIntDef(std::basic_string_view<Char> text, int defVal) {
   // The usual field of a few plain digits.
   if (!text.empty() && text.size() <= 9 &&
-      std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; })) {
+      std::all_of(text.begin(), text.end(), [](Char ch) { return ch >= u'0' && ch <= u'9'; })) {
     int value = 0;
-    for (const char16_t ch : text) value = value * 10 + (ch - u'0');
+    for (const Char ch : text) value = value * 10 + (ch - u'0');
     return value;
   }
   std::size_t i = 0;
@@ -113,7 +126,7 @@ int TextToIntDef(std::u16string_view text, int defVal) {
   if (i >= text.size()) return defVal;
   std::int64_t value = 0;
   for (; i < text.size(); ++i) {
-    const char16_t ch = text[i];
+    const char16_t ch = static_cast<char16_t>(text[i]);
     int digit = -1;
     if (ch >= u'0' && ch <= u'9')
       digit = ch - u'0';
@@ -130,7 +143,9 @@ int TextToIntDef(std::u16string_view text, int defVal) {
   return static_cast<int>(value);
 }
 
-std::u16string_view Field(std::u16string_view text, std::size_t from, std::size_t length) {
+template <typename Char>
+std::basic_string_view<Char> Field(std::basic_string_view<Char> text, std::size_t from,
+                                   std::size_t length) {
   return text.substr(from - 1, length);
 }
 
@@ -172,7 +187,20 @@ std::optional<std::string_view> UnicodeText(std::string_view bytes) {
   std::size_t units = bytes.size() / 2;
   while (units > 0 && UnitAt(bytes, units - 1) == 0) --units;
   if (units == 0) return std::nullopt;
-  for (std::size_t i = 0; i < units; ++i) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four units at a time while none of them is NUL or a surrogate (the usual text).
+    constexpr std::uint64_t kLow = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
+    const auto hasZeroUnit = [](std::uint64_t x) { return ((x - kLow) & ~x & kHigh) != 0; };
+    for (; i + 4 <= units; i += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + 2 * i, 8);
+      if (hasZeroUnit(word) || hasZeroUnit((word & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL))
+        break;
+    }
+  }
+  for (; i < units; ++i) {
     const char16_t unit = UnitAt(bytes, i);
     if (unit == 0) return std::nullopt;
     if (IsHighSurrogate(unit)) {
@@ -185,51 +213,149 @@ std::optional<std::string_view> UnicodeText(std::string_view bytes) {
   return bytes.substr(0, units * 2);
 }
 
-// The message text of a row as held in an event: escaped for XML, normalised, well-formed.
+constexpr unsigned char kMarkupByte = 1;
+constexpr unsigned char kIllFormedByte = 2;
+constexpr std::array<unsigned char, 256> kRowTextBytes = [] {
+  std::array<unsigned char, 256> table{};
+  for (const unsigned char c : {'>', '<', '&', '"', '\''}) table[c] = kMarkupByte;
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') table[static_cast<std::size_t>(c)] = kIllFormedByte;
+  table[0xED] = kIllFormedByte;
+  table[0xEF] = kIllFormedByte;
+  return table;
+}();
+
+// The message text of a row as held in an event: escaped for XML, normalised, well-formed (or
+// that text's plain form).
 // The Unicode text wins where the row has one; the ANSI text of the message record (in the
 // table's charset) holds only what its code page can, and only in that code page.
-std::string RowText(std::string_view record, std::string_view unicode, TCharset charset) {
+std::string RowText(std::string_view record, std::string_view unicode, TCharset charset,
+                    TRowTextForm form) {
   const std::string_view ansi = RecordAnsiText(record);
   const std::optional<std::string_view> wide = UnicodeText(unicode);
   std::string text = wide            ? Utf16LEToUtf8(*wide)
                      : !ansi.empty() ? AnsiToUtf8(ansi, charset)
                                      : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
-  // Most texts have nothing to escape; those keep their string.
-  if (std::any_of(text.begin(), text.end(), [](char c) {
-        return c == '>' || c == '<' || c == '&' || c == '"' || c == '\'';
-      })) {
-    text = EscapeMarkup(text);
+  // One look at every byte: markup to escape, and what may keep the text from being well-formed
+  // XML once it is escaped (control characters, and the lead bytes of surrogates and of U+FFFE
+  // and U+FFFF). Escaped markup is well-formed, so most texts are not looked at again.
+  unsigned char found = 0;
+  for (const char c : text) found |= kRowTextBytes[static_cast<unsigned char>(c)];
+  // The plain form is the XML form with the markup and the Control Pictures turned back
+  // (PlainFromXMLText); a text that the XML form changes only by escaping its markup (no byte
+  // that can spoil XML, no Control Picture) is that plain text itself, without the round trip.
+  if (form == rfPlain) {
+    if ((found & kIllFormedByte) == 0 && text.find("\xE2\x90") == std::string::npos) {
+      NormalizeMessageTextInPlace(text);
+      return text;
+    }
   }
+  // Most texts have nothing to escape; those keep their string.
+  if (found & kMarkupByte) text = EscapeMarkup(text);
   NormalizeMessageTextInPlace(text);
-  MakeWellFormedXMLText(text);
-  return text;
+  if (found & kIllFormedByte) MakeWellFormedXMLText(text);
+  return form == rfPlain ? PlainFromXMLText(std::move(text)) : text;
 }
 
-// True when the ANSI text reads as the Unicode text through the page's characters of the
-// bytes. A "?" stands for any one character (a surrogate pair included): the page lacked it.
-// Carriage returns are passed over on both sides, so that a line break written as LF in one
-// text and as CR LF in the other does not count; NULs ending the ANSI text do not either.
-bool ReadsAs(std::string_view ansi, std::string_view unicode,
-             const std::array<char16_t, 256>& page) {
+// The code pages (bit c for TCharset c) under which the ANSI text reads as the Unicode text
+// through the page's characters of the bytes, of those in pages. A "?" stands for any one
+// character (a surrogate pair included): the page lacked it. Carriage returns are passed over on
+// both sides, so that a line break written as LF in one text and as CR LF in the other does not
+// count; NULs ending the ANSI text do not either. Every page reads the ASCII bytes as themselves,
+// so all pages walk both texts in step and part only at the bytes beyond ASCII.
+std::uint32_t PagesReadingAs(std::string_view ansi, std::string_view unicode,
+                             const std::array<std::array<char16_t, 128>, kCharsetCount>& upper,
+                             std::uint32_t pages) {
   while (!ansi.empty() && ansi.back() == '\0') ansi.remove_suffix(1);
   const std::size_t units = unicode.size() / 2;
   std::size_t u = 0;
-  for (const char byte : ansi) {
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four ASCII bytes, none a CR or "?", equal to the next four units: each matches its unit
+      // in every page.
+      while (i + 4 <= ansi.size() && u + 4 <= units) {
+        std::uint32_t bytes;
+        std::memcpy(&bytes, ansi.data() + i, 4);
+        const auto hasByte = [bytes](std::uint32_t b) {
+          const std::uint32_t x = bytes ^ (b * 0x01010101U);
+          return ((x - 0x01010101U) & ~x & 0x80808080U) != 0;
+        };
+        if ((bytes & 0x80808080U) != 0 || hasByte('\r') || hasByte('?')) break;
+        std::uint64_t wide;
+        std::memcpy(&wide, unicode.data() + 2 * u, 8);
+        const std::uint64_t spread = (bytes & 0xFFULL) | (bytes & 0xFF00ULL) << 8 |
+                                     (bytes & 0xFF0000ULL) << 16 | (bytes & 0xFF000000ULL) << 24;
+        if (wide != spread) break;
+        i += 4;
+        u += 4;
+      }
+      if (i >= ansi.size()) break;
+    }
+    const char byte = ansi[i];
     if (byte == '\r') continue;
     while (u < units && UnitAt(unicode, u) == u'\r') ++u;
-    if (u >= units) return false;
+    if (u >= units) return 0;
     const char16_t unit = UnitAt(unicode, u);
     const auto b = static_cast<unsigned char>(byte);
-    if (page[b] == unit) {
+    if (b >= 0x80) {
+      // Only the pages still reading the text right are asked.
+      for (std::uint32_t alive = pages; alive != 0; alive &= alive - 1) {
+        const auto c = static_cast<std::size_t>(std::countr_zero(alive));
+        if (upper[c][b - 0x80] != unit) pages &= ~(std::uint32_t{1} << c);
+      }
+      if (pages == 0) return 0;
+      ++u;
+    } else if (b == unit) {
       ++u;
     } else if (b == '?') {
       u += IsHighSurrogate(unit) && u + 1 < units && IsLowSurrogate(UnitAt(unicode, u + 1)) ? 2 : 1;
     } else {
-      return false;
+      return 0;
     }
   }
   while (u < units && UnitAt(unicode, u) == u'\r') ++u;
-  return u == units;
+  return u == units ? pages : 0;
+}
+
+// Reads the TIME cell s (UTF-16 units, or ASCII bytes) into the row's calendar fields; reports
+// "Bad Time" with rowText() and the cell's text where it gives none.
+template <typename Char, typename RowText>
+void DecodeTime(std::basic_string_view<Char> s, std::string_view timeText, TRowResult& result,
+                RowText& rowText, TRowMessageCap* cap) {
+  if (s.size() != 20 ||
+      std::all_of(s.begin(), s.end(), [](Char ch) { return ch == static_cast<Char>('\t'); })) {
+    if (AdmitRowMessage(cap, kKindBadTime, mlWarning))
+      AddRunMessage(kMsgBadTime, {rowText(), std::string(timeText)}, mlWarning);
+    return;
+  }
+  const int year = TextToIntDef(Field(s, 1, 4), 2000);
+  const int month = TextToIntDef(Field(s, 5, 2), 0);
+  const int day = TextToIntDef(Field(s, 7, 2), 0);
+  const int hour = TextToIntDef(Field(s, 9, 2), 0);
+  const int minute = TextToIntDef(Field(s, 12, 2), 0);
+  const int second = TextToIntDef(Field(s, 15, 2), 0);
+  const int millisecond = TextToIntDef(Field(s, 18, 3), 0);
+  result.Year = static_cast<std::uint16_t>(year);
+  result.Month = static_cast<std::uint16_t>(month);
+  const std::optional<TDateTime> date = TryEncodeDate(year, month, day);
+  const std::optional<TDateTime> time =
+      date ? TryEncodeTime(hour, minute, second, millisecond) : std::nullopt;
+  if (!date || !time) {
+    if (date) result.DateValue = *date;
+    if (AdmitRowMessage(cap, kKindBadTime, mlError))
+      AddRunMessage(kMsgBadTime,
+                    {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
+                    mlError);
+    return;
+  }
+  result.DateValue = *date;
+  result.TimeValue = *time;
+  result.HasTime = true;
+  const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
+  const std::int64_t seconds =
+      days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
+  result.Reading = seconds;
+  result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
 }
 
 }  // namespace
@@ -252,11 +378,12 @@ std::optional<TCharset> TCodePageCheck::Best() const {
 TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
   TCodePageCheck check;
   if (!columns.All) return check;
-  std::array<std::array<char16_t, 256>, kCharsetCount> pages{};
+  std::array<std::array<char16_t, 128>, kCharsetCount> upper{};
   for (std::size_t c = 0; c < kCharsetCount; ++c)
-    for (int b = 0; b < 256; ++b)
-      pages[c][static_cast<std::size_t>(b)] =
+    for (int b = 0x80; b < 256; ++b)
+      upper[c][static_cast<std::size_t>(b - 0x80)] =
           AnsiCharOf(static_cast<unsigned char>(b), static_cast<TCharset>(c));
+  constexpr std::uint32_t kAllPages = (std::uint32_t{1} << kCharsetCount) - 1;
   TVariant allHolder;
   TVariant all2Holder;
   for (int r = 0; r < table.Count(); ++r) {
@@ -271,8 +398,9 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
       continue;
     }
     ++check.Compared;
+    const std::uint32_t pages = PagesReadingAs(ansi, *wide, upper, kAllPages);
     for (std::size_t c = 0; c < kCharsetCount; ++c)
-      if (ReadsAs(ansi, *wide, pages[c])) ++check.Agreeing[c];
+      if (pages & (std::uint32_t{1} << c)) ++check.Agreeing[c];
   }
   return check;
 }
@@ -293,7 +421,8 @@ TRowColumns FindRowColumns(const TDBF& table) {
 }
 
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages, TRowMessageCap* cap) {
+                                    TParserMessages& messages, TRowMessageCap* cap,
+                                    TRowTextForm form) {
   if (row < 0 || row >= table.Count()) return std::nullopt;
   const TCharset charset = table.Charset();
   std::string rowNumber;
@@ -316,8 +445,16 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Contact.
   if (columns.UserID) {
-    std::string user = CellText(columns.UserID, row, charset);
-    TrimTrailingBlanksInPlace(user);
+    std::string user;
+    if (std::optional<std::string_view> field = AsciiCell(columns.UserID, row)) {
+      // Trimmed before it is copied: the short number fits in the string itself.
+      while (!field->empty() && BlankChars.find(field->back()) != std::string_view::npos)
+        field->remove_suffix(1);
+      user.assign(*field);
+    } else {
+      user = CellText(columns.UserID, row, charset);
+      TrimTrailingBlanksInPlace(user);
+    }
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0 && AdmitRowMessage(cap, kKindBadUserId, mlWarning)) {
       AddRunMessage(kMsgBadUserId, {rowText(), user}, mlWarning);
@@ -336,7 +473,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
   TVariant allHolder;
   TVariant all2Holder;
   result.Event.Text = RowText(CellBytes(columns.All, row, allHolder),
-                              CellBytes(columns.All2, row, all2Holder), charset);
+                              CellBytes(columns.All2, row, all2Holder), charset, form);
 
   // Direction and type (the folder cell decoded once for both).
   const TVariant folder = Cell(columns.FolderID, row);
@@ -374,40 +511,13 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
 
   // Time.
   if (columns.Time) {
-    const std::string timeText = CellText(columns.Time, row, charset);
-    const std::u16string s = Utf8ToUtf16(timeText);
-    if (s.size() != 20 || s == std::u16string(20, u'\t')) {
-      if (AdmitRowMessage(cap, kKindBadTime, mlWarning))
-        AddRunMessage(kMsgBadTime, {rowText(), timeText}, mlWarning);
+    // An ASCII cell is read as its bytes, which are its UTF-16 units.
+    if (const std::optional<std::string_view> field = AsciiCell(columns.Time, row)) {
+      DecodeTime(*field, *field, result, rowText, cap);
     } else {
-      const int year = TextToIntDef(Field(s, 1, 4), 2000);
-      const int month = TextToIntDef(Field(s, 5, 2), 0);
-      const int day = TextToIntDef(Field(s, 7, 2), 0);
-      const int hour = TextToIntDef(Field(s, 9, 2), 0);
-      const int minute = TextToIntDef(Field(s, 12, 2), 0);
-      const int second = TextToIntDef(Field(s, 15, 2), 0);
-      const int millisecond = TextToIntDef(Field(s, 18, 3), 0);
-      result.Year = static_cast<std::uint16_t>(year);
-      result.Month = static_cast<std::uint16_t>(month);
-      const std::optional<TDateTime> date = TryEncodeDate(year, month, day);
-      const std::optional<TDateTime> time =
-          date ? TryEncodeTime(hour, minute, second, millisecond) : std::nullopt;
-      if (!date || !time) {
-        if (date) result.DateValue = *date;
-        if (AdmitRowMessage(cap, kKindBadTime, mlError))
-          AddRunMessage(kMsgBadTime,
-                        {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
-                        mlError);
-      } else {
-        result.DateValue = *date;
-        result.TimeValue = *time;
-        result.HasTime = true;
-        const std::int64_t days = static_cast<std::int64_t>(*date) - kUnixEpochDay;
-        const std::int64_t seconds =
-            days * 86400 + static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
-        result.Reading = seconds;
-        result.Event.Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
-      }
+      const std::string timeText = CellText(columns.Time, row, charset);
+      const std::u16string units = Utf8ToUtf16(timeText);
+      DecodeTime(std::u16string_view(units), timeText, result, rowText, cap);
     }
   }
   return result;

@@ -34,9 +34,15 @@ struct TRowColumns {
 // skips the row check of that column (no per-row warnings for it).
 TRowColumns FindRowColumns(const TDBF& table);
 
+// The form of a decoded row's text.
+enum TRowTextForm : std::uint8_t {
+  rfXml,    // as XML history holds it: markup escaped, well-formed (AppendWellFormedXMLText)
+  rfPlain,  // the text a person wrote: PlainFromXMLText of the XML form
+};
+
 // The result of one row.
 struct TRowResult {
-  TEvent Event;               // Typ, Incoming, Time and Text set; Data empty
+  TEvent Event;               // Typ, Incoming, Time and Text (in the asked form) set; Data empty
   std::int64_t UID = 0;       // the contact's number
   std::uint16_t Year = 2000;  // year from TIME (2000 when TIME is unusable)
   std::uint16_t Month = 0;    // month from TIME (0 when TIME is unusable)
@@ -79,6 +85,7 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
 // message list; it is empty afterwards. Returns nothing when the row is skipped (a deleted
 // record, or an index outside the table).
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages, TRowMessageCap* cap = nullptr);
+                                    TParserMessages& messages, TRowMessageCap* cap = nullptr,
+                                    TRowTextForm form = rfXml);
 
 }  // namespace parlovex

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "framework/core/uEscape.h"
 #include "framework/core/uParserMsg.h"
 #include "history/models/uQIPTarget.h"
 #include "history/models/uRunMessage.h"
@@ -32,7 +31,7 @@ bool AddRow(TUsers& Users, TRowResult& Row) {
   TUserEvent event;
   event.Incoming = Row.Event.Incoming != 0;
   event.Time = Row.DateValue + Row.TimeValue;
-  event.Text = PlainFromXMLText(std::move(Row.Event.Text));
+  event.Text = std::move(Row.Event.Text);  // read in its plain form
   return AddUserEvent(Users, std::move(event), Row.UID);
 }
 
@@ -60,14 +59,15 @@ TRunResult Run(const TRunContext& Context) {
   TBlockedFolders blocked(target);
   TParserMessages messages;
   std::uint32_t duplicatesInTable = 0;
-  const TTableRows rows =
-      ReadTableRows(table, messages, frame.Meter(),
-                    [&users, &duplicatesInTable, &Context, &result](TRowResult& row) {
-                      if (!Context.DateRange.Contains(row.Reading))
-                        ++result.LeftOutByRangeCount;
-                      else if (!AddRow(users, row))
-                        ++duplicatesInTable;
-                    });
+  const TTableRows rows = ReadTableRows(
+      table, messages, frame.Meter(),
+      [&users, &duplicatesInTable, &Context, &result](TRowResult& row) {
+        if (!Context.DateRange.Contains(row.Reading))
+          ++result.LeftOutByRangeCount;
+        else if (!AddRow(users, row))
+          ++duplicatesInTable;
+      },
+      rfPlain);
   // Rows read from a table that changed under the run would be written as if whole.
   if (rows.ReadFailed) return frame.Rejected();
   ReportUnconvertedRows(rows);

@@ -96,7 +96,7 @@ std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table) {
 }
 
 TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter& Meter,
-                         const std::function<void(TRowResult& Row)>& Take) {
+                         const std::function<void(TRowResult& Row)>& Take, TRowTextForm Form) {
   TTableRows result;
   const TRowColumns columns = FindRowColumns(Table);
   // Summed up when the rows are through, also when the run stops among them.
@@ -114,7 +114,7 @@ TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter
       ++result.BadMemoRows;
       continue;
     }
-    std::optional<TRowResult> row = DecodeRow(Table, columns, r, Messages, &cap);
+    std::optional<TRowResult> row = DecodeRow(Table, columns, r, Messages, &cap, Form);
     if (!row) continue;
     // Written at some made-up time, the message would stay there for good, beside the right one
     // once the time is mended.

@@ -37,9 +37,11 @@ struct TTableRows {
 };
 
 // Hands every live row of the loaded table that decodes, has its text and can be placed in time
-// to Take, in table order; counts the others. Stops between rows when Meter says so.
+// to Take, in table order, its text in Form; counts the others. Stops between rows when Meter
+// says so.
 TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter& Meter,
-                         const std::function<void(TRowResult& Row)>& Take);
+                         const std::function<void(TRowResult& Row)>& Take,
+                         TRowTextForm Form = rfXml);
 
 // Reports the rows that were not converted, one error for each kind there are any of.
 void ReportUnconvertedRows(const TTableRows& Rows);

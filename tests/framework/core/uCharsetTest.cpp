@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -269,6 +271,19 @@ TEST(uCharset, AnyBytesAreAccepted) {
   EXPECT_TRUE(IsValidUTF8(Utf16LEToUtf8(bytes.substr(0, 101))));
 }
 
+// The ASCII run ends at the first byte with its high bit set, wherever it stands in a word.
+TEST(uCharset, AsciiPrefixEndsAtTheFirstHighByte) {
+  for (std::size_t at = 0; at < 24; ++at) {
+    for (const std::size_t size : {at, at + 1, at + 9, std::size_t{40}}) {
+      std::string text(std::max(size, at), 'a');
+      if (at < text.size()) text[at] = '\xC4';
+      if (at + 3 < text.size()) text[at + 3] = '\x80';
+      EXPECT_EQ(AsciiPrefixLength(text), std::min(at, text.size())) << at << " " << size;
+      EXPECT_EQ(IsAscii(text), at >= text.size()) << at << " " << size;
+    }
+  }
+}
+
 TEST(uCharset, Utf16BothWays) {
   EXPECT_EQ(Utf8ToUtf16("a\xC4\x8D\xF0\x9F\x98\x80"), u"a\u010D\U0001F600");
   const std::u16string lone = {u'x', char16_t{0xDC00}, char16_t{0xD800}};
@@ -276,6 +291,51 @@ TEST(uCharset, Utf16BothWays) {
   EXPECT_EQ(Utf16LEToUtf8("a\0\x0D\x01"s), "a\xC4\x8D");
   EXPECT_EQ(Utf16LEToUtf8("a\0b"s), "a\xEF\xBF\xBD");
   EXPECT_EQ(Utf8ToUtf16LE("a\xC4\x8D"), "a\0\x0D\x01"s);
+  // Little-endian bytes against the plain encoding of the same units (a pair as its character,
+  // a lone surrogate as its own three bytes), with every kind of unit at every place of a block
+  // of four.
+  const auto plainUtf8 = [](std::u16string_view units) {
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      char32_t cp = units[i];
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+          units[i + 1] <= 0xDFFF)
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+      if (cp < 0x80) {
+        out += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+    }
+    return out;
+  };
+  const std::u16string pieces[] = {u"a",      u"\u010D", u"\u4E2D", u"\xD83D\xDE00",
+                                   u"\x007F", u"\x0080", u"\xDC00", u"\xD800",
+                                   u"\0"};
+  for (int offset = 0; offset < 8; ++offset) {
+    for (const std::u16string& piece : pieces) {
+      for (const std::u16string& after : pieces) {
+        const std::u16string units = std::u16string(static_cast<std::size_t>(offset), u'x') +
+                                     piece + u"abcdefg" + after + u"hij";
+        std::string bytes;
+        for (const char16_t unit : units) {
+          bytes += static_cast<char>(unit & 0xFF);
+          bytes += static_cast<char>(unit >> 8);
+        }
+        EXPECT_EQ(Utf16LEToUtf8(bytes), plainUtf8(units)) << offset;
+      }
+    }
+  }
   std::string cjk;
   for (int i = 0; i < 100; ++i) cjk += "\xE4\xB8\xAD";
   EXPECT_EQ(TextToUTF8(cjk).size(), 300u);

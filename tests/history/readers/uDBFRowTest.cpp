@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/uEscape.h"
 #include "framework/core/uMsg.h"
 #include "history/models/uRunMessage.h"
 #include "support/DbfWriter.h"
@@ -247,6 +248,9 @@ TEST_F(DBFRowTest, TextIsWellFormedXML) {
       {"tab\tand\r\nline <&>", u"", "tab\tand\r\nline &lt;&amp;&gt;"},
       {"", u"lone \xD800 pair \xD83D\xDE00 odd \xFFFE\x0001",
        "lone \uFFFD pair \U0001F600 odd \uFFFD\u2401"},
+      // Markup beside what XML cannot hold: both are mended.
+      {"", u"<b>\xFFFF & \x0002 ]]>", "&lt;b&gt;\uFFFD &amp; \u2402 ]]&gt;"},
+      {"", u"it's \"ok\" ]]> \xFFFD", "it&#039;s &quot;ok&quot; ]]&gt; \uFFFD"},
   };
   for (const TCase& c : cases) {
     std::string unicode;
@@ -262,6 +266,44 @@ TEST_F(DBFRowTest, TextIsWellFormedXML) {
   }
 }
 
+// The plain form of a row's text is the plain form of its XML text, whether or not it takes
+// the way through the XML form.
+TEST_F(DBFRowTest, PlainTextIsThePlainFormOfTheXmlText) {
+  const std::vector<std::u16string> texts = {
+      u"plain",
+      u"it's <b> & \"q\"  \r\n",
+      u"\t",
+      u"a\nb\rc\r\n",
+      u"ctl \x0001 \x001B end",
+      u"picture \x2401 typed, \x2409 kept",
+      u"odd \xFFFE \xFFFF & <",
+      u"&amp; &#1; ]]> trailing \t ",
+      u"\x010D\x0159 \xD83D\xDE00",
+  };
+  for (const std::u16string& units : texts) {
+    std::string unicode;
+    for (const char16_t unit : units) {
+      unicode += static_cast<char>(unit & 0xFF);
+      unicode += static_cast<char>(unit >> 8);
+    }
+    for (const std::string& ansi : {std::string(), test::IcqMessageRecord("x")}) {
+      DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+      writer.AddRecord({ansi, unicode});
+      // The ANSI text alone, too.
+      writer.AddRecord({test::IcqMessageRecord("a'b <\x01\x95\xE8 \xE2\x90 \r"), ""});
+      writer.Write(dir.dir() + "Messages1.dbf");
+      ASSERT_TRUE(table.LoadFromFile(dir.dir() + "Messages1.dbf"));
+      const TRowColumns columns = FindRowColumns(table);
+      for (int r = 0; r < table.Count(); ++r) {
+        const auto xml = DecodeRow(table, columns, r, messages, nullptr, rfXml);
+        const auto plain = DecodeRow(table, columns, r, messages, nullptr, rfPlain);
+        ASSERT_TRUE(xml && plain);
+        EXPECT_EQ(plain->Event.Text, PlainFromXMLText(xml->Event.Text)) << xml->Event.Text;
+      }
+    }
+  }
+}
+
 TEST_F(DBFRowTest, OddUnicodeByteIsDropped) {
   DbfWriter writer({{"ALL2", 'M', 4}});
   writer.AddRecord({std::string("a\0b\0c", 5)});
@@ -269,12 +311,37 @@ TEST_F(DBFRowTest, OddUnicodeByteIsDropped) {
   EXPECT_EQ(rows[0]->Event.Text, "ab");
 }
 
-// An odd number of bytes is no Unicode text: the ANSI text beside it is taken.
+// An odd number of bytes is no Unicode text: the ANSI text beside it is taken. So is a text
+// with a NUL unit before its end or an unpaired surrogate, wherever it stands.
 TEST_F(DBFRowTest, OddUnicodeBytesGiveWayToTheAnsiText) {
-  DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
-  writer.AddRecord({test::IcqMessageRecord("ansi"), std::string("a\0b\0c", 5)});
-  const auto rows = Decode(writer);
-  EXPECT_EQ(rows[0]->Event.Text, "ansi");
+  const auto utf16 = [](std::u16string_view units) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  struct TCase {
+    std::string Unicode;
+    std::string Text;
+  };
+  const std::u16string nulAt9 = std::u16string(u"abcdefghi") + u'\0' + u"jk";
+  const std::vector<TCase> cases = {
+      {std::string("a\0b\0c", 5), "ansi"},
+      {utf16(nulAt9), "ansi"},
+      {utf16(u"abcdefgh\xDC00ij"), "ansi"},
+      {utf16(u"abcdefghijk\xD800"), "ansi"},
+      {utf16(u"abcdefgh\xD83D\xDE00ij") + std::string(4, '\0'), "abcdefgh\U0001F600ij"},
+      {utf16(u"abcdefghijklmnop"), "abcdefghijklmnop"},
+  };
+  for (const TCase& c : cases) {
+    DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+    writer.AddRecord({test::IcqMessageRecord("ansi"), c.Unicode});
+    const auto rows = Decode(writer);
+    ASSERT_TRUE(rows[0].has_value());
+    EXPECT_EQ(rows[0]->Event.Text, c.Text) << c.Text;
+  }
 }
 
 // Which code pages read the ANSI texts as the Unicode texts beside them. Russian in
@@ -350,6 +417,24 @@ TEST_F(DBFRowTest, CodePageCheck) {
         {privet1251, u"Other"},
         {privet1251, u"Other"}},
        10,
+       0,
+       {},
+       std::nullopt},
+      // Long ASCII stretches around the letters: the pages part only at the letters, "?" and
+      // CR still stand for what they do among them, and one ASCII byte that differs from its
+      // character fails every page.
+      {"long czech",
+       {{"Dobry vecer, " + std::string("\xE8\xF8") + " jak se mas? ? a\r\nkonec textu tady",
+         u"Dobry vecer, čř jak se mas? \xD83D\xDE00 a\nkonec textu tady"},
+        {"Dobry vecer, \xE8 jak", u"Dobry vecer, č jak"}},
+       2,
+       0,
+       {TCharset::Windows1250, TCharset::ISO88592},
+       TCharset::Windows1250},
+      {"ascii differs",
+       {{"Dobry vecer, \xE8 jak se mas", u"Dobry vecer, č jak se maz"},
+        {"abcdefgh\xE8", u"abcdefgh"}},
+       2,
        0,
        {},
        std::nullopt},

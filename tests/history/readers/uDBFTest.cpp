@@ -679,6 +679,47 @@ TEST_F(DBFTest, ATableLargerThanItsReadWindowsReadsTheSameInAnyOrder) {
   EXPECT_TRUE(runMessages.Empty());
 }
 
+// A fetched row's memos are read together; they stay valid together until the next fetch, also
+// beside a memo longer than a read window and when the rows are fetched in any order.
+TEST_F(DBFTest, AFetchedRowHoldsAllItsMemos) {
+  DbfWriter writer({{"A", 'M', 4}, {"ID", 'N', 7}, {"B", 'M', 4}, {"C", 'M', 4}});
+  constexpr int kRows = 3000;
+  std::mt19937 random(11);
+  std::vector<std::string> a(kRows), b(kRows), c(kRows);
+  for (int r = 0; r < kRows; ++r) {
+    a[r] = "a" + std::to_string(r) + std::string(random() % 900, 'y');
+    b[r] = r % 7 == 3 ? std::string() : "b" + std::to_string(r);
+    c[r] = "c" + std::to_string(r) + std::string(random() % 300, 'z');
+  }
+  a[1200] = std::string((3 << 20) / 2, 'L');  // longer than a window
+  c[1201] = std::string((1 << 20) - 5, 'M');  // together with the others, longer than a window
+  for (int r = 0; r < kRows; ++r) writer.AddRecord({a[r], std::to_string(r), b[r], c[r]});
+  const std::string path = writer.Write(dir.dir() + "fetch.dbf");
+  TDBF dbf;
+  ASSERT_TRUE(dbf.LoadFromFile(path));
+  const TColumn& columnA = dbf.Columns()[0];
+  const TColumn& columnB = dbf.Columns()[2];
+  const TColumn& columnC = dbf.Columns()[3];
+  std::vector<int> order(kRows);
+  for (int r = 0; r < kRows; ++r) order[r] = r;
+  std::vector<int> backwards(order.rbegin(), order.rend());
+  std::vector<int> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  for (const std::vector<int>* rows : {&order, &backwards, &shuffled}) {
+    for (const int r : *rows) {
+      ASSERT_TRUE(dbf.Fetch(r));
+      const std::string_view memoC = columnC.Memo(r);
+      const std::string_view memoA = columnA.Memo(r);
+      const std::string_view memoB = columnB.Memo(r);
+      ASSERT_EQ(memoA, a[r]) << r;
+      ASSERT_EQ(memoB, b[r]) << r;
+      ASSERT_EQ(memoC, c[r]) << r;
+    }
+  }
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(runMessages.Empty());
+}
+
 // A table or memo file cut after the load: the row that reaches the cut reports "File
 // truncated." once and no cell reads anything from then on.
 TEST_F(DBFTest, AFileCutAfterTheLoadFailsTheRowsReadAfterIt) {
