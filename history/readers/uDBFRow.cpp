@@ -294,6 +294,12 @@ TRowColumns FindRowColumns(const TDBF& table) {
 
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
                                     TParserMessages& messages, TRowMessageCap* cap) {
+  return DecodeRow(table, columns, row, messages, CurrentRunReport(), cap);
+}
+
+std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
+                                    TParserMessages& messages, TRunReport& report,
+                                    TRowMessageCap* cap) {
   if (row < 0 || row >= table.Count()) return std::nullopt;
   const TCharset charset = table.Charset();
   std::string rowNumber;
@@ -307,7 +313,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     const TVariant id = Cell(columns.ID, row);
     if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1) &&
         AdmitRowMessage(cap, kKindBadId, mlWarning)) {
-      AddRunMessage(kMsgBadId, {rowText(), VarToText(id, charset)}, mlWarning);
+      report.Add(TRunText::rtBadId, {rowText(), VarToText(id, charset)});
     }
   }
   if (static_cast<std::size_t>(row) >= table.Rows.size() || !table.Rows[row]) return std::nullopt;
@@ -320,7 +326,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     TrimTrailingBlanksInPlace(user);
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0 && AdmitRowMessage(cap, kKindBadUserId, mlWarning)) {
-      AddRunMessage(kMsgBadUserId, {rowText(), user}, mlWarning);
+      report.Add(TRunText::rtBadUserId, {rowText(), user});
     }
   }
   messages.Clear();
@@ -330,7 +336,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       (columns.Subject->Typ == vtMemo ? columns.Subject->Memo(row).empty()
                                       : VarToText(Cell(columns.Subject, row), charset).empty());
   if (emptySubject && AdmitRowMessage(cap, kKindEmptyMessage, mlWarning)) {
-    AddRunMessage(kMsgEmptyMessage, {rowText()}, mlWarning);
+    report.Add(TRunText::rtEmptyMessage, {rowText()});
   }
 
   TVariant allHolder;
@@ -348,7 +354,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     } else {
       result.Event.Incoming = 0;
       if (AdmitRowMessage(cap, kKindBadMessageType, mlWarning))
-        AddRunMessage(kMsgBadMessageType, {rowText(), VarToText(folder, charset)}, mlWarning);
+        report.Add(TRunText::rtBadMessageType, {rowText(), VarToText(folder, charset)});
     }
   }
   if (columns.ExtID) {
@@ -369,7 +375,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       known = MatchesDigit(ext, 0);
     }
     if (!known && AdmitRowMessage(cap, kKindBadExtId, mlWarning))
-      AddRunMessage(kMsgBadExtId, {rowText(), VarToText(ext, charset)}, mlWarning);
+      report.Add(TRunText::rtBadExtId, {rowText(), VarToText(ext, charset)});
   }
 
   // Time.
@@ -378,7 +384,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     const std::u16string s = Utf8ToUtf16(timeText);
     if (s.size() != 20 || s == std::u16string(20, u'\t')) {
       if (AdmitRowMessage(cap, kKindBadTime, mlWarning))
-        AddRunMessage(kMsgBadTime, {rowText(), timeText}, mlWarning);
+        report.Add(TRunText::rtBadTime, {rowText(), timeText});
     } else {
       const int year = TextToIntDef(Field(s, 1, 4), 2000);
       const int month = TextToIntDef(Field(s, 5, 2), 0);
@@ -395,9 +401,8 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       if (!date || !time) {
         if (date) result.DateValue = *date;
         if (AdmitRowMessage(cap, kKindBadTime, mlError))
-          AddRunMessage(kMsgBadTime,
-                        {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
-                        mlError);
+          report.Add(TRunText::rtBadTimeNotEncoded,
+                     {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)});
       } else {
         result.DateValue = *date;
         result.TimeValue = *time;
