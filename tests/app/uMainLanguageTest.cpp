@@ -145,7 +145,7 @@ TEST(MainLanguageTest, ARunMessageIsTranslatedByItsIdWithItsArgumentsWhereTheTra
     // Its arguments stand in the line in another order than they are numbered.
     EXPECT_EQ(shown(TRunText::rtBadId, {"7", "x"}), "Chybné Id ('x') na řádku '7'.");
     EXPECT_EQ(shown(TRunText::rtWritingXmlFiles, {"2", "3", "/home/jana/Done/"}),
-              "Zapisuji 2/3 xml files to /home/jana/Done/");
+              "Zapisuji 2/3 souborů XML do /home/jana/Done/");
     w.AddMessageLine(0, mlInformation, "Readed '40' messages.");
     EXPECT_TRUE(w.Memo->toPlainText().endsWith(QStringLiteral("Načteno zpráv: '40'.")));
 
