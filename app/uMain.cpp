@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <span>
+#include <utility>
 
 #include "app/uFindHistories.h"
 #include "app/uRunController.h"
@@ -35,6 +37,7 @@
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uStrings.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uFileDialogs.h"
 #include "framework/dialogs/uGetStr.h"
@@ -184,6 +187,17 @@ std::string TranslatedRunLine(const std::string& line) {
     out += translated[i];
   }
   return out;
+}
+
+// A run message of the catalogue through the dictionary: its text is the dictionary's entry
+// ("Readed %1 messages."), so the whole message comes out in one language with its arguments
+// where the translation places them, whatever the arguments hold.
+std::string TranslatedRunMessage(std::string_view text, std::span<const std::string> args,
+                                 bool quoted, const std::string& line) {
+  if (!Dictionary || !Dictionary->LanguageActive()) return line;
+  TPlaceholderRules rules;
+  rules.Quote = quoted;
+  return FillPlaceholders(TranslateMessage(text), args, rules).Text;
 }
 
 }  // namespace
@@ -524,19 +538,45 @@ void TfMain::AddMessageLine(TDateTime time, TMessageLevel level, const std::stri
     else if (level == mlWarning)
       ++FRunWarnings;
   }
-  FMemoLines.push_back({false, time, level, line});
+  TMemoLine memoLine;
+  memoLine.Time = time;
+  memoLine.Level = level;
+  memoLine.Line = line;
+  FMemoLines.push_back(std::move(memoLine));
+  ShowMemoLine(FMemoLines.back());
+}
+
+void TfMain::AddMessageLine(const TRunMessage& message) {
+  if (!message.Id) {
+    AddMessageLine(message.Time, message.Level, message.Line);
+    return;
+  }
+  if (RunRunning()) {
+    if (message.Level >= mlError)
+      ++FRunErrors;
+    else if (message.Level == mlWarning)
+      ++FRunWarnings;
+  }
+  FMemoLines.push_back({false, message.Time, message.Level, message.Line, true, message.Quoted,
+                        message.Text, message.Args});
   ShowMemoLine(FMemoLines.back());
 }
 
 void TfMain::AddPlainLine(const QString& line) {
-  FMemoLines.push_back({true, 0, mlNone, line.toStdString()});
+  TMemoLine memoLine;
+  memoLine.Plain = true;
+  memoLine.Line = line.toStdString();
+  FMemoLines.push_back(std::move(memoLine));
   ShowMemoLine(FMemoLines.back());
 }
 
 void TfMain::ShowMemoLine(const TMemoLine& line) {
   QString text =
       line.Plain ? ToQString(line.Line)
-                 : ToQString(RunMessageLine(line.Time, line.Level, TranslatedRunLine(line.Line)));
+                 : ToQString(RunMessageLine(line.Time, line.Level,
+                                            line.ById ? TranslatedRunMessage(line.Text, line.Args,
+                                                                             line.Quoted, line.Line)
+                                                      : TranslatedRunLine(line.Line)));
   text.remove(QLatin1Char('\r'));
   QTextCursor cursor(Memo->document());
   cursor.movePosition(QTextCursor::End);
@@ -796,9 +836,7 @@ void TfMain::UndoLastRun1Click() {
   context.Target = LastRunTarget;
   context.WaitForTarget = false;
   context.Force = plan.ChangedCount > 0;
-  context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {
-    AddMessageLine(time, level, line);
-  };
+  context.Messages = [this](const TRunMessage& message) { AddMessageLine(message); };
   QApplication::setOverrideCursor(Qt::BusyCursor);
   UndoRun(context);
   QApplication::restoreOverrideCursor();
@@ -819,10 +857,8 @@ void TfMain::StartRun(TRunRequest request, const QString& command,
   request.DateRange = *range;
   if (!FRuns) {
     FRuns = std::make_unique<TRunController>();
-    connect(FRuns.get(), &TRunController::Message, this,
-            [this](TDateTime time, TMessageLevel level, const std::string& line) {
-              AddMessageLine(time, level, line);
-            });
+    connect(FRuns.get(), &TRunController::Reported, this,
+            [this](const TRunMessage& message) { AddMessageLine(message); });
     connect(FRuns.get(), &TRunController::Progress, this,
             [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
               ProgressLabel->setText(

@@ -56,6 +56,9 @@ class TfMain : public TDFormOf<QMainWindow> {
 
   // Appends a run message line (time TAB level TAB text); Error lines are coloured.
   void AddMessageLine(TDateTime time, TMessageLevel level, const std::string& line);
+  // The same for a run message as the run reported it: a message of the catalogue is translated
+  // as a whole, its arguments put back where the translation places them.
+  void AddMessageLine(const TRunMessage& message);
   // Appends a line as it is (a preview's planned write).
   void AddPlainLine(const QString& line);
   bool RunRunning() const { return FRunning; }
@@ -171,6 +174,11 @@ class TfMain : public TDFormOf<QMainWindow> {
     TDateTime Time = 0;
     TMessageLevel Level = mlNone;
     std::string Line;
+    // A run message of the catalogue: its text and arguments (Line is them filled in).
+    bool ById = false;
+    bool Quoted = true;
+    std::string Text;
+    std::vector<std::string> Args;
   };
   void ShowMemoLine(const TMemoLine& line);
   std::vector<TMemoLine> FMemoLines;

@@ -36,9 +36,14 @@ bool TRunController::Start(const TRunRequest& Request, TRunFunction Run) {
   TRunContext context = Request.Context();
   context.StopRequested = &FStopRequested;
   // Everything the run reports reaches the window's thread through the event queue, in order.
-  context.Messages = [this](TDateTime time, TMessageLevel level, const std::string& line) {
+  context.Messages = [this](const TRunMessage& message) {
     QMetaObject::invokeMethod(
-        this, [this, time, level, line] { emit Message(time, level, line); }, Qt::QueuedConnection);
+        this,
+        [this, message] {
+          emit Message(message.Time, message.Level, message.Line);
+          emit Reported(message);
+        },
+        Qt::QueuedConnection);
   };
   context.Progress = [this](TRunPhase phase, std::uint64_t done, std::uint64_t total) {
     QMetaObject::invokeMethod(

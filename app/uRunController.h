@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "framework/core/uMsg.h"
+#include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 #include "history/runs/uRunRequest.h"
 #include "history/runs/uRuns.h"
@@ -46,6 +47,9 @@ class TRunController : public QObject {
 
  signals:
   void Message(TDateTime Time, TMessageLevel Level, const std::string& Line);
+  // The same message whole: its catalogue id, text and arguments besides the line (right after
+  // Message).
+  void Reported(const TRunMessage& Message);
   void Progress(TRunPhase Phase, std::uint64_t Done, std::uint64_t Total);
   // A preview's planned write, as the command line's --dry-run lists it.
   void Planned(const std::string& Line);

@@ -135,6 +135,7 @@ TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Optio
   TRunFrame frame(Context, "");
   TRunResult& result = frame.Result();
   const std::string& target = Options.Target;
+  TRunReport& report = frame.Report();
 
   // Read: the source as what it holds, before the target is touched; from a source without
   // history nothing is created.
@@ -147,18 +148,17 @@ TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Optio
       return range.Contains(Seconds);
     };
   if (read.Kind == ekNone) {
-    AddRunMessage(kMsgExportNoHistory, {Options.Source}, mlError);
+    report.Add(TRunText::rtExportNoHistory, {Options.Source});
     return frame.Rejected();
   }
-  AddRunMessage(kMsgExportReading,
-                {Options.Source, std::string(ExportSourceTitle(read.Kind)),
-                 std::string(ExportFormatName(Options.Format)), target},
-                mlInformation);
+  report.Add(TRunText::rtExportReading, {Options.Source, std::string(ExportSourceTitle(read.Kind)),
+                                         std::string(ExportFormatName(Options.Format)), target});
   // The archive's own files are no source, should the target lie inside the source.
-  if (read.Kind != ekTable) read.SkipFolder = TargetInsideSource(Options.Source, target);
+  if (read.Kind != ekTable) read.SkipFolder = TargetInsideSource(Options.Source, target, report);
   TExportHistory history;
   std::uint32_t filesRead = 0;
-  if (!ReadExportSource(Context, read, frame.Meter(), history, filesRead)) return frame.Rejected();
+  if (!ReadExportSource(Context, read, frame.Meter(), report, history, filesRead))
+    return frame.Rejected();
   result.ReadFileCount = filesRead;
   result.OwnerNumber = history.Owner;
   if (frame.Meter().Stopped()) return frame.Stopped();
@@ -167,17 +167,16 @@ TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Optio
   });
   std::uint64_t messages = 0;
   for (const TExportContact& contact : history.Contacts) messages += contact.Messages.size();
-  AddRunMessage(kMsgExportRead,
-                {CountText(messages), CountText(history.Contacts.size()), CountText(filesRead)},
-                mlInformation);
+  report.Add(TRunText::rtExportRead,
+             {CountText(messages), CountText(history.Contacts.size()), CountText(filesRead)});
   if (history.Duplicates > 0)
-    AddRunMessage(kMsgDuplicatesSkipped, {CountText(history.Duplicates)}, mlWarning);
-  ReportLeftOutByRange(static_cast<std::uint32_t>(history.LeftOut));
+    report.Add(TRunText::rtDuplicatesSkipped, {CountText(history.Duplicates)});
+  ReportLeftOutByRange(report, static_cast<std::uint32_t>(history.LeftOut));
   result.LeftOutByRangeCount = static_cast<std::uint32_t>(history.LeftOut);
 
   // Write: every file of the archive, inside the target only.
   if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
-  TTargetBounds bounds(target);
+  TTargetBounds bounds(target, report);
   frame.RemoveStaleTemporaries(target);
   const std::vector<TExportFile> files = PlanFiles(history, Options.Format);
   TWriteTally tally;
@@ -199,11 +198,10 @@ TRunResult ExportHistory(const TRunContext& Context, const TExportOptions& Optio
   }
   if (!meter.Stopped()) {
     meter.End();
-    AddRunMessage(kMsgExportWritten,
-                  {CountText(messages), CountText(tally.Written + tally.Unchanged), target},
-                  mlInformation);
+    report.Add(TRunText::rtExportWritten,
+               {CountText(messages), CountText(tally.Written + tally.Unchanged), target});
   }
-  ReportFailedWrites(tally.Failed);
+  ReportFailedWrites(report, tally.Failed);
   result.AddedCount = static_cast<std::uint32_t>(messages);
   result.DuplicateCount = static_cast<std::uint32_t>(history.Duplicates);
   result.FailedWriteCount = tally.Failed;

@@ -80,24 +80,24 @@ void NameSenders(TExportHistory& History) {
 }
 
 bool ReadTable(const TRunContext& Context, const TExportRead& Read, TRunMeter& Meter,
-               TExportHistory& History, std::uint32_t& FilesRead) {
+               TRunReport& Report, TExportHistory& History, std::uint32_t& FilesRead) {
   TRunContext tableContext = Context;
   tableContext.Paths.DBFSource = Read.Source;
   TDBF table;
-  const std::optional<TCharset> charset = LoadRunTable(tableContext, table);
+  const std::optional<TCharset> charset = LoadRunTable(tableContext, table, Report);
   if (!charset) return false;
   FilesRead = 1;
   History.Owner = FileNameNumber(Read.Source);
   TContactIndex contacts(History);
   TParserMessages messages;
-  const TTableRows rows = ReadTableRows(table, messages, Meter, [&](TRowResult& row) {
+  const TTableRows rows = ReadTableRows(table, messages, Meter, Report, [&](TRowResult& row) {
     const bool incoming = row.Event.Incoming != 0;
     Take(History, Read.Keep, contacts.Of(std::to_string(row.UID)), row.Reading, incoming,
          incoming ? kContactMessage : kOwnMessage, PlainFromXMLText(std::move(row.Event.Text)));
   });
   // Rows read from a table that changed under the export would be written as if whole.
   if (rows.ReadFailed) return false;
-  ReportUnconvertedRows(rows);
+  ReportUnconvertedRows(Report, rows);
   // The owner's contact list names the contacts when it is where ICQ keeps it.
   const std::string list = FindContactList(Read.Source, History.Owner);
   if (!list.empty()) {
@@ -117,16 +117,17 @@ bool ReadTable(const TRunContext& Context, const TExportRead& Read, TRunMeter& M
 
 // Reads a month file as the XML merge reads its sources: a file that is no history file is
 // left out with one warning instead of one per tag.
-bool ReadMonthFile(const std::string& FileName, TCharset Charset, TSection& Section) {
-  TRunMessageHold hold;
-  if (ReadSectionXML(FileName, Section, Charset) || Section.HasRoot) return true;
+bool ReadMonthFile(const std::string& FileName, TCharset Charset, TSection& Section,
+                   TRunReport& Report) {
+  TRunMessageHold hold(Report);
+  if (ReadSectionXML(FileName, Section, Charset, Report) || Section.HasRoot) return true;
   hold.Discard();
-  AddRunMessage(kMsgNotReadAsHistory, {FileName}, mlWarning);
+  Report.Add(TRunText::rtNotReadAsHistory, {FileName});
   return false;
 }
 
 void ReadXmlTree(const TRunContext& Context, const TExportRead& Read, TRunMeter& Meter,
-                 TExportHistory& History, std::uint32_t& FilesRead) {
+                 TRunReport& Report, TExportHistory& History, std::uint32_t& FilesRead) {
   History.TimesUtc = true;
   // A tree the table conversion wrote is named by its owner's number.
   std::string folder = Read.Source;
@@ -145,12 +146,12 @@ void ReadXmlTree(const TRunContext& Context, const TExportRead& Read, TRunMeter&
     if (!Read.SkipFolder.empty() && name.starts_with(Read.SkipFolder)) continue;
     const std::string path = Read.Source + name;
     if (!IsSectionFileName(name)) {
-      AddRunMessage(kMsgNotNamedAsMonthFile, {path}, mlWarning);
+      Report.Add(TRunText::rtNotNamedAsMonthFile, {path});
       continue;
     }
     TSection section;
     section.FileName = name;
-    if (!ReadMonthFile(path, Context.Charset, section)) continue;
+    if (!ReadMonthFile(path, Context.Charset, section, Report)) continue;
     ++FilesRead;
     const std::string base = name.substr(name.rfind('/') + 1);
     TExportContact& contact = contacts.Of(base.substr(0, base.find('-')));
@@ -224,15 +225,15 @@ TExportSourceKind RecogniseExportSource(const std::string& Path) {
 }
 
 bool ReadExportSource(const TRunContext& Context, const TExportRead& Read, TRunMeter& Meter,
-                      TExportHistory& History, std::uint32_t& FilesRead) {
+                      TRunReport& Report, TExportHistory& History, std::uint32_t& FilesRead) {
   History.Kind = Read.Kind;
   FilesRead = 0;
   switch (Read.Kind) {
     case ekTable:
-      if (!ReadTable(Context, Read, Meter, History, FilesRead)) return false;
+      if (!ReadTable(Context, Read, Meter, Report, History, FilesRead)) return false;
       break;
     case ekXmlTree:
-      ReadXmlTree(Context, Read, Meter, History, FilesRead);
+      ReadXmlTree(Context, Read, Meter, Report, History, FilesRead);
       break;
     case ekQipFolder:
       ReadQipFolder(Context, Read, Meter, History, FilesRead);

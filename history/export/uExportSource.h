@@ -35,6 +35,6 @@ struct TExportRead {
 // the history files read. False when the source is not read (a table that is rejected); a stop
 // request ends the reading early (Meter.Stopped()).
 bool ReadExportSource(const TRunContext& Context, const TExportRead& Read, TRunMeter& Meter,
-                      TExportHistory& History, std::uint32_t& FilesRead);
+                      TRunReport& Report, TExportHistory& History, std::uint32_t& FilesRead);
 
 }  // namespace parlovex

@@ -7,6 +7,9 @@
 
 namespace parlovex {
 
+TRowMessageCap::TRowMessageCap(TRunReport& Report, std::uint32_t Shown)
+    : FShown(Shown), FReport(&Report) {}
+
 TRowMessageCap::TRowMessageCap(std::uint32_t Shown) : FShown(Shown) {}
 
 TRowMessageCap::~TRowMessageCap() {
@@ -35,10 +38,11 @@ void TRowMessageCap::Finish() {
   FFinished = true;
   for (const TKind& kind : FKinds) {
     if (kind.Count <= FShown) continue;
-    AddRunMessage(
-        kMsgMoreRowsLikeIt,
-        {kind.Name, Int64ToText(static_cast<std::int64_t>(kind.Count - FShown), 0, nkLocale)},
-        kind.WorstHidden);
+    // Rows not converted among them make the sum an error.
+    (FReport != nullptr ? *FReport : CurrentRunReport())
+        .Add(kind.WorstHidden >= mlError ? TRunText::rtMoreRowsLikeItError
+                                         : TRunText::rtMoreRowsLikeIt,
+             {kind.Name, Int64ToText(static_cast<std::int64_t>(kind.Count - FShown), 0, nkLocale)});
   }
 }
 

@@ -11,6 +11,8 @@
 
 namespace parlovex {
 
+class TRunReport;
+
 // Messages of one kind shown before the rest of that kind are only counted. A table padded with
 // millions of empty rows would otherwise give one line per row, in the messages and in the log.
 inline constexpr std::uint32_t kRowMessagesShown = 10;
@@ -18,6 +20,8 @@ inline constexpr std::uint32_t kRowMessagesShown = 10;
 // The per-row messages of one run on one thread; not shared between threads.
 class TRowMessageCap {
  public:
+  // The sums go to Report; without one, to the calling thread's report (CurrentRunReport).
+  explicit TRowMessageCap(TRunReport& Report, std::uint32_t Shown = kRowMessagesShown);
   explicit TRowMessageCap(std::uint32_t Shown = kRowMessagesShown);
   // Reports the sums (Finish) when that was not done, also when an error leaves the run.
   ~TRowMessageCap();
@@ -40,6 +44,7 @@ class TRowMessageCap {
   std::uint32_t FShown;
   std::vector<TKind> FKinds;  // a handful: looked through in order
   bool FFinished = false;
+  TRunReport* FReport = nullptr;
 };
 
 // True when a message of the kind is to be reported: always without a cap.

@@ -1,4 +1,4 @@
-// The run messages: logged first, then handed to the run's scope or the process-wide sink.
+// The run reports: messages logged first, then held back or handed to the report's sink.
 #include "history/models/uRunMessage.h"
 
 #include <mutex>
@@ -7,6 +7,7 @@
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
+#include "framework/core/uStrings.h"
 
 namespace parlovex {
 
@@ -14,39 +15,94 @@ namespace {
 
 std::mutex gSinkMutex;
 TRunMessageSink gSink;
-thread_local TRunMessageScope* tlScope = nullptr;
-thread_local TRunMessageHold* tlHold = nullptr;
+thread_local TRunReport* tlReport = nullptr;
+
+void NoteLevel(TMessageLevel& Worst, TMessageLevel Level) {
+  if (Level != mlNone && (Worst == mlNone || Level > Worst)) Worst = Level;
+}
+
+// The report of a thread without a scope: to the process-wide sink as it is when a message comes.
+TRunReport& ThreadDefaultReport() {
+  thread_local TRunReport report([](const TRunMessage& Message) {
+    TRunMessageSink sink;
+    {
+      const std::lock_guard lock(gSinkMutex);
+      sink = gSink;
+    }
+    if (sink) sink(Message);
+  });
+  return report;
+}
 
 }  // namespace
 
-TRunMessageScope::TRunMessageScope(TRunMessageSink Sink)
-    : FSink(std::move(Sink)), FPrevious(tlScope) {
-  tlScope = this;
+TRunReport::TRunReport(TRunMessageSink Sink) : FSink(std::move(Sink)) {}
+
+void TRunReport::Add(TRunText Id, std::span<const std::string> Args) {
+  try {
+    const TRunTextEntry& entry = RunText(Id);
+    TRunMessage message;
+    message.Time = NowDateTime();
+    message.Level = entry.Level;
+    message.Id = Id;
+    message.Text = entry.Text;
+    message.Args.assign(Args.begin(), Args.end());
+    message.Quoted = entry.Quoted;
+    TPlaceholderRules rules;
+    rules.Quote = entry.Quoted;
+    message.Line = FillPlaceholders(entry.Text, Args, rules).Text;
+    Report(std::move(message));
+  } catch (...) {
+    // A run message never fails towards the run.
+  }
 }
 
-TRunMessageScope::~TRunMessageScope() {
-  tlScope = FPrevious;
+void TRunReport::Add(TRunText Id, std::initializer_list<std::string> Args) {
+  Add(Id, std::span<const std::string>(Args.begin(), Args.size()));
 }
 
-void TRunMessageHold::Report(TDateTime Time, TMessageLevel Level, const std::string& Line) {
-  if (TLog* log = MainLog.get()) log->Add(Time, Line, Level);
-  if (TRunMessageScope* scope = tlScope) {
-    if (Level != mlNone && (scope->FWorstLevel == mlNone || Level > scope->FWorstLevel))
-      scope->FWorstLevel = Level;
-    if (scope->FSink) scope->FSink(Time, Level, Line);
+void TRunReport::AddText(std::string_view Text, std::span<const std::string> Args,
+                         TMessageLevel Level) {
+  try {
+    TRunMessage message;
+    message.Time = NowDateTime();
+    message.Level = Level;
+    message.Text = Text;
+    message.Args.assign(Args.begin(), Args.end());
+    message.Line = ReplaceParams(Text, Args);
+    Report(std::move(message));
+  } catch (...) {
+    // A run message never fails towards the run.
+  }
+}
+
+void TRunReport::FileError(std::string_view FileName, TRunText Id) {
+  ReportFileError(FileName, RunText(Id).Text);
+}
+
+void TRunReport::FileError(std::string_view FileName, int Code) {
+  ReportIOError(FileName, Code);
+}
+
+void TRunReport::Report(TRunMessage&& Message) {
+  if (FHold != nullptr) {
+    FHold->FHeld.push_back(std::move(Message));
     return;
   }
-  TRunMessageSink sink;
-  {
-    const std::lock_guard lock(gSinkMutex);
-    sink = gSink;
-  }
-  if (sink) sink(Time, Level, Line);
+  Deliver(Message);
 }
 
-TRunMessageHold::TRunMessageHold() : FPrevious(tlHold) {
-  tlHold = this;
+void TRunReport::Deliver(const TRunMessage& Message) {
+  if (TLog* log = MainLog.get()) log->Add(Message.Time, Message.Line, Message.Level);
+  NoteLevel(FWorstLevel, Message.Level);
+  if (FSink) FSink(Message);
 }
+
+TRunMessageHold::TRunMessageHold(TRunReport& Report) : FReport(Report), FPrevious(Report.FHold) {
+  FReport.FHold = this;
+}
+
+TRunMessageHold::TRunMessageHold() : TRunMessageHold(CurrentRunReport()) {}
 
 TRunMessageHold::~TRunMessageHold() {
   Release();
@@ -55,18 +111,17 @@ TRunMessageHold::~TRunMessageHold() {
 void TRunMessageHold::End() {
   if (!FHolding) return;
   FHolding = false;
-  tlHold = FPrevious;
+  FReport.FHold = FPrevious;
 }
 
 void TRunMessageHold::Release() {
   End();
-  // An enclosing hold takes them in turn.
-  for (THeld& held : FHeld) {
+  for (TRunMessage& held : FHeld) {
     try {
-      if (TRunMessageHold* outer = tlHold)
+      if (TRunMessageHold* outer = FReport.FHold)
         outer->FHeld.push_back(std::move(held));
       else
-        Report(held.Time, held.Level, held.Line);
+        FReport.Deliver(held);
     } catch (...) {
       // A run message never fails towards the run.
     }
@@ -84,18 +139,29 @@ void SetRunMessageSink(TRunMessageSink sink) {
   gSink = std::move(sink);
 }
 
+TRunMessageScope::TRunMessageScope(TRunMessageSink Sink)
+    : FReport(std::move(Sink)), FPrevious(tlReport) {
+  tlReport = &FReport;
+}
+
+TRunMessageScope::~TRunMessageScope() {
+  tlReport = FPrevious;
+}
+
+TRunReport& CurrentRunReport() {
+  return tlReport != nullptr ? *tlReport : ThreadDefaultReport();
+}
+
 void AddRunMessage(std::string_view text, std::span<const std::string> args, TMessageLevel level) {
-  try {
-    const TDateTime now = NowDateTime();
-    std::string line = ReplaceParams(text, args);
-    if (TRunMessageHold* hold = tlHold) {
-      hold->FHeld.push_back({now, level, std::move(line)});
+  // A text of the catalogue at its level goes as that message, so that a window translates it
+  // by its id like any other.
+  for (const TRunTextEntry& entry : kRunTexts) {
+    if (entry.Level == level && entry.Quoted && entry.Text == text) {
+      CurrentRunReport().Add(entry.Id, args);
       return;
     }
-    TRunMessageHold::Report(now, level, line);
-  } catch (...) {
-    // A run message never fails towards the run.
   }
+  CurrentRunReport().AddText(text, args, level);
 }
 
 void AddRunMessage(std::string_view text, std::initializer_list<std::string> args,

@@ -1,208 +1,452 @@
-// The texts of the run messages in one place, word for word as the user sees them and as the
-// translation dictionary finds them (odd English included); "%1", "%2" are their arguments.
+// The texts of the run messages in one table, each with the level it is reported at, word for
+// word as the user sees them and as the translation dictionary finds them (odd English included);
+// "%1", "%2" are their arguments. A text reported at two levels has two entries.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "framework/core/uTypes.h"
 
 namespace parlovex {
 
-// ---- Reading the table ---------------------------------------------------------------------
-inline constexpr std::string_view kMsgReading = "Reading %1.";
-inline constexpr std::string_view kMsgReadedMessages = "Readed %1 messages.";
-inline constexpr std::string_view kMsgColumnNotFound = "Column %1 not found in table %2.";
-inline constexpr std::string_view kMsgMemoFileNotFound = "Memo file %1 not found.";
-inline constexpr std::string_view kMsgBadMemo = "Bad memo in row %1 of file %2.";
-inline constexpr std::string_view kMsgFileTruncated = "File truncated.";
-inline constexpr std::string_view kMsgFileTooLarge = "File too large.";
-inline constexpr std::string_view kMsgRowSizeMishmash = "Row size mishmash.";
+// The run messages, in the order of kRunTexts.
+enum class TRunText : std::uint8_t {
+  // Reading the table
+  rtReading,
+  rtReadedMessages,
+  rtColumnNotFound,
+  rtMemoFileNotFound,
+  rtBadMemo,
+  rtFileTruncated,
+  rtFileTooLarge,
+  rtRowSizeMishmash,
+  // Whether the table can be converted, and its code page
+  rtNotATable,
+  rtTableCodePageFound,
+  rtTableCodePageDiffers,
+  rtRowsWithoutTime,
+  // Rows of the table
+  rtBadId,
+  rtBadUserId,
+  rtEmptyMessage,
+  rtBadMessageType,
+  rtBadExtId,
+  rtBadTime,
+  rtBadTimeNotEncoded,  // the same text as rtBadTime, when a date or time that does not exist
+  // History files and the contact list
+  rtUnknownTag,
+  rtXMLTimeNotOrganised,
+  rtReadingContactList,
+  rtFilesReaded,
+  rtTargetInsideSource,
+  // Encodings of XML history files
+  rtUnknownEncoding,
+  rtNotInDeclaredEncoding,
+  // Merging and writing
+  rtDuplicatesSkipped,
+  rtAddedMessages,
+  rtFilesCopied,
+  rtReplacingUnreadable,
+  rtCharactersLost,
+  rtWritingXmlFiles,
+  rtWritingTxtFiles,
+  rtFilesNotWritten,
+  // Source files the XML merge leaves out
+  rtNotNamedAsMonthFile,
+  rtNotReadAsHistory,
+  // QIP files: reading problems, the encoding chosen and repaired messages
+  rtQIPStrayText,
+  rtQIPCutOff,
+  rtQIPUtf8Source,
+  rtQIPUtf8Characters,
+  rtQIPUtf8ReadsAsUtf8,
+  rtQIPRepaired,
+  rtRepairedMessages,
+  // Numbers in contact lists and history files
+  rtContactListBadNumber,
+  rtNoContactListFound,
+  rtXMLBadNumber,
+  // The run itself
+  rtCannotLock,
+  rtAnotherRunWriting,
+  rtWaitingForRun,
+  rtRunStopped,
+  rtDone,
+  // Locking the target
+  rtTargetNotLocked,
+  rtBadLockFile,
+  // The run journal and undo
+  rtJournalNotStarted,
+  rtJournalNotKept,
+  rtUndoing,
+  rtUndoRestore,
+  rtUndoRemove,
+  rtUndoRemoveFolder,
+  rtUndoChanged,
+  rtUndoChangedForced,  // the same text as rtUndoChanged, when the undo was forced
+  rtUndoUnkept,
+  rtUndoRefused,
+  rtUndoFailed,
+  rtUndone,
+  rtUndoneWithFailures,  // the same text as rtUndone, when some steps failed
+  rtNoRunToUndo,
+  rtRunNotInJournal,
+  rtRunAlreadyUndone,
+  rtShiftedCopies,
+  // Writing only inside the target, and each contact into its own file
+  rtLeadsOutOfTarget,
+  rtQIPNameNotMerged,
+  // Large tables: row messages summed up, rows not converted, folders not written
+  rtMoreRowsLikeIt,
+  rtMoreRowsLikeItError,  // the same text as rtMoreRowsLikeIt, when among them rows not converted
+  rtRowsWithBadMemo,
+  rtTableWithoutColumns,
+  rtFolderNotWritable,
+  // XML history into QIP text and back, and the date range
+  rtLeftOutByDateRange,
+  rtTypesNotHeldByQIP,
+  rtNamesNotHeldByXML,
+  rtTimesNotHeldByXML,
+  rtFileWithoutContactNumber,
+  rtSeveralAccounts,
+  rtNoOwnerNumber,
+  // Export: a readable archive of a history
+  rtExportNoHistory,
+  rtExportReading,
+  rtExportRead,
+  rtExportWritten,
+  // The XML merge: source and target trees of the same level
+  rtXmlOwnersIntoContacts,
+  rtXmlContactsIntoOwners,
+};
 
-// ---- Whether the table can be converted, and its code page ------------------------------------
-inline constexpr std::string_view kMsgNotATable = "%1 is not a dBase table.";
+// One run message: its level, its text, and whether its arguments stand in apostrophes (the
+// file names and values of a line stay apart from its words that way).
+struct TRunTextEntry {
+  constexpr TRunTextEntry(TRunText id, TMessageLevel level, std::string_view text,
+                          bool quoted = true)
+      : Id(id), Level(level), Text(text), Quoted(quoted) {}
+  TRunText Id;
+  TMessageLevel Level;
+  std::string_view Text;
+  bool Quoted;
+};
+
+inline constexpr auto kRunTexts = std::to_array<TRunTextEntry>({
+    // Reading the table
+    {TRunText::rtReading, mlInformation, "Reading %1."},
+    {TRunText::rtReadedMessages, mlInformation, "Readed %1 messages."},
+    {TRunText::rtColumnNotFound, mlError, "Column %1 not found in table %2."},
+    {TRunText::rtMemoFileNotFound, mlError, "Memo file %1 not found."},
+    {TRunText::rtBadMemo, mlError, "Bad memo in row %1 of file %2."},
+    {TRunText::rtFileTruncated, mlError, "File truncated."},
+    {TRunText::rtFileTooLarge, mlError, "File too large."},
+    {TRunText::rtRowSizeMishmash, mlError, "Row size mishmash."},
+    // Whether the table can be converted, and its code page
+    {TRunText::rtNotATable, mlError, "%1 is not a dBase table."},
+    {TRunText::rtTableCodePageFound, mlInformation,
+     "The table's ANSI texts read right as %1; this run takes %1 as its code page."},
+    {TRunText::rtTableCodePageDiffers, mlWarning,
+     "The table's ANSI texts read right as %1, not as the chosen %2; %3 messages without a "
+     "Unicode text are read as %2."},
+    {TRunText::rtRowsWithoutTime, mlError, "%1 rows without a valid time were not converted."},
+    // Rows of the table
+    {TRunText::rtBadId, mlWarning, "Bad Id (%2) in row %1."},
+    {TRunText::rtBadUserId, mlWarning, "Bad UserId (%2) in row %1."},
+    {TRunText::rtEmptyMessage, mlWarning, "Empty Message in row %1."},
+    {TRunText::rtBadMessageType, mlWarning, "Bad Message Type (%2) in row %1."},
+    {TRunText::rtBadExtId, mlWarning, "Bad ExtId (%2) in row %1."},
+    {TRunText::rtBadTime, mlWarning, "Bad Time (%2) in row %1."},
+    {TRunText::rtBadTimeNotEncoded, mlError, "Bad Time (%2) in row %1."},
+    // History files and the contact list
+    {TRunText::rtUnknownTag, mlError, "Unknown tag %1 if file %2."},
+    {TRunText::rtXMLTimeNotOrganised, mlWarning, "XML time not organised in file %1."},
+    {TRunText::rtReadingContactList, mlInformation, "Reading contact list in file %1."},
+    {TRunText::rtFilesReaded, mlInformation, "%1 files readed from %2."},
+    {TRunText::rtTargetInsideSource, mlWarning,
+     "The target folder %1 lies inside the source folder; its files are skipped."},
+    // Encodings of XML history files
+    // A declared encoding that cannot be followed: %1 the declared name, %2 the file, %3 what the
+    // text was read as instead.
+    {TRunText::rtUnknownEncoding, mlWarning,
+     "Unknown encoding %1 declared in file %2; its text is read as %3."},
+    {TRunText::rtNotInDeclaredEncoding, mlWarning,
+     "Encoding %1 declared in file %2 does not fit its bytes; its text is read as %3."},
+    // Merging and writing
+    {TRunText::rtDuplicatesSkipped, mlWarning, "%1 duplicate messages skipped"},
+    {TRunText::rtAddedMessages, mlInformation, "Added %1 messages"},
+    {TRunText::rtFilesCopied, mlInformation, "%1 files copied."},
+    {TRunText::rtReplacingUnreadable, mlWarning,
+     "Replacing %1, which did not read as a history file; the old file is kept as %2."},
+    {TRunText::rtCharactersLost, mlWarning,
+     "%1 characters in %2 messages could not be written to %3 in %4; QIP files written as "
+     "UTF-8 (--qip-encoding utf-8) keep them."},
+    // Their arguments stand without apostrophes.
+    {TRunText::rtWritingXmlFiles, mlInformation, "Writing %1/%2 xml files to %3", false},
+    {TRunText::rtWritingTxtFiles, mlInformation, "Writing %1 txt files to %2", false},
+    {TRunText::rtFilesNotWritten, mlError, "%1 files could not be written."},
+    // Source files the XML merge leaves out
+    {TRunText::rtNotNamedAsMonthFile, mlWarning,
+     "%1 is not named as an ICQ history month file (NUMBER-MMYY.xml) and is left out."},
+    {TRunText::rtNotReadAsHistory, mlWarning,
+     "%1 does not read as an ICQ history file and is left out."},
+    // QIP files: reading problems, the encoding chosen and repaired messages
+    {TRunText::rtQIPStrayText, mlWarning,
+     "%1 has text outside any message in lines %2 to %3; it is not merged."},
+    {TRunText::rtQIPCutOff, mlWarning,
+     "%1 ends in the middle of a message at line %2: the file was cut off there."},
+    {TRunText::rtQIPUtf8Source, mlInformation,
+     "Writing %1 as UTF-8 with a byte-order mark, as its source file is UTF-8."},
+    {TRunText::rtQIPUtf8Characters, mlInformation,
+     "Writing %1 as UTF-8 with a byte-order mark: %2 characters in %3 messages do not fit %4."},
+    {TRunText::rtQIPUtf8ReadsAsUtf8, mlInformation,
+     "Writing %1 as UTF-8 with a byte-order mark: in %2 its text would read back as UTF-8."},
+    {TRunText::rtQIPRepaired, mlInformation,
+     "Repaired %1 messages in %2: the full text replaces the copy that had \"?\" for characters "
+     "the code page could not hold."},
+    {TRunText::rtRepairedMessages, mlInformation, "Repaired %1 messages"},
+    // Numbers in contact lists and history files
+    {TRunText::rtContactListBadNumber, mlError,
+     "%1, line %2: expected a contact number from %3 to %4, found %5. The contact list is not "
+     "used; contacts are named by their numbers."},
+    {TRunText::rtNoContactListFound, mlWarning,
+     "No contact list found in %1; contacts are named by their numbers."},
+    {TRunText::rtXMLBadNumber, mlError,
+     "%1, line %2: expected a number from %3 to %4 in tag %5, found %6."},
+    // The run itself
+    {TRunText::rtCannotLock, mlWarning,
+     "%1 cannot be locked; another run on it at the same time could undo this one."},
+    {TRunText::rtAnotherRunWriting, mlError, "Another run is writing to %1."},
+    {TRunText::rtWaitingForRun, mlInformation, "Waiting for another run on %1 to finish..."},
+    {TRunText::rtRunStopped, mlWarning, "Run stopped by the user."},
+    {TRunText::rtDone, mlInformation, "Done\r\n"},
+    // Locking the target
+    {TRunText::rtTargetNotLocked, mlError, "%1 cannot be locked (%2); nothing was written."},
+    {TRunText::rtBadLockFile, mlError,
+     "%1 cannot be locked: %2 is not a regular file; remove it. Nothing was written."},
+    // The run journal and undo
+    {TRunText::rtJournalNotStarted, mlWarning,
+     "The run journal cannot be written in %1 (%2); this run cannot be undone."},
+    {TRunText::rtJournalNotKept, mlWarning,
+     "The run journal cannot keep the old %1 (%2); undo cannot restore it."},
+    {TRunText::rtUndoing, mlInformation, "Undoing run %1 (%2) in %3."},
+    {TRunText::rtUndoRestore, mlInformation, "Restoring %1"},
+    {TRunText::rtUndoRemove, mlInformation, "Removing %1"},
+    {TRunText::rtUndoRemoveFolder, mlInformation, "Removing folder %1"},
+    {TRunText::rtUndoChanged, mlError, "%1 changed since run %2 wrote it; it is left as it is."},
+    {TRunText::rtUndoChangedForced, mlWarning,
+     "%1 changed since run %2 wrote it; it is left as it is."},
+    {TRunText::rtUndoUnkept, mlError,
+     "%1 was replaced by run %2 without keeping the old file; it cannot be restored."},
+    {TRunText::rtUndoRefused, mlError,
+     "Nothing was undone: %1 files changed since run %2 (forcing the undo takes them back too)."},
+    {TRunText::rtUndoFailed, mlError, "%1 could not be undone: %2"},
+    {TRunText::rtUndone, mlInformation,
+     "Run %1 undone: %2 files restored, %3 files and %4 folders removed."},
+    {TRunText::rtUndoneWithFailures, mlError,
+     "Run %1 undone: %2 files restored, %3 files and %4 folders removed."},
+    {TRunText::rtNoRunToUndo, mlError, "No run to undo in %1."},
+    {TRunText::rtRunNotInJournal, mlError, "No run %1 in the journal of %2."},
+    {TRunText::rtRunAlreadyUndone, mlError, "Run %1 was undone already."},
+    {TRunText::rtShiftedCopies, mlWarning,
+     "%1 of the added messages equal messages already in %2 moved by %3: the same history "
+     "converted before with another time zone? Undo takes this run back."},
+    // Writing only inside the target, and each contact into its own file
+    {TRunText::rtLeadsOutOfTarget, mlWarning,
+     "%1 leads out of the target folder %2 through a symbolic link; it is left as it is."},
+    {TRunText::rtQIPNameNotMerged, mlWarning,
+     "%1 is not merged: its name cannot be the name of a QIP file."},
+    // Large tables: row messages summed up, rows not converted, folders not written
+    // The row messages of one kind beyond the first few: %1 the kind (one of the names below), %2
+    // how many rows gave one.
+    {TRunText::rtMoreRowsLikeIt, mlWarning, "%1: ... and %2 more rows like it."},
+    {TRunText::rtMoreRowsLikeItError, mlError, "%1: ... and %2 more rows like it."},
+    {TRunText::rtRowsWithBadMemo, mlError, "%1 rows with a bad memo were not converted."},
+    {TRunText::rtTableWithoutColumns, mlError,
+     "%1 has no columns that hold data: its rows are empty."},
+    // A folder the run could not write in: %1 the folder, %2 the system's error, %3 the files
+    // below it that were not written.
+    {TRunText::rtFolderNotWritable, mlError,
+     "%1 cannot be written (%2): %3 files in it were not written."},
+    // XML history into QIP text and back, and the date range
+    {TRunText::rtLeftOutByDateRange, mlInformation,
+     "%1 messages outside the date range were left out."},
+    {TRunText::rtTypesNotHeldByQIP, mlWarning,
+     "%1 messages have a message type or data that QIP text cannot hold: their text was written "
+     "without it."},
+    {TRunText::rtNamesNotHeldByXML, mlInformation,
+     "%1 messages had a sender name in their QIP header: XML history holds no names, the messages "
+     "were written without it."},
+    {TRunText::rtTimesNotHeldByXML, mlWarning,
+     "%1 messages of %2 have a time before 1970 or after 2106, which XML history cannot hold: "
+     "they were not converted."},
+    {TRunText::rtFileWithoutContactNumber, mlWarning,
+     "%1 is not named by a contact number (NUMBER.txt): its %2 messages have no place in XML "
+     "history and were not converted."},
+    {TRunText::rtSeveralAccounts, mlWarning,
+     "%1 holds the XML history of several accounts (%2): the messages of each with the same "
+     "contact go into one QIP file. Convert the folder of each account on its own to keep them "
+     "apart."},
+    {TRunText::rtNoOwnerNumber, mlError,
+     "No account number to write the XML history below: the source folder names none and none "
+     "was given."},
+    // Export: a readable archive of a history
+    {TRunText::rtExportNoHistory, mlError,
+     "%1 holds no history to export: no ICQ 2003b table, no ICQ XML month files (NUMBER-MMYY.xml) "
+     "and no QIP text files (*.txt)."},
+    {TRunText::rtExportReading, mlInformation, "Exporting %1 (%2) as %3 to %4."},
+    {TRunText::rtExportRead, mlInformation, "Read %1 messages of %2 contacts from %3 files."},
+    {TRunText::rtExportWritten, mlInformation, "Exported %1 messages into %2 files in %3."},
+    // The XML merge: source and target trees of the same level
+    // %1 the source folder, %2 the target folder.
+    {TRunText::rtXmlOwnersIntoContacts, mlError,
+     "%1 holds owner folders (one per ICQ number) but %2 holds contact folders (one per "
+     "contact): merged, the contacts would land a level too deep, where ICQ does not look. Choose "
+     "two folders of the same level. Nothing was written."},
+    {TRunText::rtXmlContactsIntoOwners, mlError,
+     "%1 holds contact folders (one per contact) but %2 holds owner folders (one per ICQ "
+     "number): merged, the contacts would land a level too high, where ICQ does not look. Choose "
+     "two folders of the same level. Nothing was written."},
+});
+
+// Every entry stands at the index of its id, so that RunText is a lookup.
+static_assert([] {
+  for (std::size_t i = 0; i < kRunTexts.size(); ++i)
+    if (static_cast<std::size_t>(kRunTexts[i].Id) != i) return false;
+  return true;
+}());
+
+constexpr const TRunTextEntry& RunText(TRunText id) {
+  return kRunTexts[static_cast<std::size_t>(id)];
+}
+
+// ---- The texts by name, for code that fills them itself ---------------------------------------
+inline constexpr std::string_view kMsgReading = RunText(TRunText::rtReading).Text;
+inline constexpr std::string_view kMsgReadedMessages = RunText(TRunText::rtReadedMessages).Text;
+inline constexpr std::string_view kMsgColumnNotFound = RunText(TRunText::rtColumnNotFound).Text;
+inline constexpr std::string_view kMsgMemoFileNotFound = RunText(TRunText::rtMemoFileNotFound).Text;
+inline constexpr std::string_view kMsgBadMemo = RunText(TRunText::rtBadMemo).Text;
+inline constexpr std::string_view kMsgFileTruncated = RunText(TRunText::rtFileTruncated).Text;
+inline constexpr std::string_view kMsgFileTooLarge = RunText(TRunText::rtFileTooLarge).Text;
+inline constexpr std::string_view kMsgRowSizeMishmash = RunText(TRunText::rtRowSizeMishmash).Text;
+inline constexpr std::string_view kMsgNotATable = RunText(TRunText::rtNotATable).Text;
 inline constexpr std::string_view kMsgTableCodePageFound =
-    "The table's ANSI texts read right as %1; this run takes %1 as its code page.";
+    RunText(TRunText::rtTableCodePageFound).Text;
 inline constexpr std::string_view kMsgTableCodePageDiffers =
-    "The table's ANSI texts read right as %1, not as the chosen %2; %3 messages without a "
-    "Unicode text are read as %2.";
-inline constexpr std::string_view kMsgRowsWithoutTime =
-    "%1 rows without a valid time were not converted.";
+    RunText(TRunText::rtTableCodePageDiffers).Text;
+inline constexpr std::string_view kMsgRowsWithoutTime = RunText(TRunText::rtRowsWithoutTime).Text;
+inline constexpr std::string_view kMsgBadId = RunText(TRunText::rtBadId).Text;
+inline constexpr std::string_view kMsgBadUserId = RunText(TRunText::rtBadUserId).Text;
+inline constexpr std::string_view kMsgEmptyMessage = RunText(TRunText::rtEmptyMessage).Text;
+inline constexpr std::string_view kMsgBadMessageType = RunText(TRunText::rtBadMessageType).Text;
+inline constexpr std::string_view kMsgBadExtId = RunText(TRunText::rtBadExtId).Text;
+inline constexpr std::string_view kMsgBadTime = RunText(TRunText::rtBadTime).Text;
+inline constexpr std::string_view kMsgUnknownTag = RunText(TRunText::rtUnknownTag).Text;
+inline constexpr std::string_view kMsgXMLTimeNotOrganised =
+    RunText(TRunText::rtXMLTimeNotOrganised).Text;
+inline constexpr std::string_view kMsgReadingContactList =
+    RunText(TRunText::rtReadingContactList).Text;
+inline constexpr std::string_view kMsgFilesReaded = RunText(TRunText::rtFilesReaded).Text;
+inline constexpr std::string_view kMsgTargetInsideSource =
+    RunText(TRunText::rtTargetInsideSource).Text;
+inline constexpr std::string_view kMsgUnknownEncoding = RunText(TRunText::rtUnknownEncoding).Text;
+inline constexpr std::string_view kMsgNotInDeclaredEncoding =
+    RunText(TRunText::rtNotInDeclaredEncoding).Text;
+inline constexpr std::string_view kMsgDuplicatesSkipped =
+    RunText(TRunText::rtDuplicatesSkipped).Text;
+inline constexpr std::string_view kMsgAddedMessages = RunText(TRunText::rtAddedMessages).Text;
+inline constexpr std::string_view kMsgFilesCopied = RunText(TRunText::rtFilesCopied).Text;
+inline constexpr std::string_view kMsgReplacingUnreadable =
+    RunText(TRunText::rtReplacingUnreadable).Text;
+inline constexpr std::string_view kMsgCharactersLost = RunText(TRunText::rtCharactersLost).Text;
+inline constexpr std::string_view kMsgFilesNotWritten = RunText(TRunText::rtFilesNotWritten).Text;
+inline constexpr std::string_view kMsgNotNamedAsMonthFile =
+    RunText(TRunText::rtNotNamedAsMonthFile).Text;
+inline constexpr std::string_view kMsgNotReadAsHistory = RunText(TRunText::rtNotReadAsHistory).Text;
+inline constexpr std::string_view kMsgQIPStrayText = RunText(TRunText::rtQIPStrayText).Text;
+inline constexpr std::string_view kMsgQIPCutOff = RunText(TRunText::rtQIPCutOff).Text;
+inline constexpr std::string_view kMsgQIPUtf8Source = RunText(TRunText::rtQIPUtf8Source).Text;
+inline constexpr std::string_view kMsgQIPUtf8Characters =
+    RunText(TRunText::rtQIPUtf8Characters).Text;
+inline constexpr std::string_view kMsgQIPUtf8ReadsAsUtf8 =
+    RunText(TRunText::rtQIPUtf8ReadsAsUtf8).Text;
+inline constexpr std::string_view kMsgQIPRepaired = RunText(TRunText::rtQIPRepaired).Text;
+inline constexpr std::string_view kMsgRepairedMessages = RunText(TRunText::rtRepairedMessages).Text;
+inline constexpr std::string_view kMsgContactListBadNumber =
+    RunText(TRunText::rtContactListBadNumber).Text;
+inline constexpr std::string_view kMsgNoContactListFound =
+    RunText(TRunText::rtNoContactListFound).Text;
+inline constexpr std::string_view kMsgXMLBadNumber = RunText(TRunText::rtXMLBadNumber).Text;
+inline constexpr std::string_view kMsgCannotLock = RunText(TRunText::rtCannotLock).Text;
+inline constexpr std::string_view kMsgAnotherRunWriting =
+    RunText(TRunText::rtAnotherRunWriting).Text;
+inline constexpr std::string_view kMsgWaitingForRun = RunText(TRunText::rtWaitingForRun).Text;
+inline constexpr std::string_view kMsgRunStopped = RunText(TRunText::rtRunStopped).Text;
+inline constexpr std::string_view kMsgDone = RunText(TRunText::rtDone).Text;
+inline constexpr std::string_view kMsgTargetNotLocked = RunText(TRunText::rtTargetNotLocked).Text;
+inline constexpr std::string_view kMsgBadLockFile = RunText(TRunText::rtBadLockFile).Text;
+inline constexpr std::string_view kMsgJournalNotStarted =
+    RunText(TRunText::rtJournalNotStarted).Text;
+inline constexpr std::string_view kMsgJournalNotKept = RunText(TRunText::rtJournalNotKept).Text;
+inline constexpr std::string_view kMsgUndoing = RunText(TRunText::rtUndoing).Text;
+inline constexpr std::string_view kMsgUndoRestore = RunText(TRunText::rtUndoRestore).Text;
+inline constexpr std::string_view kMsgUndoRemove = RunText(TRunText::rtUndoRemove).Text;
+inline constexpr std::string_view kMsgUndoRemoveFolder = RunText(TRunText::rtUndoRemoveFolder).Text;
+inline constexpr std::string_view kMsgUndoChanged = RunText(TRunText::rtUndoChanged).Text;
+inline constexpr std::string_view kMsgUndoUnkept = RunText(TRunText::rtUndoUnkept).Text;
+inline constexpr std::string_view kMsgUndoRefused = RunText(TRunText::rtUndoRefused).Text;
+inline constexpr std::string_view kMsgUndoFailed = RunText(TRunText::rtUndoFailed).Text;
+inline constexpr std::string_view kMsgUndone = RunText(TRunText::rtUndone).Text;
+inline constexpr std::string_view kMsgNoRunToUndo = RunText(TRunText::rtNoRunToUndo).Text;
+inline constexpr std::string_view kMsgRunNotInJournal = RunText(TRunText::rtRunNotInJournal).Text;
+inline constexpr std::string_view kMsgRunAlreadyUndone = RunText(TRunText::rtRunAlreadyUndone).Text;
+inline constexpr std::string_view kMsgShiftedCopies = RunText(TRunText::rtShiftedCopies).Text;
+inline constexpr std::string_view kMsgLeadsOutOfTarget = RunText(TRunText::rtLeadsOutOfTarget).Text;
+inline constexpr std::string_view kMsgQIPNameNotMerged = RunText(TRunText::rtQIPNameNotMerged).Text;
+inline constexpr std::string_view kMsgMoreRowsLikeIt = RunText(TRunText::rtMoreRowsLikeIt).Text;
+inline constexpr std::string_view kMsgRowsWithBadMemo = RunText(TRunText::rtRowsWithBadMemo).Text;
+inline constexpr std::string_view kMsgTableWithoutColumns =
+    RunText(TRunText::rtTableWithoutColumns).Text;
+inline constexpr std::string_view kMsgFolderNotWritable =
+    RunText(TRunText::rtFolderNotWritable).Text;
+inline constexpr std::string_view kMsgLeftOutByDateRange =
+    RunText(TRunText::rtLeftOutByDateRange).Text;
+inline constexpr std::string_view kMsgTypesNotHeldByQIP =
+    RunText(TRunText::rtTypesNotHeldByQIP).Text;
+inline constexpr std::string_view kMsgNamesNotHeldByXML =
+    RunText(TRunText::rtNamesNotHeldByXML).Text;
+inline constexpr std::string_view kMsgTimesNotHeldByXML =
+    RunText(TRunText::rtTimesNotHeldByXML).Text;
+inline constexpr std::string_view kMsgFileWithoutContactNumber =
+    RunText(TRunText::rtFileWithoutContactNumber).Text;
+inline constexpr std::string_view kMsgSeveralAccounts = RunText(TRunText::rtSeveralAccounts).Text;
+inline constexpr std::string_view kMsgNoOwnerNumber = RunText(TRunText::rtNoOwnerNumber).Text;
+inline constexpr std::string_view kMsgExportNoHistory = RunText(TRunText::rtExportNoHistory).Text;
+inline constexpr std::string_view kMsgExportReading = RunText(TRunText::rtExportReading).Text;
+inline constexpr std::string_view kMsgExportRead = RunText(TRunText::rtExportRead).Text;
+inline constexpr std::string_view kMsgExportWritten = RunText(TRunText::rtExportWritten).Text;
+inline constexpr std::string_view kMsgXmlOwnersIntoContacts =
+    RunText(TRunText::rtXmlOwnersIntoContacts).Text;
+inline constexpr std::string_view kMsgXmlContactsIntoOwners =
+    RunText(TRunText::rtXmlContactsIntoOwners).Text;
 
-// ---- Rows of the table ---------------------------------------------------------------------
-inline constexpr std::string_view kMsgBadId = "Bad Id (%2) in row %1.";
-inline constexpr std::string_view kMsgBadUserId = "Bad UserId (%2) in row %1.";
-inline constexpr std::string_view kMsgEmptyMessage = "Empty Message in row %1.";
-inline constexpr std::string_view kMsgBadMessageType = "Bad Message Type (%2) in row %1.";
-inline constexpr std::string_view kMsgBadExtId = "Bad ExtId (%2) in row %1.";
-inline constexpr std::string_view kMsgBadTime = "Bad Time (%2) in row %1.";
+// ---- Argument texts ----------------------------------------------------------------------------
 // The arguments of "Bad Time" for a date or time that does not exist.
 inline constexpr std::string_view kMsgDateEncodeError = "Invalid argument to date encode";
 inline constexpr std::string_view kMsgTimeEncodeError = "Invalid argument to time encode";
-
-// ---- History files and the contact list ----------------------------------------------------
-inline constexpr std::string_view kMsgUnknownTag = "Unknown tag %1 if file %2.";
-inline constexpr std::string_view kMsgXMLTimeNotOrganised = "XML time not organised in file %1.";
-inline constexpr std::string_view kMsgReadingContactList = "Reading contact list in file %1.";
-inline constexpr std::string_view kMsgFilesReaded = "%1 files readed from %2.";
-inline constexpr std::string_view kMsgTargetInsideSource =
-    "The target folder %1 lies inside the source folder; its files are skipped.";
-
-// ---- Encodings of XML history files --------------------------------------------------------
-// A declared encoding that cannot be followed: %1 the declared name, %2 the file, %3 what the
-// text was read as instead.
-inline constexpr std::string_view kMsgUnknownEncoding =
-    "Unknown encoding %1 declared in file %2; its text is read as %3.";
-inline constexpr std::string_view kMsgNotInDeclaredEncoding =
-    "Encoding %1 declared in file %2 does not fit its bytes; its text is read as %3.";
-
-// ---- Merging and writing -------------------------------------------------------------------
-inline constexpr std::string_view kMsgDuplicatesSkipped = "%1 duplicate messages skipped";
-inline constexpr std::string_view kMsgAddedMessages = "Added %1 messages";
-inline constexpr std::string_view kMsgFilesCopied = "%1 files copied.";
-inline constexpr std::string_view kMsgReplacingUnreadable =
-    "Replacing %1, which did not read as a history file; the old file is kept as %2.";
-inline constexpr std::string_view kMsgCharactersLost =
-    "%1 characters in %2 messages could not be written to %3 in %4; QIP files written as "
-    "UTF-8 (--qip-encoding utf-8) keep them.";
-// "Writing " + written + "/" + count + " xml files to " + folder, and
-// "Writing " + count + " txt files to " + folder: joined, without placeholders.
-inline constexpr std::string_view kMsgWriting = "Writing ";
-inline constexpr std::string_view kMsgXmlFilesTo = " xml files to ";
-inline constexpr std::string_view kMsgTxtFilesTo = " txt files to ";
-inline constexpr std::string_view kMsgFilesNotWritten = "%1 files could not be written.";
-
-// ---- Source files the XML merge leaves out ---------------------------------------------------
-inline constexpr std::string_view kMsgNotNamedAsMonthFile =
-    "%1 is not named as an ICQ history month file (NUMBER-MMYY.xml) and is left out.";
-inline constexpr std::string_view kMsgNotReadAsHistory =
-    "%1 does not read as an ICQ history file and is left out.";
-// ---- QIP files: reading problems, the encoding chosen and repaired messages ----------------
-inline constexpr std::string_view kMsgQIPStrayText =
-    "%1 has text outside any message in lines %2 to %3; it is not merged.";
-inline constexpr std::string_view kMsgQIPCutOff =
-    "%1 ends in the middle of a message at line %2: the file was cut off there.";
-inline constexpr std::string_view kMsgQIPUtf8Source =
-    "Writing %1 as UTF-8 with a byte-order mark, as its source file is UTF-8.";
-inline constexpr std::string_view kMsgQIPUtf8Characters =
-    "Writing %1 as UTF-8 with a byte-order mark: %2 characters in %3 messages do not fit %4.";
-inline constexpr std::string_view kMsgQIPUtf8ReadsAsUtf8 =
-    "Writing %1 as UTF-8 with a byte-order mark: in %2 its text would read back as UTF-8.";
-inline constexpr std::string_view kMsgQIPRepaired =
-    "Repaired %1 messages in %2: the full text replaces the copy that had \"?\" for characters "
-    "the code page could not hold.";
-inline constexpr std::string_view kMsgRepairedMessages = "Repaired %1 messages";
-
-// ---- Numbers in contact lists and history files --------------------------------------------
-inline constexpr std::string_view kMsgContactListBadNumber =
-    "%1, line %2: expected a contact number from %3 to %4, found %5. The contact list is not "
-    "used; contacts are named by their numbers.";
-inline constexpr std::string_view kMsgNoContactListFound =
-    "No contact list found in %1; contacts are named by their numbers.";
-inline constexpr std::string_view kMsgXMLBadNumber =
-    "%1, line %2: expected a number from %3 to %4 in tag %5, found %6.";
-
-// ---- The run itself ------------------------------------------------------------------------
-inline constexpr std::string_view kMsgCannotLock =
-    "%1 cannot be locked; another run on it at the same time could undo this one.";
-inline constexpr std::string_view kMsgAnotherRunWriting = "Another run is writing to %1.";
-inline constexpr std::string_view kMsgWaitingForRun = "Waiting for another run on %1 to finish...";
-inline constexpr std::string_view kMsgRunStopped = "Run stopped by the user.";
-inline constexpr std::string_view kMsgDone = "Done\r\n";
-
-// ---- Locking the target --------------------------------------------------------------------
-inline constexpr std::string_view kMsgTargetNotLocked =
-    "%1 cannot be locked (%2); nothing was written.";
-inline constexpr std::string_view kMsgBadLockFile =
-    "%1 cannot be locked: %2 is not a regular file; remove it. Nothing was written.";
-
-// ---- The run journal and undo --------------------------------------------------------------
-inline constexpr std::string_view kMsgJournalNotStarted =
-    "The run journal cannot be written in %1 (%2); this run cannot be undone.";
-inline constexpr std::string_view kMsgJournalNotKept =
-    "The run journal cannot keep the old %1 (%2); undo cannot restore it.";
-inline constexpr std::string_view kMsgUndoing = "Undoing run %1 (%2) in %3.";
-inline constexpr std::string_view kMsgUndoRestore = "Restoring %1";
-inline constexpr std::string_view kMsgUndoRemove = "Removing %1";
-inline constexpr std::string_view kMsgUndoRemoveFolder = "Removing folder %1";
-inline constexpr std::string_view kMsgUndoChanged =
-    "%1 changed since run %2 wrote it; it is left as it is.";
-inline constexpr std::string_view kMsgUndoUnkept =
-    "%1 was replaced by run %2 without keeping the old file; it cannot be restored.";
-inline constexpr std::string_view kMsgUndoRefused =
-    "Nothing was undone: %1 files changed since run %2 (forcing the undo takes them back too).";
-inline constexpr std::string_view kMsgUndoFailed = "%1 could not be undone: %2";
-inline constexpr std::string_view kMsgUndone =
-    "Run %1 undone: %2 files restored, %3 files and %4 folders removed.";
-inline constexpr std::string_view kMsgNoRunToUndo = "No run to undo in %1.";
-inline constexpr std::string_view kMsgRunNotInJournal = "No run %1 in the journal of %2.";
-inline constexpr std::string_view kMsgRunAlreadyUndone = "Run %1 was undone already.";
-inline constexpr std::string_view kMsgShiftedCopies =
-    "%1 of the added messages equal messages already in %2 moved by %3: the same history "
-    "converted before with another time zone? Undo takes this run back.";
-
-// ---- Writing only inside the target, and each contact into its own file --------------------
-inline constexpr std::string_view kMsgLeadsOutOfTarget =
-    "%1 leads out of the target folder %2 through a symbolic link; it is left as it is.";
-inline constexpr std::string_view kMsgQIPNameNotMerged =
-    "%1 is not merged: its name cannot be the name of a QIP file.";
-
-// ---- Large tables: row messages summed up, rows not converted, folders not written -----------
-// The row messages of one kind beyond the first few: %1 the kind (one of the names below), %2
-// how many rows gave one.
-inline constexpr std::string_view kMsgMoreRowsLikeIt = "%1: ... and %2 more rows like it.";
+// The kinds of row messages "%1: ... and %2 more rows like it." sums up.
 inline constexpr std::string_view kKindBadId = "Bad Id";
 inline constexpr std::string_view kKindBadUserId = "Bad UserId";
 inline constexpr std::string_view kKindEmptyMessage = "Empty Message";
 inline constexpr std::string_view kKindBadMessageType = "Bad Message Type";
 inline constexpr std::string_view kKindBadExtId = "Bad ExtId";
 inline constexpr std::string_view kKindBadTime = "Bad Time";
-inline constexpr std::string_view kMsgRowsWithBadMemo =
-    "%1 rows with a bad memo were not converted.";
-inline constexpr std::string_view kMsgTableWithoutColumns =
-    "%1 has no columns that hold data: its rows are empty.";
-// A folder the run could not write in: %1 the folder, %2 the system's error, %3 the files
-// below it that were not written.
-inline constexpr std::string_view kMsgFolderNotWritable =
-    "%1 cannot be written (%2): %3 files in it were not written.";
-
-// ---- XML history into QIP text and back, and the date range --------------------------------
-inline constexpr std::string_view kMsgLeftOutByDateRange =
-    "%1 messages outside the date range were left out.";
-inline constexpr std::string_view kMsgTypesNotHeldByQIP =
-    "%1 messages have a message type or data that QIP text cannot hold: their text was written "
-    "without it.";
-inline constexpr std::string_view kMsgNamesNotHeldByXML =
-    "%1 messages had a sender name in their QIP header: XML history holds no names, the messages "
-    "were written without it.";
-inline constexpr std::string_view kMsgTimesNotHeldByXML =
-    "%1 messages of %2 have a time before 1970 or after 2106, which XML history cannot hold: "
-    "they were not converted.";
-inline constexpr std::string_view kMsgFileWithoutContactNumber =
-    "%1 is not named by a contact number (NUMBER.txt): its %2 messages have no place in XML "
-    "history and were not converted.";
-inline constexpr std::string_view kMsgSeveralAccounts =
-    "%1 holds the XML history of several accounts (%2): the messages of each with the same "
-    "contact go into one QIP file. Convert the folder of each account on its own to keep them "
-    "apart.";
-inline constexpr std::string_view kMsgNoOwnerNumber =
-    "No account number to write the XML history below: the source folder names none and none "
-    "was given.";
-
-// ---- Export: a readable archive of a history -------------------------------------------------
-inline constexpr std::string_view kMsgExportNoHistory =
-    "%1 holds no history to export: no ICQ 2003b table, no ICQ XML month files (NUMBER-MMYY.xml) "
-    "and no QIP text files (*.txt).";
-inline constexpr std::string_view kMsgExportReading = "Exporting %1 (%2) as %3 to %4.";
-inline constexpr std::string_view kMsgExportRead = "Read %1 messages of %2 contacts from %3 files.";
-inline constexpr std::string_view kMsgExportWritten = "Exported %1 messages into %2 files in %3.";
-
-// ---- The XML merge: source and target trees of the same level --------------------------------
-// %1 the source folder, %2 the target folder.
-inline constexpr std::string_view kMsgXmlOwnersIntoContacts =
-    "%1 holds owner folders (one per ICQ number) but %2 holds contact folders (one per "
-    "contact): merged, the contacts would land a level too deep, where ICQ does not look. Choose "
-    "two folders of the same level. Nothing was written.";
-inline constexpr std::string_view kMsgXmlContactsIntoOwners =
-    "%1 holds contact folders (one per contact) but %2 holds owner folders (one per ICQ "
-    "number): merged, the contacts would land a level too high, where ICQ does not look. Choose "
-    "two folders of the same level. Nothing was written.";
+// The pieces the QIP writer still joins its "Writing ..." line from (rtWritingTxtFiles says the
+// same with placeholders).
+inline constexpr std::string_view kMsgWriting = "Writing ";
+inline constexpr std::string_view kMsgTxtFilesTo = " txt files to ";
 
 }  // namespace parlovex

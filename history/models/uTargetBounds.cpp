@@ -36,6 +36,11 @@ TTargetBounds::TTargetBounds(std::string Target)
   tBounds = this;
 }
 
+TTargetBounds::TTargetBounds(std::string Target, TRunReport& Report)
+    : TTargetBounds(std::move(Target)) {
+  FReport = &Report;
+}
+
 TTargetBounds::~TTargetBounds() {
   tBounds = FPrevious;
 }
@@ -63,7 +68,8 @@ bool TTargetBounds::Holds(const std::string& Path) {
 bool TTargetBounds::Admit(const std::string& Path) {
   if (Holds(Path)) return true;
   if (FReported.insert(Path).second)
-    AddRunMessage(kMsgLeadsOutOfTarget, {Path, FTarget}, mlWarning);
+    (FReport != nullptr ? *FReport : CurrentRunReport())
+        .Add(TRunText::rtLeadsOutOfTarget, {Path, FTarget});
   return false;
 }
 

@@ -8,12 +8,16 @@
 
 namespace parlovex {
 
+class TRunReport;
+
 // The bounds of the calling thread's run while the object lives: installed by its constructor,
 // the previous bounds come back when it is destroyed (on the same thread).
 class TTargetBounds {
  public:
   // Target: the folder as the run was given it, ending with "/".
+  // Report: where a path leading out is reported; without one, the thread's (CurrentRunReport).
   explicit TTargetBounds(std::string Target);
+  TTargetBounds(std::string Target, TRunReport& Report);
   ~TTargetBounds();
   TTargetBounds(const TTargetBounds&) = delete;
   TTargetBounds& operator=(const TTargetBounds&) = delete;
@@ -33,6 +37,7 @@ class TTargetBounds {
   // write itself.
   std::unordered_map<std::string, std::string> FRealFolders;
   TTargetBounds* FPrevious;
+  TRunReport* FReport = nullptr;
 };
 
 // Whether the calling thread may write Path: TTargetBounds::Admit of its run's bounds, true when

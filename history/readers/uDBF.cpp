@@ -415,11 +415,11 @@ void TDBF::ReadFailure(const std::string& fileName, int status, int errorCode) c
   if (FReadFailed) return;
   FReadFailed = true;
   if (status == TWindow::Truncated)
-    ReportFileError(fileName, kMsgFileTruncated);
+    Report().FileError(fileName, TRunText::rtFileTruncated);
   else if (status == TWindow::TooLarge)
-    ReportFileError(fileName, kMsgFileTooLarge);
+    Report().FileError(fileName, TRunText::rtFileTooLarge);
   else
-    ReportIOError(fileName, errorCode);
+    Report().FileError(fileName, errorCode);
 }
 
 bool TDBF::Fetch(int row) const {
@@ -539,8 +539,17 @@ bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow) {
   return true;
 }
 
+bool TDBF::LoadFromFile(std::string_view fileName, TRunReport& report) {
+  return Load(fileName, &report);
+}
+
 bool TDBF::LoadFromFile(std::string_view fileName) {
+  return Load(fileName, nullptr);
+}
+
+bool TDBF::Load(std::string_view fileName, TRunReport* report) {
   Clear();
+  FReport = report;
   FFileName = std::string(fileName);
   TFile file;
   // The table is binary: positions count from its first byte, whatever that byte looks like.
@@ -550,7 +559,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   if (file.FileSize() < static_cast<std::int64_t>(kHeaderSize) ||
       !file.BlockRead(header, sizeof header)) {
     file.Close(false, false);
-    ReportFileError(FFileName, kMsgFileTruncated);
+    Report().FileError(FFileName, TRunText::rtFileTruncated);
     return false;
   }
   const int yearBase = header[0] == 3 ? 1900 : 2000;
@@ -574,7 +583,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     if (take < kDescriptorSize || file.Eof() || FColumnCount >= kMaxDescriptors) {
       // No end mark before the end of the file: the columns read so far stay, no records.
       file.Close(false, false);
-      ReportFileError(FFileName, kMsgFileTruncated);
+      Report().FileError(FFileName, TRunText::rtFileTruncated);
       return false;
     }
     TColumn column;
@@ -594,7 +603,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   }
 
   const std::int64_t recordSize = widthSum + 1;
-  if (recordSize != headerRecordSize) ReportFileError(FFileName, kMsgRowSizeMishmash);
+  if (recordSize != headerRecordSize) Report().FileError(FFileName, TRunText::rtRowSizeMishmash);
   if (!file.Seek(headerSize)) {
     file.Close(false, false);
     return false;
@@ -606,13 +615,13 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
   file.Close(false, false);
   // Refused before anything is read: the file is as long as its records.
   if (records > kMaxRecords) {
-    ReportFileError(FFileName, kMsgFileTooLarge);
+    Report().FileError(FFileName, TRunText::rtFileTooLarge);
     return false;
   }
   if (truncated)
-    ReportFileError(FFileName, kMsgFileTruncated);
+    Report().FileError(FFileName, TRunText::rtFileTruncated);
   else if (remaining > records * recordSize + 1)
-    ReportFileError(FFileName, kMsgFileTooLarge);
+    Report().FileError(FFileName, TRunText::rtFileTooLarge);
   const auto dataSize = static_cast<std::uint64_t>(records * recordSize);
   // The records are read from the file as it is when opened once more; one that got shorter
   // since its size was taken is being changed by another program, and nothing read from it is
@@ -622,12 +631,12 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     std::uint64_t size = 0;
     FTableFile = OpenForReading(FFileName, size, errorCode);
     if (!FTableFile.Valid()) {
-      ReportIOError(FFileName, errorCode);
+      Report().FileError(FFileName, errorCode);
       DropRecords();
       return false;
     }
     if (size < headerSize || size - headerSize < dataSize) {
-      ReportFileError(FFileName, kMsgFileTruncated);
+      Report().FileError(FFileName, TRunText::rtFileTruncated);
       DropRecords();
       return false;
     }
@@ -640,9 +649,9 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     FMemoFile = OpenForReading(FMemoName, FMemoSize, errorCode);
     if (!FMemoFile.Valid()) {
       if (errorCode == ENOENT)
-        AddRunMessage(kMsgMemoFileNotFound, {FMemoName}, mlError);
+        Report().Add(TRunText::rtMemoFileNotFound, {FMemoName});
       else
-        ReportIOError(FMemoName, errorCode);
+        Report().FileError(FMemoName, errorCode);
       DropRecords();
       return false;
     }
@@ -660,7 +669,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
       if (column.FMemoIndex >= 0 && column.Width >= 4) FMemoColumns.push_back(&column);
     FRowMemoStarts.resize(FMemoColumns.size());
   } catch (const std::bad_alloc&) {
-    ReportFileError(FFileName, kMsgFileTooLarge);
+    Report().FileError(FFileName, TRunText::rtFileTooLarge);
     DropRecords();
     return false;
   }
@@ -671,8 +680,7 @@ bool TDBF::LoadFromFile(std::string_view fileName) {
     return false;
   }
   if (firstBadMemoRow) {
-    AddRunMessage(kMsgBadMemo, {Int64ToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName},
-                  mlError);
+    Report().Add(TRunText::rtBadMemo, {Int64ToText(*firstBadMemoRow + 1, 0, nkLocale), FFileName});
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "framework/core/uCharset.h"
 #include "framework/core/uTypes.h"
 #include "framework/platform/uFd.h"
+#include "history/models/uRunMessage.h"
 #include "history/readers/uDBFCell.h"
 
 namespace parlovex {
@@ -86,11 +87,14 @@ class TDBF {
   // the table got shorter while it was read ("File truncated."), and when a table with memo
   // columns has no memo file (run message "Memo file %1 not found.", mlError) or its memo file
   // could not be opened or read through; no records are loaded then.
-  // Size problems are reported with ReportFileError ("Row size mishmash.", "File truncated.",
+  // Size problems are reported as file errors ("Row size mishmash.", "File truncated.",
   // "File too large."); a table of more records than rows can be numbered with (int), or one
   // there is no memory for, is refused with "File too large." and loads no records; damaged memo
   // references read as empty (HasBadMemo tells) and are reported once per table with the run
   // message "Bad memo in row %1 of file %2." (mlError: such rows are not to be converted).
+  // Everything is reported through report, also the read failures of Fetch afterwards; without
+  // one, through the report of the calling thread (CurrentRunReport) when it happens.
+  bool LoadFromFile(std::string_view fileName, TRunReport& report);
   bool LoadFromFile(std::string_view fileName);
   // The code page of the table's ANSI text (C and D cells, column names, the message records);
   // set it before LoadFromFile. With windows-1250 the C and D cells are taken as DOS Latin-2
@@ -143,6 +147,8 @@ class TDBF {
   bool FetchRowMemos(int row, const unsigned char* record) const;
   // Reports a read of the table or memo file that failed after the load.
   void ReadFailure(const std::string& fileName, int status, int errorCode) const;
+  bool Load(std::string_view fileName, TRunReport* report);
+  TRunReport& Report() const { return FReport != nullptr ? *FReport : CurrentRunReport(); }
   // One pass over the records: deletion marks, the first double of each number column, and
   // every memo reference checked in record order (damaged ones read as empty). False when the
   // files could not be read as they were at the load (reported).
@@ -168,6 +174,7 @@ class TDBF {
   std::vector<PColumn> FMemoColumns;                  // the memo columns wide enough for a block
   mutable std::vector<std::uint64_t> FRowMemoStarts;  // FetchRowMemos' scratch, one per memo column
   mutable bool FReadFailed = false;
+  TRunReport* FReport = nullptr;
   std::size_t FRecordSize = 0;
   std::uint64_t FMemoBlockSize = 0;
   int FMemoColumnCount = 0;

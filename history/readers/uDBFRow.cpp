@@ -321,11 +321,11 @@ std::uint32_t PagesReadingAs(std::string_view ansi, std::string_view unicode,
 // "Bad Time" with rowText() and the cell's text where it gives none.
 template <typename Char, typename RowText>
 void DecodeTime(std::basic_string_view<Char> s, std::string_view timeText, TRowResult& result,
-                RowText& rowText, TRowMessageCap* cap) {
+                RowText& rowText, TRowMessageCap* cap, TRunReport& report) {
   if (s.size() != 20 ||
       std::all_of(s.begin(), s.end(), [](Char ch) { return ch == static_cast<Char>('\t'); })) {
     if (AdmitRowMessage(cap, kKindBadTime, mlWarning))
-      AddRunMessage(kMsgBadTime, {rowText(), std::string(timeText)}, mlWarning);
+      report.Add(TRunText::rtBadTime, {rowText(), std::string(timeText)});
     return;
   }
   const int year = TextToIntDef(Field(s, 1, 4), 2000);
@@ -343,9 +343,8 @@ void DecodeTime(std::basic_string_view<Char> s, std::string_view timeText, TRowR
   if (!date || !time) {
     if (date) result.DateValue = *date;
     if (AdmitRowMessage(cap, kKindBadTime, mlError))
-      AddRunMessage(kMsgBadTime,
-                    {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)},
-                    mlError);
+      report.Add(TRunText::rtBadTimeNotEncoded,
+                 {rowText(), std::string(date ? kMsgTimeEncodeError : kMsgDateEncodeError)});
     return;
   }
   result.DateValue = *date;
@@ -423,6 +422,12 @@ TRowColumns FindRowColumns(const TDBF& table) {
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
                                     TParserMessages& messages, TRowMessageCap* cap,
                                     TRowTextForm form) {
+  return DecodeRow(table, columns, row, messages, CurrentRunReport(), cap, form);
+}
+
+std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
+                                    TParserMessages& messages, TRunReport& report,
+                                    TRowMessageCap* cap, TRowTextForm form) {
   if (row < 0 || row >= table.Count()) return std::nullopt;
   const TCharset charset = table.Charset();
   std::string rowNumber;
@@ -436,7 +441,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     const TVariant id = Cell(columns.ID, row);
     if (!EqualsNumber(id, static_cast<std::int64_t>(row) + 1) &&
         AdmitRowMessage(cap, kKindBadId, mlWarning)) {
-      AddRunMessage(kMsgBadId, {rowText(), VarToText(id, charset)}, mlWarning);
+      report.Add(TRunText::rtBadId, {rowText(), VarToText(id, charset)});
     }
   }
   if (static_cast<std::size_t>(row) >= table.Rows.size() || !table.Rows[row]) return std::nullopt;
@@ -457,7 +462,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     }
     result.UID = TextToInt64(user, false, 0, 0, INT64_MAX, 1, &messages);
     if (messages.Count() > 0 && AdmitRowMessage(cap, kKindBadUserId, mlWarning)) {
-      AddRunMessage(kMsgBadUserId, {rowText(), user}, mlWarning);
+      report.Add(TRunText::rtBadUserId, {rowText(), user});
     }
   }
   messages.Clear();
@@ -467,7 +472,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       (columns.Subject->Typ == vtMemo ? columns.Subject->Memo(row).empty()
                                       : VarToText(Cell(columns.Subject, row), charset).empty());
   if (emptySubject && AdmitRowMessage(cap, kKindEmptyMessage, mlWarning)) {
-    AddRunMessage(kMsgEmptyMessage, {rowText()}, mlWarning);
+    report.Add(TRunText::rtEmptyMessage, {rowText()});
   }
 
   TVariant allHolder;
@@ -485,7 +490,7 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
     } else {
       result.Event.Incoming = 0;
       if (AdmitRowMessage(cap, kKindBadMessageType, mlWarning))
-        AddRunMessage(kMsgBadMessageType, {rowText(), VarToText(folder, charset)}, mlWarning);
+        report.Add(TRunText::rtBadMessageType, {rowText(), VarToText(folder, charset)});
     }
   }
   if (columns.ExtID) {
@@ -506,18 +511,18 @@ std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& column
       known = MatchesDigit(ext, 0);
     }
     if (!known && AdmitRowMessage(cap, kKindBadExtId, mlWarning))
-      AddRunMessage(kMsgBadExtId, {rowText(), VarToText(ext, charset)}, mlWarning);
+      report.Add(TRunText::rtBadExtId, {rowText(), VarToText(ext, charset)});
   }
 
   // Time.
   if (columns.Time) {
     // An ASCII cell is read as its bytes, which are its UTF-16 units.
     if (const std::optional<std::string_view> field = AsciiCell(columns.Time, row)) {
-      DecodeTime(*field, *field, result, rowText, cap);
+      DecodeTime(*field, *field, result, rowText, cap, report);
     } else {
       const std::string timeText = CellText(columns.Time, row, charset);
       const std::u16string units = Utf8ToUtf16(timeText);
-      DecodeTime(std::u16string_view(units), timeText, result, rowText, cap);
+      DecodeTime(std::u16string_view(units), timeText, result, rowText, cap, report);
     }
   }
   return result;

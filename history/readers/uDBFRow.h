@@ -79,11 +79,15 @@ struct TCodePageCheck {
 // can no longer read (TDBF::ReadFailed).
 TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
 
-// Decodes the record with the 0-based index row. Every oddity is reported with AddRunMessage
-// ("Bad Id", "Bad UserId", "Empty Message", "Bad Message Type", "Bad ExtId", "Bad Time") and the
-// best value is kept; with a cap, only as many as it admits. messages is the run's parser
-// message list; it is empty afterwards. Returns nothing when the row is skipped (a deleted
-// record, or an index outside the table).
+// Decodes the record with the 0-based index row. Every oddity is reported to report ("Bad Id",
+// "Bad UserId", "Empty Message", "Bad Message Type", "Bad ExtId", "Bad Time") and the best value
+// is kept; with a cap, only as many as it admits. messages is the run's parser message list; it
+// is empty afterwards. Returns nothing when the row is skipped (a deleted record, or an index
+// outside the table).
+std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
+                                    TParserMessages& messages, TRunReport& report,
+                                    TRowMessageCap* cap = nullptr, TRowTextForm form = rfXml);
+// The same to the calling thread's report (CurrentRunReport).
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
                                     TParserMessages& messages, TRowMessageCap* cap = nullptr,
                                     TRowTextForm form = rfXml);

@@ -32,7 +32,7 @@ struct TLineCursor {
 // that is not is reported with the file, its line and what was expected, and gives nothing.
 std::optional<std::int64_t> ReadNumber(const TXML& Xml, std::string_view FileName,
                                        std::string_view Tag, const TNumberField& Field,
-                                       TLineCursor& Cursor) {
+                                       TLineCursor& Cursor, TRunReport& Report) {
   const std::string_view Text = Xml.Element();
   if (const std::optional<std::int64_t> Value = ReadStrictNumber(Text, Field)) return Value;
   // The line of the value's first character that is not a blank or line break.
@@ -46,17 +46,17 @@ std::optional<std::int64_t> ReadNumber(const TXML& Xml, std::string_view FileNam
       Cursor.At = At;
     }
   }
-  AddRunMessage(kMsgXMLBadNumber,
-                {std::string(FileName), std::to_string(Cursor.Line), std::to_string(Field.Min),
-                 std::to_string(Field.Max), std::string(Tag), ShownNumberText(Text)},
-                mlError);
+  Report.Add(TRunText::rtXMLBadNumber,
+             {std::string(FileName), std::to_string(Cursor.Line), std::to_string(Field.Min),
+              std::to_string(Field.Max), std::string(Tag), ShownNumberText(Text)});
   return std::nullopt;
 }
 
 std::optional<std::uint32_t> ReadVersion(const TXML& Xml, std::string_view FileName,
-                                         TLineCursor& Cursor) {
+                                         TLineCursor& Cursor, TRunReport& Report) {
   constexpr TNumberField kVersion{0, UINT32_MAX, true};
-  const std::optional<std::int64_t> Value = ReadNumber(Xml, FileName, "version", kVersion, Cursor);
+  const std::optional<std::int64_t> Value =
+      ReadNumber(Xml, FileName, "version", kVersion, Cursor, Report);
   if (!Value) return std::nullopt;
   return static_cast<std::uint32_t>(*Value);
 }
@@ -64,18 +64,20 @@ std::optional<std::uint32_t> ReadVersion(const TXML& Xml, std::string_view FileN
 // The 32-bit pattern of the value. The writer puts Typ in signed decimal, so negative values down
 // to the smallest Integer are accepted too, and a written file always reads back.
 std::optional<std::int32_t> ReadType(const TXML& Xml, std::string_view FileName,
-                                     TLineCursor& Cursor) {
+                                     TLineCursor& Cursor, TRunReport& Report) {
   constexpr TNumberField kType{INT32_MIN, UINT32_MAX, false};
-  const std::optional<std::int64_t> Value = ReadNumber(Xml, FileName, "type", kType, Cursor);
+  const std::optional<std::int64_t> Value =
+      ReadNumber(Xml, FileName, "type", kType, Cursor, Report);
   if (!Value) return std::nullopt;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(*Value));
 }
 
 // The low 32 bits of a value of 0..9223372036854775807.
 std::optional<std::uint32_t> ReadTime(const TXML& Xml, std::string_view FileName,
-                                      TLineCursor& Cursor) {
+                                      TLineCursor& Cursor, TRunReport& Report) {
   constexpr TNumberField kTime{0, INT64_MAX, false};
-  const std::optional<std::int64_t> Value = ReadNumber(Xml, FileName, "time", kTime, Cursor);
+  const std::optional<std::int64_t> Value =
+      ReadNumber(Xml, FileName, "time", kTime, Cursor, Report);
   if (!Value) return std::nullopt;
   return static_cast<std::uint32_t>(*Value);
 }
@@ -86,7 +88,7 @@ bool IsYes(std::string_view Value) {
 
 // True when the file read as a history file: it has its root tag and nothing in it was
 // reported.
-bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
+bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section, TRunReport& Report) {
   TEvent Pending;
   // An event with a number that did not read is no message (its file is reported).
   bool PendingBroken = false;
@@ -117,14 +119,14 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
     if (Name == "event") continue;
     if (Name == "version") {
       if (ReadValue()) {
-        if (const std::optional<std::uint32_t> Version = ReadVersion(Xml, FileName, Cursor))
+        if (const std::optional<std::uint32_t> Version = ReadVersion(Xml, FileName, Cursor, Report))
           Section.Version = *Version;
         else
           Clean = false;
       }
     } else if (Name == "type") {
       if (ReadValue()) {
-        if (const std::optional<std::int32_t> Type = ReadType(Xml, FileName, Cursor)) {
+        if (const std::optional<std::int32_t> Type = ReadType(Xml, FileName, Cursor, Report)) {
           Pending.Typ = *Type;
         } else {
           Clean = false;
@@ -135,7 +137,7 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
       if (ReadValue()) Pending.Incoming = IsYes(Xml.Element()) ? 1 : 0;
     } else if (Name == "time") {
       if (ReadValue()) {
-        if (const std::optional<std::uint32_t> Time = ReadTime(Xml, FileName, Cursor)) {
+        if (const std::optional<std::uint32_t> Time = ReadTime(Xml, FileName, Cursor, Report)) {
           Pending.Time = *Time;
         } else {
           Clean = false;
@@ -162,14 +164,14 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
         if (Pending.Data != Xml.Element()) Section.TextMended = true;
       }
     } else {
-      AddRunMessage(kMsgUnknownTag, {std::string(Name), std::string(FileName)}, mlError);
+      Report.Add(TRunText::rtUnknownTag, {std::string(Name), std::string(FileName)});
       Clean = false;
     }
   }
   // ICQ appends offline messages after newer ones, so real files are often out of order. Such a
   // file is still history; in order, its events can be merged without being added again.
   if (!IsTimeOrdered(Section)) {
-    AddRunMessage(kMsgXMLTimeNotOrganised, {std::string(FileName)}, mlWarning);
+    Report.Add(TRunText::rtXMLTimeNotOrganised, {std::string(FileName)});
     Section.Events.SortByTime();
     Section.ReadOutOfOrder = true;
   }
@@ -179,24 +181,33 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section) {
 }  // namespace
 
 bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset) {
+  return ReadSectionXML(FileName, Section, AnsiCharset, CurrentRunReport());
+}
+
+bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset,
+                    TRunReport& Report) {
   TXML Xml(FileName, AnsiCharset);
   // A text whose encoding had to be guessed may be misread: the file counts as not read, so
   // that it is kept before it is replaced.
   bool AsDeclared = true;
   if (Xml.EncodingNote() != xnNone) {
-    const std::string_view Text =
-        Xml.EncodingNote() == xnUnknownEncoding ? kMsgUnknownEncoding : kMsgNotInDeclaredEncoding;
-    AddRunMessage(Text, {Xml.DeclaredEncoding(), std::string(FileName), std::string(Xml.ReadAs())},
-                  mlWarning);
+    Report.Add(Xml.EncodingNote() == xnUnknownEncoding ? TRunText::rtUnknownEncoding
+                                                       : TRunText::rtNotInDeclaredEncoding,
+               {Xml.DeclaredEncoding(), std::string(FileName), std::string(Xml.ReadAs())});
     AsDeclared = false;
   }
-  const bool Read = ReadSection(Xml, FileName, Section);
+  const bool Read = ReadSection(Xml, FileName, Section, Report);
   return Read && AsDeclared;
 }
 
 bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section) {
+  return ReadSectionXMLText(std::move(Body), FileName, Section, CurrentRunReport());
+}
+
+bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section,
+                        TRunReport& Report) {
   TXML Xml = TXML::FromText(std::move(Body), std::string(FileName));
-  return ReadSection(Xml, FileName, Section);
+  return ReadSection(Xml, FileName, Section, Report);
 }
 
 }  // namespace parlovex

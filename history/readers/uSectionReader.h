@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "framework/core/uCharset.h"
+#include "history/models/uRunMessage.h"
 #include "history/models/uSection.h"
 
 namespace parlovex {
 
 // Appends the events of one XML history file to Section.Events and sets Section.Version when the
-// file has a version. Unknown tags are reported with AddRunMessage at mlError. So is a number
+// file has a version. Unknown tags are reported at mlError. So is a number
 // that is not a whole number within its tag's bounds (<version> 0..4294967295, also as 0x and
 // hexadecimal digits; <time> 0..2^63-1, its low 32 bits; <type> -2147483648..4294967295, its
 // 32-bit pattern, so negative types written here read back), named with its line; its event is
@@ -25,9 +26,15 @@ namespace parlovex {
 // text (AppendWellFormedXMLText). True when the file read as a history file: it has a root tag,
 // nothing was reported and its encoding was not guessed; a file that did not open, an HTML page
 // or binary junk gives false, and rewriting it would lose what it holds.
+// Everything is reported to Report.
+bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset,
+                    TRunReport& Report);
+// The same over a text already in memory (FileName only names it in messages).
+bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section,
+                        TRunReport& Report);
+// Both to the calling thread's report (CurrentRunReport).
 bool ReadSectionXML(std::string_view FileName, TSection& Section,
                     TCharset AnsiCharset = kDefaultCharset);
-// The same over a text already in memory (FileName only names it in messages).
 bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section);
 
 }  // namespace parlovex

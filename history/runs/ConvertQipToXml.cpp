@@ -48,6 +48,7 @@ struct TQipSections {
   std::string Folder;
   TCharset Charset = kDefaultCharset;
   TRunState State;
+  TRunReport* Report = nullptr;
 };
 
 TSection& SectionOf(TQipSections& Sections, std::int64_t Contact, std::int64_t Seconds) {
@@ -64,7 +65,7 @@ TSection& SectionOf(TQipSections& Sections, std::int64_t Contact, std::int64_t S
   TSection& section = state.AddSection(std::move(fresh));
   const std::string path = Sections.Folder + SectionFileName(section);
   if (WriteStaysInTarget(path) && FileExists(path)) {
-    section.ReadFailed = !ReadSectionXML(path, section, Sections.Charset);
+    section.ReadFailed = !ReadSectionXML(path, section, Sections.Charset, *Sections.Report);
     ++state.ReadFileCount;
   }
   return section;
@@ -123,18 +124,19 @@ TRunResult Run(const TRunContext& Context) {
   const std::string subFolder = Paths.OwnerNumber + "/";
   TRunFrame frame(Context, subFolder);
   TRunResult& result = frame.Result();
+  TRunReport& report = frame.Report();
   result.OwnerNumber = Paths.OwnerNumber;
   if (Paths.OwnerNumber.empty()) {
-    AddRunMessage(kMsgNoOwnerNumber, mlError);
+    report.Add(TRunText::rtNoOwnerNumber);
     return frame.Rejected();
   }
   if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
-  TTargetBounds bounds(target);
+  TTargetBounds bounds(target, report);
 
   // Read: every source file to its contact.
   TUsers users;
   ReadSourceQIPFiles(users, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
-                     TargetInsideSource(Paths.SourceDirTXT, target));
+                     TargetInsideSource(Paths.SourceDirTXT, target, report));
   if (frame.Meter().Stopped()) return frame.Stopped();
 
   // Model: every message into the section of its contact and month, merged with the target's
@@ -142,6 +144,7 @@ TRunResult Run(const TRunContext& Context) {
   TQipSections sections;
   sections.Folder = target + subFolder;
   sections.Charset = Context.Charset;
+  sections.Report = &report;
   TSourceCounts source;
   frame.Meter().Begin(rpMerging, users.Count());
   for (std::size_t u = 0; u < users.Count(); ++u) {
@@ -150,36 +153,34 @@ TRunResult Run(const TRunContext& Context) {
     if (!user.FileName.empty()) {
       // XML history names every file by its contact's number.
       if (user.Count() > 0)
-        AddRunMessage(kMsgFileWithoutContactNumber,
-                      {Paths.SourceDirTXT + user.FileName, CountText(user.Count())}, mlWarning);
+        report.Add(TRunText::rtFileWithoutContactNumber,
+                   {Paths.SourceDirTXT + user.FileName, CountText(user.Count())});
       source.Unnumbered += static_cast<std::uint32_t>(user.Count());
       continue;
     }
     const std::uint32_t badTimes = source.BadTimes;
     AddContact(sections, user, Context.DateRange, source);
     if (source.BadTimes > badTimes)
-      AddRunMessage(kMsgTimesNotHeldByXML,
-                    {CountText(source.BadTimes - badTimes), QIPFileName(Paths.SourceDirTXT, user)},
-                    mlWarning);
+      report.Add(TRunText::rtTimesNotHeldByXML,
+                 {CountText(source.BadTimes - badTimes), QIPFileName(Paths.SourceDirTXT, user)});
   }
   frame.Meter().End();
   TRunState& state = sections.State;
   if (frame.Meter().Stopped()) return frame.Stopped();
-  ReportLeftOutByRange(source.LeftOut);
-  if (source.Names > 0)
-    AddRunMessage(kMsgNamesNotHeldByXML, {CountText(source.Names)}, mlInformation);
-  AddRunMessage(kMsgFilesReaded, {CountText(state.ReadFileCount), sections.Folder}, mlInformation);
-  ReportMergedCounts(state.DuplicateCount, state.AddedCount, 0);
+  ReportLeftOutByRange(report, source.LeftOut);
+  if (source.Names > 0) report.Add(TRunText::rtNamesNotHeldByXML, {CountText(source.Names)});
+  report.Add(TRunText::rtFilesReaded, {CountText(state.ReadFileCount), sections.Folder});
+  ReportMergedCounts(report, state.DuplicateCount, state.AddedCount, 0);
 
   // Write: the changed sections (not through an owner folder that leads out of the target).
   if (!frame.IsPreview() && bounds.Holds(sections.Folder))
     frame.RemoveStaleTemporaries(sections.Folder);
-  TBlockedFolders blocked(target);
+  TBlockedFolders blocked(target, report);
   TWriteTally tally;
-  WriteChangedSections(state, sections.Folder, false, &tally, frame.Preview(), &frame.Meter(),
-                       &blocked);
+  WriteChangedSections(state, sections.Folder, false, report, &tally, frame.Preview(),
+                       &frame.Meter(), &blocked);
   blocked.Report();
-  ReportFailedWrites(tally.Failed);
+  ReportFailedWrites(report, tally.Failed);
   result.ReadFileCount = state.ReadFileCount;
   // What reached the disk; a preview counts what it would add.
   result.AddedCount = frame.IsPreview() ? state.AddedCount : tally.Added;

@@ -40,27 +40,28 @@ TRunResult Run(const TRunContext& Context) {
   const std::string& target = Paths.TargetDirTXT;
   TRunFrame frame(Context, "");
   TRunResult& result = frame.Result();
+  TRunReport& report = frame.Report();
   result.OwnerNumber = FileNameNumber(Paths.DBFSource);
 
   // Read: the table is checked and read before the target is touched; from a file that is no
   // message table nothing is created.
   TDBF table;
-  const std::optional<TCharset> charset = LoadRunTable(Context, table);
+  const std::optional<TCharset> charset = LoadRunTable(Context, table, report);
   if (!charset) return frame.Rejected();
   if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
-  TTargetBounds bounds(target);
+  TTargetBounds bounds(target, report);
   TUsers users;
   users.UserName = Paths.UserName;
-  ReadContactList(users, RunContactList(Context, result.OwnerNumber), *charset);
+  ReadContactList(users, RunContactList(Context, result.OwnerNumber, report), *charset);
 
   // Model: every row to its contact, then the target files merged in, so that the run can tell
   // what it added before it writes.
   // Folders that admit no new files, each reported once with the files it kept out.
-  TBlockedFolders blocked(target);
+  TBlockedFolders blocked(target, report);
   TParserMessages messages;
   std::uint32_t duplicatesInTable = 0;
   const TTableRows rows = ReadTableRows(
-      table, messages, frame.Meter(),
+      table, messages, frame.Meter(), report,
       [&users, &duplicatesInTable, &Context, &result](TRowResult& row) {
         if (!Context.DateRange.Contains(row.Reading))
           ++result.LeftOutByRangeCount;
@@ -70,8 +71,8 @@ TRunResult Run(const TRunContext& Context) {
       rfPlain);
   // Rows read from a table that changed under the run would be written as if whole.
   if (rows.ReadFailed) return frame.Rejected();
-  ReportUnconvertedRows(rows);
-  ReportLeftOutByRange(result.LeftOutByRangeCount);
+  ReportUnconvertedRows(report, rows);
+  ReportLeftOutByRange(report, result.LeftOutByRangeCount);
   if (frame.Meter().Stopped()) return frame.Stopped();
   result.BadMemoRowCount = rows.BadMemoRows;
   result.BadTimeRowCount = rows.BadTimeRows;

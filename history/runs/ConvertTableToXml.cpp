@@ -47,6 +47,7 @@ struct TTableSections {
   TRunState State;
   // The added messages against those the target files held.
   TShiftedCopies Shifted;
+  TRunReport* Report = nullptr;
 };
 
 // Inserts the row into the section of its contact and month, reading that section's target file
@@ -71,7 +72,7 @@ void InsertRow(TTableSections& Sections, TRowResult& Row) {
     section = &State.AddSection(std::move(fresh));
     const std::string path = Sections.Folder + SectionFileName(*section);
     if (WriteStaysInTarget(path) && FileExists(path)) {
-      section->ReadFailed = !ReadSectionXML(path, *section, Sections.Charset);
+      section->ReadFailed = !ReadSectionXML(path, *section, Sections.Charset, *Sections.Report);
       ++State.ReadFileCount;
       NoteHeldEvents(Sections.Shifted, *section);
     }
@@ -86,58 +87,60 @@ TRunResult Run(const TRunContext& Context) {
   const std::string subFolder = TableSubName(Paths.DBFSource) + "/";
   TRunFrame frame(Context, subFolder);
   TRunResult& result = frame.Result();
+  TRunReport& report = frame.Report();
   result.OwnerNumber = FileNameNumber(Paths.DBFSource);
 
   // Read: the table is checked and read before the target is touched; from a file that is no
   // message table nothing is created.
   TDBF table;
-  const std::optional<TCharset> charset = LoadRunTable(Context, table);
+  const std::optional<TCharset> charset = LoadRunTable(Context, table, report);
   if (!charset) return frame.Rejected();
   if (std::optional<TRunResult> ending = frame.LockTarget(Paths.TargetDir)) return *ending;
-  TTargetBounds bounds(Paths.TargetDir);
+  TTargetBounds bounds(Paths.TargetDir, report);
 
   // Model: every row into the section of its contact and month, merged with the target's file.
   TTableSections sections;
   sections.Folder = Paths.TargetDir + subFolder;
   sections.Charset = *charset;
   sections.Zone = Context.TableTimeZone;
+  sections.Report = &report;
   TRunState& state = sections.State;
   // Folders that admit no new files, each reported once with the files it kept out.
-  TBlockedFolders blocked(Paths.TargetDir);
+  TBlockedFolders blocked(Paths.TargetDir, report);
   TParserMessages messages;
   const TDateRange& range = Context.DateRange;
-  const TTableRows rows =
-      ReadTableRows(table, messages, frame.Meter(), [&sections, &range, &result](TRowResult& row) {
-        // The range is of clock readings, as the rows give them before a zone is applied.
-        if (!range.Contains(row.Reading))
-          ++result.LeftOutByRangeCount;
-        else
-          InsertRow(sections, row);
-      });
+  const TTableRows rows = ReadTableRows(table, messages, frame.Meter(), report,
+                                        [&sections, &range, &result](TRowResult& row) {
+                                          // The range is of clock readings, as the rows give them
+                                          // before a zone is applied.
+                                          if (!range.Contains(row.Reading))
+                                            ++result.LeftOutByRangeCount;
+                                          else
+                                            InsertRow(sections, row);
+                                        });
   // Rows read from a table that changed under the run would be written as if whole.
   if (rows.ReadFailed) return frame.Rejected();
-  ReportUnconvertedRows(rows);
-  ReportLeftOutByRange(result.LeftOutByRangeCount);
+  ReportUnconvertedRows(report, rows);
+  ReportLeftOutByRange(report, result.LeftOutByRangeCount);
   if (frame.Meter().Stopped()) {
     result.CopiedFileCount = state.CopiedFileCount;
     return frame.Stopped();
   }
-  AddRunMessage(kMsgFilesReaded, {CountText(state.ReadFileCount), sections.Folder}, mlInformation);
-  ReportMergedCounts(state.DuplicateCount, state.AddedCount, 0);
+  report.Add(TRunText::rtFilesReaded, {CountText(state.ReadFileCount), sections.Folder});
+  ReportMergedCounts(report, state.DuplicateCount, state.AddedCount, 0);
   if (const auto shifted = sections.Shifted.Find())
-    AddRunMessage(kMsgShiftedCopies,
-                  {CountText(shifted->Count), sections.Folder, ShiftText(shifted->Offset)},
-                  mlWarning);
+    report.Add(TRunText::rtShiftedCopies,
+               {CountText(shifted->Count), sections.Folder, ShiftText(shifted->Offset)});
 
   // Write: the changed sections (not through a table folder that leads out of the target: its
   // files are left alone).
   if (!frame.IsPreview() && bounds.Holds(sections.Folder))
     frame.RemoveStaleTemporaries(sections.Folder);
   TWriteTally tally;
-  WriteChangedSections(state, sections.Folder, false, &tally, frame.Preview(), &frame.Meter(),
-                       &blocked);
+  WriteChangedSections(state, sections.Folder, false, report, &tally, frame.Preview(),
+                       &frame.Meter(), &blocked);
   blocked.Report();
-  ReportFailedWrites(tally.Failed);
+  ReportFailedWrites(report, tally.Failed);
   result.ReadFileCount = state.ReadFileCount;
   // What reached the disk; a preview counts what it would add.
   result.AddedCount = frame.IsPreview() ? state.AddedCount : tally.Added;

@@ -72,8 +72,9 @@ TRunResult Run(const TRunContext& Context) {
   const std::string& target = Paths.TargetDirTXT;
   TRunFrame frame(Context, "");
   TRunResult& result = frame.Result();
+  TRunReport& report = frame.Report();
   if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
-  TTargetBounds bounds(target);
+  TTargetBounds bounds(target, report);
 
   // Read: the contact list, then every month file to the contact its name gives.
   TUsers users;
@@ -82,7 +83,7 @@ TRunResult Run(const TRunContext& Context) {
   TSourceCounts source;
   // The account folders above the contact folders ("OWNER/CONTACT/CONTACT-MMYY.xml").
   std::set<std::string> accounts;
-  ReadXmlTree(Paths.XMLSource, target, Context.Charset, frame.Meter(),
+  ReadXmlTree(Paths.XMLSource, target, Context.Charset, frame.Meter(), report,
               [&users, &Context, &source, &accounts](const std::string& name, TSection& section) {
                 if (const std::size_t slash = name.find('/');
                     slash != std::string::npos && name.find('/', slash + 1) != std::string::npos)
@@ -93,15 +94,14 @@ TRunResult Run(const TRunContext& Context) {
   if (accounts.size() > 1) {
     std::string names;
     for (const std::string& account : accounts) names += (names.empty() ? "" : ", ") + account;
-    AddRunMessage(kMsgSeveralAccounts, {Paths.XMLSource, names}, mlWarning);
+    report.Add(TRunText::rtSeveralAccounts, {Paths.XMLSource, names});
   }
-  ReportLeftOutByRange(source.LeftOut);
-  if (source.Stripped > 0)
-    AddRunMessage(kMsgTypesNotHeldByQIP, {CountText(source.Stripped)}, mlWarning);
+  ReportLeftOutByRange(report, source.LeftOut);
+  if (source.Stripped > 0) report.Add(TRunText::rtTypesNotHeldByQIP, {CountText(source.Stripped)});
 
   result.LeftOutByRangeCount = source.LeftOut;
   result.StrippedMessageCount = source.Stripped;
-  TBlockedFolders blocked(target);
+  TBlockedFolders blocked(target, report);
   return MergeIntoQipTarget(frame, bounds, users,
                             {target, {Context.Charset, Context.QIPEncoding}, source.Duplicates},
                             blocked);

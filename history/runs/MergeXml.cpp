@@ -23,46 +23,48 @@ TRunResult Run(const TRunContext& Context) {
   const std::string& target = Paths.TargetDir;
   TRunFrame frame(Context, "");
   TRunResult& result = frame.Result();
+  TRunReport& report = frame.Report();
   result.OwnerNumber = FileNameNumber(Paths.DBFSource);
   // A tree of owner folders merged into one owner's folder (or the other way round) would be
   // copied a level too deep or too high; an empty or new target takes either.
   const TXmlTreeLevel sourceLevel = XmlTreeLevel(Paths.XMLSource);
   const TXmlTreeLevel targetLevel = XmlTreeLevel(target);
   if (sourceLevel != xlNone && targetLevel != xlNone && sourceLevel != targetLevel) {
-    AddRunMessage(
-        sourceLevel == xlOwnerFolders ? kMsgXmlOwnersIntoContacts : kMsgXmlContactsIntoOwners,
-        {Paths.XMLSource, target}, mlError);
+    report.Add(sourceLevel == xlOwnerFolders ? TRunText::rtXmlOwnersIntoContacts
+                                             : TRunText::rtXmlContactsIntoOwners,
+               {Paths.XMLSource, target});
     return frame.Rejected();
   }
   if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
-  TTargetBounds bounds(target);
+  TTargetBounds bounds(target, report);
 
   // Read and model: every source month file merged with the target's file of the same name;
   // the files the target lacks are copied as they are.
   TRunState state;
   std::uint32_t failed = 0;
   // Folders that admit no new files, each reported once with the files it kept out.
-  TBlockedFolders blocked(target);
+  TBlockedFolders blocked(target, report);
   frame.RemoveStaleTemporaries(target);
   std::uint32_t leftOut = 0;
   MergeXmlTree(Paths, Context.Charset, state, frame.Preview(), failed, frame.Meter(), blocked,
-               Context.DateRange, &leftOut);
+               report, Context.DateRange, &leftOut);
   result.LeftOutByRangeCount = leftOut;
   // Stopped before anything was written but the files copied (those are whole).
   if (frame.Meter().Stopped()) {
     result.CopiedFileCount = state.CopiedFileCount;
     return frame.Stopped();
   }
-  AddRunMessage(kMsgFilesReaded, {CountText(state.ReadFileCount), target}, mlInformation);
-  ReportLeftOutByRange(leftOut);
-  ReportMergedCounts(state.DuplicateCount, state.AddedCount, 0);
+  report.Add(TRunText::rtFilesReaded, {CountText(state.ReadFileCount), target});
+  ReportLeftOutByRange(report, leftOut);
+  ReportMergedCounts(report, state.DuplicateCount, state.AddedCount, 0);
 
   // Write: the merged sections.
   TWriteTally tally;
-  WriteChangedSections(state, target, true, &tally, frame.Preview(), &frame.Meter(), &blocked);
+  WriteChangedSections(state, target, true, report, &tally, frame.Preview(), &frame.Meter(),
+                       &blocked);
   failed += tally.Failed;
   blocked.Report();
-  ReportFailedWrites(failed);
+  ReportFailedWrites(report, failed);
   result.ReadFileCount = state.ReadFileCount;
   // What reached the disk; a preview counts what it would add.
   result.AddedCount = frame.IsPreview() ? state.AddedCount : tally.Added;

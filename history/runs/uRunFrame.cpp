@@ -62,7 +62,7 @@ TRunFrame::TRunFrame(const TRunContext& Context, std::string PlanPrefix)
 
 std::optional<TRunResult> TRunFrame::LockTarget(const std::string& Target) {
   if (FContext.DryRun) return std::nullopt;
-  switch (LockRunTarget(FLock, Target, FContext.WaitForTarget, FMeter)) {
+  switch (LockRunTarget(FLock, Target, FContext.WaitForTarget, FMeter, Report())) {
     case rlGoOn:
       return std::nullopt;
     case rlBusy:
@@ -82,7 +82,7 @@ void TRunFrame::RemoveStaleTemporaries(const std::string& Folder) const {
 }
 
 TRunResult TRunFrame::Stopped() {
-  AddRunMessage(kMsgRunStopped, mlWarning);
+  Report().Add(TRunText::rtRunStopped);
   FResult.Stopped = true;
   return Ended();
 }
@@ -95,7 +95,7 @@ TRunResult TRunFrame::Rejected() {
 TRunResult TRunFrame::Done(const TWriteTally& Tally, std::uint32_t Copied) {
   FPlan.Finish(FResult, Tally, Copied);
   if (FMeter.Stopped()) return Stopped();
-  AddRunMessage(kMsgDone, mlInformation);
+  Report().Add(TRunText::rtDone);
   return Ended();
 }
 
@@ -119,18 +119,31 @@ std::string CountText(std::uint64_t Value) {
   return Int64ToText(static_cast<std::int64_t>(Value), 0, nkLocale);
 }
 
+void ReportMergedCounts(TRunReport& Report, std::uint32_t Duplicates, std::uint32_t Added,
+                        std::uint32_t Repaired) {
+  if (Duplicates > 0) Report.Add(TRunText::rtDuplicatesSkipped, {CountText(Duplicates)});
+  Report.Add(TRunText::rtAddedMessages, {CountText(Added)});
+  if (Repaired > 0) Report.Add(TRunText::rtRepairedMessages, {CountText(Repaired)});
+}
+
+void ReportFailedWrites(TRunReport& Report, std::uint32_t Failed) {
+  if (Failed > 0) Report.Add(TRunText::rtFilesNotWritten, {CountText(Failed)});
+}
+
+void ReportLeftOutByRange(TRunReport& Report, std::uint32_t LeftOut) {
+  if (LeftOut > 0) Report.Add(TRunText::rtLeftOutByDateRange, {CountText(LeftOut)});
+}
+
 void ReportMergedCounts(std::uint32_t Duplicates, std::uint32_t Added, std::uint32_t Repaired) {
-  if (Duplicates > 0) AddRunMessage(kMsgDuplicatesSkipped, {CountText(Duplicates)}, mlWarning);
-  AddRunMessage(kMsgAddedMessages, {CountText(Added)}, mlInformation);
-  if (Repaired > 0) AddRunMessage(kMsgRepairedMessages, {CountText(Repaired)}, mlInformation);
+  ReportMergedCounts(CurrentRunReport(), Duplicates, Added, Repaired);
 }
 
 void ReportFailedWrites(std::uint32_t Failed) {
-  if (Failed > 0) AddRunMessage(kMsgFilesNotWritten, {CountText(Failed)}, mlError);
+  ReportFailedWrites(CurrentRunReport(), Failed);
 }
 
 void ReportLeftOutByRange(std::uint32_t LeftOut) {
-  if (LeftOut > 0) AddRunMessage(kMsgLeftOutByDateRange, {CountText(LeftOut)}, mlInformation);
+  ReportLeftOutByRange(CurrentRunReport(), LeftOut);
 }
 
 }  // namespace parlovex

@@ -26,6 +26,8 @@ class TRunScope {
   TRunScope& operator=(const TRunScope&) = delete;
 
   TMessageLevel WorstLevel() const;
+  // The run's report, also the report of its thread while the run lasts.
+  TRunReport& Report() { return FMessages.Report(); }
 
  private:
   void Note(TMessageLevel Level);
@@ -70,6 +72,8 @@ class TRunFrame {
 
   const TRunContext& Context() const { return FContext; }
   TRunResult& Result() { return FResult; }
+  // Where the run and the readers and writers it calls report.
+  TRunReport& Report() { return FScope.Report(); }
   TRunMeter& Meter() { return FMeter; }
   // The sink of the writers' planned writes: nullptr unless the run is a preview.
   const TWritePlanSink* Preview() const { return FPlan.Sink(); }
@@ -114,12 +118,18 @@ std::string CountText(std::uint64_t Value);
 
 // The figures every merge reports: the duplicates skipped, the messages added and the QIP
 // messages repaired (the first and the last only when there are any).
-void ReportMergedCounts(std::uint32_t Duplicates, std::uint32_t Added, std::uint32_t Repaired);
+void ReportMergedCounts(TRunReport& Report, std::uint32_t Duplicates, std::uint32_t Added,
+                        std::uint32_t Repaired);
 
 // Reports the files a run could not write, so that its last lines do not read as success.
-void ReportFailedWrites(std::uint32_t Failed);
+void ReportFailedWrites(TRunReport& Report, std::uint32_t Failed);
 
 // Reports the messages the date range left out, when there are any.
+void ReportLeftOutByRange(TRunReport& Report, std::uint32_t LeftOut);
+
+// The same to the calling thread's report (CurrentRunReport), for runs not yet handing theirs on.
+void ReportMergedCounts(std::uint32_t Duplicates, std::uint32_t Added, std::uint32_t Repaired);
+void ReportFailedWrites(std::uint32_t Failed);
 void ReportLeftOutByRange(std::uint32_t LeftOut);
 
 }  // namespace parlovex

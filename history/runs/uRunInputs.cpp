@@ -26,20 +26,26 @@ std::string RealFolder(const std::string& Folder) {
 }  // namespace
 
 std::string TargetInsideSource(const std::string& Source, const std::string& Target) {
+  return TargetInsideSource(Source, Target, CurrentRunReport());
+}
+
+std::string TargetInsideSource(const std::string& Source, const std::string& Target,
+                               TRunReport& Report) {
   const std::string realSource = RealFolder(Source);
   const std::string realTarget = RealFolder(Target);
   if (realTarget.size() <= realSource.size() || !realTarget.starts_with(realSource)) return {};
-  AddRunMessage(kMsgTargetInsideSource, {Target}, mlWarning);
+  Report.Add(TRunText::rtTargetInsideSource, {Target});
   return realTarget.substr(realSource.size());
 }
 
-std::string RunContactList(const TRunContext& Context, const std::string& OwnerNumber) {
+std::string RunContactList(const TRunContext& Context, const std::string& OwnerNumber,
+                           TRunReport& Report) {
   const TRunPaths& Paths = Context.Paths;
   std::string contactList = Paths.ContactList;
   if (Context.ContactListAuto) {
     contactList = FindContactList(Paths.DBFSource, OwnerNumber);
     if (contactList.empty())
-      AddRunMessage(kMsgNoContactListFound, {ContactListFolder(Paths.DBFSource)}, mlWarning);
+      Report.Add(TRunText::rtNoContactListFound, {ContactListFolder(Paths.DBFSource)});
   }
   return contactList;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
 
 namespace parlovex {
@@ -12,11 +13,15 @@ namespace parlovex {
 // The target's place below the source ("" when it lies elsewhere), reported when there is one: a
 // target inside the source would be read as source too, its files copied into themselves one
 // level deeper on every run.
+std::string TargetInsideSource(const std::string& Source, const std::string& Target,
+                               TRunReport& Report);
+// The same to the calling thread's report (CurrentRunReport).
 std::string TargetInsideSource(const std::string& Source, const std::string& Target);
 
 // The contact list of the table-to-QIP run: Paths.ContactList, or with ContactListAuto the
 // newest one of the table's owner (OwnerNumber), warned about when there is none ("").
-std::string RunContactList(const TRunContext& Context, const std::string& OwnerNumber);
+std::string RunContactList(const TRunContext& Context, const std::string& OwnerNumber,
+                           TRunReport& Report);
 
 // The account number a path names: its last folder or file name made of digits alone (1 to 18 of
 // them, as in "QIP/Users/123456789/History/"); "" when none does.

@@ -336,7 +336,7 @@ bool TRunJournal::Start() {
     }
   }
   FFailed = true;
-  AddRunMessage(kMsgJournalNotStarted, {FTarget, SystemErrorText(code)}, mlWarning);
+  CurrentRunReport().Add(TRunText::rtJournalNotStarted, {FTarget, SystemErrorText(code)});
   return false;
 }
 
@@ -382,7 +382,7 @@ void TRunJournal::BeforePlace(const std::string& target) {
     }
   }
   FPendingUnkept = true;
-  AddRunMessage(kMsgJournalNotKept, {target, SystemErrorText(code)}, mlWarning);
+  CurrentRunReport().Add(TRunText::rtJournalNotKept, {target, SystemErrorText(code)});
 }
 
 void TRunJournal::AfterPlace(const std::string& target, bool placed,

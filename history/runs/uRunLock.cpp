@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kRetryInterval{100};
 }  // namespace
 
 TRunLockResult LockRunTarget(TTargetLock& Lock, const std::string& Folder, bool Wait,
-                             TRunMeter& Meter) {
+                             TRunMeter& Meter, TRunReport& Report) {
   if (Folder.empty()) return rlGoOn;
   // The lock is taken on the folder, so a fresh target is created first (the run would create
   // it anyway before writing); a failure has been reported and makes the lock fail.
@@ -29,28 +29,27 @@ TRunLockResult LockRunTarget(TTargetLock& Lock, const std::string& Folder, bool 
         return rlGoOn;
       case tlNoLocks:
         // Nothing keeps a second run out; worth a warning, not worth refusing the run.
-        AddRunMessage(kMsgCannotLock, {Folder}, mlWarning);
+        Report.Add(TRunText::rtCannotLock, {Folder});
         return rlGoOn;
       case tlFailed:
         // A run without its lock could lose what another run adds: it writes nothing.
         if (Lock.BadLockFile())
-          AddRunMessage(kMsgBadLockFile, {Folder, Lock.FailedPath()}, mlError);
+          Report.Add(TRunText::rtBadLockFile, {Folder, Lock.FailedPath()});
         else
-          AddRunMessage(kMsgTargetNotLocked,
-                        {Folder, Lock.FailedPath().ends_with('/')
-                                     ? SystemErrorText(Lock.Error())
-                                     : SystemErrorText(Lock.Error()) + ": " + Lock.FailedPath()},
-                        mlError);
+          Report.Add(TRunText::rtTargetNotLocked,
+                     {Folder, Lock.FailedPath().ends_with('/')
+                                  ? SystemErrorText(Lock.Error())
+                                  : SystemErrorText(Lock.Error()) + ": " + Lock.FailedPath()});
         return rlFailed;
       case tlBusy:
         break;
     }
     if (!Wait) {
-      AddRunMessage(kMsgAnotherRunWriting, {Folder}, mlError);
+      Report.Add(TRunText::rtAnotherRunWriting, {Folder});
       return rlBusy;
     }
     if (!reported) {
-      AddRunMessage(kMsgWaitingForRun, {Folder}, mlInformation);
+      Report.Add(TRunText::rtWaitingForRun, {Folder});
       reported = true;
     }
     if (Meter.StopNow()) return rlStopped;

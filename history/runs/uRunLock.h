@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/platform/uTargetLock.h"
+#include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 
 namespace parlovex {
@@ -26,6 +27,6 @@ enum TRunLockResult {
 // waits (polling Meter's stop flag) if Wait, else reports the error "Another run is writing to
 // %1." and gives up. An empty Folder is not locked.
 TRunLockResult LockRunTarget(TTargetLock& Lock, const std::string& Folder, bool Wait,
-                             TRunMeter& Meter);
+                             TRunMeter& Meter, TRunReport& Report);
 
 }  // namespace parlovex

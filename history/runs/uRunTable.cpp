@@ -21,11 +21,11 @@ constexpr std::array<std::string_view, 8> kNeededColumns{"ID",    "USERID", "SUB
                                                          "EXTID", "TIME",   "ALL",     "ALL2"};
 
 // Reports every column the rows need but the table lacks; true when none is missing.
-bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource) {
+bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource, TRunReport& Report) {
   bool complete = true;
   for (const std::string_view name : kNeededColumns) {
     if (Table.FindColumn(name)) continue;
-    AddRunMessage(kMsgColumnNotFound, {std::string(name), DBFSource}, mlError);
+    Report.Add(TRunText::rtColumnNotFound, {std::string(name), DBFSource});
     complete = false;
   }
   return complete;
@@ -33,19 +33,18 @@ bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource) {
 
 // The code page of the run's ANSI text: the one the context gives, unless the rows that hold
 // their text twice show another one and the user chose none. Disagreement is reported once.
-TCharset TableCharset(const TDBF& Table, const TRunContext& Context) {
+TCharset TableCharset(const TDBF& Table, const TRunContext& Context, TRunReport& Report) {
   const TCodePageCheck check = CheckCodePage(Table, FindRowColumns(Table));
   if (check.Agrees(Context.Charset)) return Context.Charset;
   const std::optional<TCharset> found = check.Best();
   if (!found) return Context.Charset;
   const std::string foundName(CharsetName(*found));
   if (Context.CharsetChosen) {
-    AddRunMessage(kMsgTableCodePageDiffers,
-                  {foundName, std::string(CharsetName(Context.Charset)), CountText(check.AnsiOnly)},
-                  mlWarning);
+    Report.Add(TRunText::rtTableCodePageDiffers,
+               {foundName, std::string(CharsetName(Context.Charset)), CountText(check.AnsiOnly)});
     return Context.Charset;
   }
-  AddRunMessage(kMsgTableCodePageFound, {foundName}, mlInformation);
+  Report.Add(TRunText::rtTableCodePageFound, {foundName});
   return *found;
 }
 
@@ -57,25 +56,25 @@ std::string TableSubName(std::string_view DBFSource) {
   return name;
 }
 
-std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table) {
+std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table, TRunReport& Report) {
   const std::string& source = Context.Paths.DBFSource;
-  AddRunMessage(kMsgReading, {source}, mlInformation);
+  Report.Add(TRunText::rtReading, {source});
   const TTableFileCheck check = CheckTableFile(source);
   switch (check.Kind) {
     case tkNotATable:
-      AddRunMessage(kMsgNotATable, {source}, mlError);
+      Report.Add(TRunText::rtNotATable, {source});
       return std::nullopt;
     case tkMemoMissing:
-      AddRunMessage(kMsgMemoFileNotFound, {check.MemoFileName}, mlError);
+      Report.Add(TRunText::rtMemoFileNotFound, {check.MemoFileName});
       return std::nullopt;
     case tkNoData:
       // Rows of nothing but their deletion mark would give a warning each and no message.
-      AddRunMessage(kMsgTableWithoutColumns, {source}, mlError);
+      Report.Add(TRunText::rtTableWithoutColumns, {source});
       return std::nullopt;
     case tkTable: {
       const std::vector<std::string> missing = MissingTableColumns(check.ColumnNames);
       for (const std::string& name : missing)
-        AddRunMessage(kMsgColumnNotFound, {name, source}, mlError);
+        Report.Add(TRunText::rtColumnNotFound, {name, source});
       if (!missing.empty()) return std::nullopt;
       break;
     }
@@ -84,23 +83,23 @@ std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table) {
       break;
   }
   Table.SetCharset(Context.Charset);
-  if (!Table.LoadFromFile(source)) return std::nullopt;
-  AddRunMessage(kMsgReadedMessages, {CountText(static_cast<std::uint64_t>(Table.Count()))},
-                mlInformation);
+  if (!Table.LoadFromFile(source, Report)) return std::nullopt;
+  Report.Add(TRunText::rtReadedMessages, {CountText(static_cast<std::uint64_t>(Table.Count()))});
   // The file may have changed since it was checked.
-  if (!HasNeededColumns(Table, source)) return std::nullopt;
-  const TCharset charset = TableCharset(Table, Context);
+  if (!HasNeededColumns(Table, source, Report)) return std::nullopt;
+  const TCharset charset = TableCharset(Table, Context, Report);
   if (Table.ReadFailed()) return std::nullopt;
   Table.SetCharset(charset);
   return charset;
 }
 
 TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter& Meter,
-                         const std::function<void(TRowResult& Row)>& Take, TRowTextForm Form) {
+                         TRunReport& Report, const std::function<void(TRowResult& Row)>& Take,
+                         TRowTextForm Form) {
   TTableRows result;
   const TRowColumns columns = FindRowColumns(Table);
   // Summed up when the rows are through, also when the run stops among them.
-  TRowMessageCap cap;
+  TRowMessageCap cap(Report);
   Meter.Begin(rpReadingTable, static_cast<std::uint64_t>(std::max<std::int64_t>(Table.Count(), 0)));
   for (int r = 0; r < Table.Count(); ++r) {
     if (!Meter.Next(static_cast<std::uint64_t>(r))) return result;
@@ -114,7 +113,7 @@ TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter
       ++result.BadMemoRows;
       continue;
     }
-    std::optional<TRowResult> row = DecodeRow(Table, columns, r, Messages, &cap, Form);
+    std::optional<TRowResult> row = DecodeRow(Table, columns, r, Messages, Report, &cap, Form);
     if (!row) continue;
     // Written at some made-up time, the message would stay there for good, beside the right one
     // once the time is mended.
@@ -129,11 +128,9 @@ TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter
   return result;
 }
 
-void ReportUnconvertedRows(const TTableRows& Rows) {
-  if (Rows.BadMemoRows > 0)
-    AddRunMessage(kMsgRowsWithBadMemo, {CountText(Rows.BadMemoRows)}, mlError);
-  if (Rows.BadTimeRows > 0)
-    AddRunMessage(kMsgRowsWithoutTime, {CountText(Rows.BadTimeRows)}, mlError);
+void ReportUnconvertedRows(TRunReport& Report, const TTableRows& Rows) {
+  if (Rows.BadMemoRows > 0) Report.Add(TRunText::rtRowsWithBadMemo, {CountText(Rows.BadMemoRows)});
+  if (Rows.BadTimeRows > 0) Report.Add(TRunText::rtRowsWithoutTime, {CountText(Rows.BadTimeRows)});
 }
 
 std::vector<std::string> MissingTableColumns(std::span<const std::string> ColumnNames) {

@@ -25,7 +25,7 @@ std::string TableSubName(std::string_view DBFSource);
 // no message table, or that does not load whole, is reported and not converted: what is missing
 // would look like messages without text, or like no messages at all. Returns the code page of
 // the run's ANSI text, nothing when the table is not converted.
-std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table);
+std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table, TRunReport& Report);
 
 // The live rows of a table that were not converted.
 struct TTableRows {
@@ -40,10 +40,10 @@ struct TTableRows {
 // to Take, in table order, its text in Form; counts the others. Stops between rows when Meter
 // says so.
 TTableRows ReadTableRows(const TDBF& Table, TParserMessages& Messages, TRunMeter& Meter,
-                         const std::function<void(TRowResult& Row)>& Take,
+                         TRunReport& Report, const std::function<void(TRowResult& Row)>& Take,
                          TRowTextForm Form = rfXml);
 
 // Reports the rows that were not converted, one error for each kind there are any of.
-void ReportUnconvertedRows(const TTableRows& Rows);
+void ReportUnconvertedRows(TRunReport& Report, const TTableRows& Rows);
 
 }  // namespace parlovex

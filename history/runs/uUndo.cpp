@@ -151,11 +151,12 @@ std::string UndoPlanText(const TUndoPlan& Plan, const std::string& Target) {
 
 TUndoResult UndoRun(const TUndoContext& Context) {
   TRunMessageScope scope(Context.Messages);
+  TRunReport& report = scope.Report();
   TUndoResult result;
   TRunMeter meter(Context.StopRequested, nullptr);
   TTargetLock lock;
   if (!Context.DryRun) {
-    switch (LockRunTarget(lock, Context.Target, Context.WaitForTarget, meter)) {
+    switch (LockRunTarget(lock, Context.Target, Context.WaitForTarget, meter, report)) {
       case rlGoOn:
         break;
       case rlBusy:
@@ -163,7 +164,7 @@ TUndoResult UndoRun(const TUndoContext& Context) {
         result.WorstLevel = scope.WorstLevel();
         return result;
       case rlStopped:
-        AddRunMessage(kMsgRunStopped, mlWarning);
+        report.Add(TRunText::rtRunStopped);
         result.Stopped = true;
         result.WorstLevel = scope.WorstLevel();
         return result;
@@ -175,30 +176,31 @@ TUndoResult UndoRun(const TUndoContext& Context) {
   // Planned under the lock, so that no run changes the files between the check and the undo.
   const TUndoPlan plan = PlanUndo(Context.Target, Context.RunId);
   if (plan.Run.Id == 0) {
-    AddRunMessage(plan.Problem, mlError);
+    // Filled already: the command line and the window show it as it is, too.
+    report.AddText(plan.Problem, {}, mlError);
     result.WorstLevel = scope.WorstLevel();
     return result;
   }
   const TJournalRun& run = plan.Run;
   result.RunId = run.Id;
   result.Changed = plan.ChangedCount;
-  AddRunMessage(kMsgUndoing, {std::to_string(run.Id), run.Command, Context.Target}, mlInformation);
+  report.Add(TRunText::rtUndoing, {std::to_string(run.Id), run.Command, Context.Target});
   for (const TUndoAction& action : plan.Actions) {
     if (action.Changed)
-      AddRunMessage(kMsgUndoChanged, {action.Path, std::to_string(run.Id)},
-                    Context.Force ? mlWarning : mlError);
+      report.Add(Context.Force ? TRunText::rtUndoChangedForced : TRunText::rtUndoChanged,
+                 {action.Path, std::to_string(run.Id)});
     if (action.Step == TUndoStep::usCannotRestore)
-      AddRunMessage(kMsgUndoUnkept, {action.Path, std::to_string(run.Id)}, mlError);
+      report.Add(TRunText::rtUndoUnkept, {action.Path, std::to_string(run.Id)});
   }
   if (plan.ChangedCount > 0 && !Context.Force) {
-    AddRunMessage(kMsgUndoRefused, {Count(plan.ChangedCount), std::to_string(run.Id)}, mlError);
+    report.Add(TRunText::rtUndoRefused, {Count(plan.ChangedCount), std::to_string(run.Id)});
     result.WorstLevel = scope.WorstLevel();
     return result;
   }
   // What a preview counts as gone, so that it tells which folders would be empty.
   std::unordered_set<std::string> gone;
   // The journal names files below the target; a folder on the way may have become a link since.
-  TTargetBounds bounds(Context.Target);
+  TTargetBounds bounds(Context.Target, report);
   for (const TUndoAction& action : plan.Actions) {
     int code = 0;
     if (action.Step != TUndoStep::usCannotRestore && !WriteStaysInTarget(action.Path)) {
@@ -207,12 +209,12 @@ TUndoResult UndoRun(const TUndoContext& Context) {
     }
     switch (action.Step) {
       case TUndoStep::usRestore:
-        AddRunMessage(kMsgUndoRestore, {action.Path}, mlInformation);
+        report.Add(TRunText::rtUndoRestore, {action.Path});
         if (!Context.DryRun) code = RestoreKept(action.Kept, action.Path);
         if (!code) ++result.Restored;
         break;
       case TUndoStep::usRemove:
-        AddRunMessage(kMsgUndoRemove, {action.Path}, mlInformation);
+        report.Add(TRunText::rtUndoRemove, {action.Path});
         if (!Context.DryRun && ::unlink(action.Path.c_str()) != 0 && errno != ENOENT) code = errno;
         if (!code) ++result.Removed;
         gone.insert(action.Path);
@@ -233,7 +235,7 @@ TUndoResult UndoRun(const TUndoContext& Context) {
         }
         if (error || !empty) break;
         gone.insert(action.Path);
-        AddRunMessage(kMsgUndoRemoveFolder, {action.Path}, mlInformation);
+        report.Add(TRunText::rtUndoRemoveFolder, {action.Path});
         if (!Context.DryRun && ::rmdir(action.Path.c_str()) != 0) code = errno;
         if (!code) ++result.FoldersRemoved;
         break;
@@ -245,15 +247,14 @@ TUndoResult UndoRun(const TUndoContext& Context) {
     if (code) {
       ++result.Failed;
       if (action.Step != TUndoStep::usCannotRestore)
-        AddRunMessage(kMsgUndoFailed, {action.Path, SystemErrorText(code)}, mlError);
+        report.Add(TRunText::rtUndoFailed, {action.Path, SystemErrorText(code)});
     }
   }
   if (!Context.DryRun) {
     if (result.Failed == 0) result.Done = MarkJournalUndone(run);
-    AddRunMessage(kMsgUndone,
-                  {std::to_string(run.Id), Count(result.Restored), Count(result.Removed),
-                   Count(result.FoldersRemoved)},
-                  result.Failed == 0 ? mlInformation : mlError);
+    report.Add(result.Failed == 0 ? TRunText::rtUndone : TRunText::rtUndoneWithFailures,
+               {std::to_string(run.Id), Count(result.Restored), Count(result.Removed),
+                Count(result.FoldersRemoved)});
   }
   result.WorstLevel = scope.WorstLevel();
   return result;

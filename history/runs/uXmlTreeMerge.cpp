@@ -25,13 +25,13 @@ namespace {
 // history file with something reported in it (an unknown tag, a guessed encoding) is merged
 // with its messages, as leaving it out would lose every message it holds; Clean tells whether
 // nothing was.
-bool ReadSourceSection(const std::string& FileName, TCharset Charset, TSection& Source,
-                       bool& Clean) {
-  TRunMessageHold hold;
-  Clean = ReadSectionXML(FileName, Source, Charset);
+bool ReadSourceSection(const std::string& FileName, TCharset Charset, TSection& Source, bool& Clean,
+                       TRunReport& Report) {
+  TRunMessageHold hold(Report);
+  Clean = ReadSectionXML(FileName, Source, Charset, Report);
   if (Clean || Source.HasRoot) return true;
   hold.Discard();
-  AddRunMessage(kMsgNotReadAsHistory, {FileName}, mlWarning);
+  Report.Add(TRunText::rtNotReadAsHistory, {FileName});
   return false;
 }
 
@@ -52,12 +52,13 @@ void KeepInRange(TSection& Section, const TDateRange& Range, std::uint32_t* Left
 
 void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
                   const TWritePlanSink* Preview, std::uint32_t& Failed, TRunMeter& Meter,
-                  TBlockedFolders& Blocked, const TDateRange& Range, std::uint32_t* LeftOut) {
+                  TBlockedFolders& Blocked, TRunReport& Report, const TDateRange& Range,
+                  std::uint32_t* LeftOut) {
   State.CopiedFileCount = 0;
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
   ListFolderFiles(names, Paths.XMLSource, {.Recursive = true, .Extensions = extensions});
-  const std::string inside = TargetInsideSource(Paths.XMLSource, Paths.TargetDir);
+  const std::string inside = TargetInsideSource(Paths.XMLSource, Paths.TargetDir, Report);
   Meter.Begin(rpMerging, names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!Meter.Next(i)) return;
@@ -66,13 +67,13 @@ void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     const std::string sourcePath = Paths.XMLSource + name;
     // Copies, backups and other XML files kept beside the history are no month of it.
     if (!IsSectionFileName(name)) {
-      AddRunMessage(kMsgNotNamedAsMonthFile, {sourcePath}, mlWarning);
+      Report.Add(TRunText::rtNotNamedAsMonthFile, {sourcePath});
       continue;
     }
     TSection source;
     source.FileName = name;
     bool clean = false;
-    if (!ReadSourceSection(sourcePath, Charset, source, clean)) continue;
+    if (!ReadSourceSection(sourcePath, Charset, source, clean, Report)) continue;
     KeepInRange(source, Range, LeftOut);
     const std::string target = Paths.TargetDir + name;
     if (!WriteStaysInTarget(target)) {
@@ -83,7 +84,7 @@ void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
       TSection fresh;
       fresh.FileName = name;
       TSection& section = State.AddSection(std::move(fresh));
-      section.ReadFailed = !ReadSectionXML(target, section, Charset);
+      section.ReadFailed = !ReadSectionXML(target, section, Charset, Report);
       ++State.ReadFileCount;
       for (TEvent& event : source.Events.Release()) InsertEvent(section, std::move(event), State);
     } else if (!clean || source.ReadOutOfOrder || source.TextMended || Range.Limits()) {
@@ -114,16 +115,16 @@ void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
     }
   }
   Meter.End();
-  if (!Preview) AddRunMessage(kMsgFilesCopied, {CountText(State.CopiedFileCount)}, mlInformation);
+  if (!Preview) Report.Add(TRunText::rtFilesCopied, {CountText(State.CopiedFileCount)});
 }
 
 void ReadXmlTree(const std::string& Source, const std::string& Target, TCharset Charset,
-                 TRunMeter& Meter,
+                 TRunMeter& Meter, TRunReport& Report,
                  const std::function<void(const std::string& Name, TSection& Section)>& Take) {
   TFileNames names;
   const std::array<std::string, 1> extensions{"xml"};
   ListFolderFiles(names, Source, {.Recursive = true, .Extensions = extensions});
-  const std::string inside = TargetInsideSource(Source, Target);
+  const std::string inside = TargetInsideSource(Source, Target, Report);
   Meter.Begin(rpReadingHistoryFiles, names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!Meter.Next(i)) return;
@@ -131,13 +132,13 @@ void ReadXmlTree(const std::string& Source, const std::string& Target, TCharset 
     if (!inside.empty() && name.starts_with(inside)) continue;
     const std::string sourcePath = Source + name;
     if (!IsSectionFileName(name)) {
-      AddRunMessage(kMsgNotNamedAsMonthFile, {sourcePath}, mlWarning);
+      Report.Add(TRunText::rtNotNamedAsMonthFile, {sourcePath});
       continue;
     }
     TSection section;
     section.FileName = name;
     bool clean = false;
-    if (ReadSourceSection(sourcePath, Charset, section, clean)) Take(name, section);
+    if (ReadSourceSection(sourcePath, Charset, section, clean, Report)) Take(name, section);
   }
   Meter.End();
 }

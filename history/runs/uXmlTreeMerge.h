@@ -8,6 +8,7 @@
 
 #include "framework/core/uCharset.h"
 #include "history/models/uDateRange.h"
+#include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 #include "history/models/uRunState.h"
 #include "history/models/uSection.h"
@@ -25,7 +26,7 @@ namespace parlovex {
 // never copied whole, but written from the messages it adds); LeftOut counts the others.
 void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
                   const TWritePlanSink* Preview, std::uint32_t& Failed, TRunMeter& Meter,
-                  TBlockedFolders& Blocked, const TDateRange& Range = {},
+                  TBlockedFolders& Blocked, TRunReport& Report, const TDateRange& Range = {},
                   std::uint32_t* LeftOut = nullptr);
 
 // Reads every month file below Source (sub-folders too, not the folder Target when it lies
@@ -33,7 +34,7 @@ void MergeXmlTree(const TRunPaths& Paths, TCharset Charset, TRunState& State,
 // with its name relative to Source; other XML files are left out with a warning each. Meter goes
 // through the files as the phase "Reading history files" and may stop between two files.
 void ReadXmlTree(const std::string& Source, const std::string& Target, TCharset Charset,
-                 TRunMeter& Meter,
+                 TRunMeter& Meter, TRunReport& Report,
                  const std::function<void(const std::string& Name, TSection& Section)>& Take);
 
 }  // namespace parlovex

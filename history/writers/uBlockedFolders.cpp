@@ -33,6 +33,11 @@ TBlockedFolders::TBlockedFolders(std::string Root) : FRoot(std::move(Root)) {
   if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
 }
 
+TBlockedFolders::TBlockedFolders(std::string Root, TRunReport& Report)
+    : TBlockedFolders(std::move(Root)) {
+  FReport = &Report;
+}
+
 TBlockedFolders::~TBlockedFolders() {
   try {
     Report();
@@ -82,10 +87,10 @@ void TBlockedFolders::Report() {
   for (TBlocked& blocked : FBlocked) {
     if (blocked.Reported) continue;
     blocked.Reported = true;
-    AddRunMessage(kMsgFolderNotWritable,
-                  {blocked.Folder, SystemErrorText(blocked.Error),
-                   Int64ToText(static_cast<std::int64_t>(blocked.Files), 0, nkLocale)},
-                  mlError);
+    (FReport != nullptr ? *FReport : CurrentRunReport())
+        .Add(TRunText::rtFolderNotWritable,
+             {blocked.Folder, SystemErrorText(blocked.Error),
+              Int64ToText(static_cast<std::int64_t>(blocked.Files), 0, nkLocale)});
   }
 }
 

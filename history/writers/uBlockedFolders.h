@@ -10,12 +10,17 @@
 
 namespace parlovex {
 
+class TRunReport;
+
 // The folders of one run's writes below Root (a folder ending with "/"); not shared between
 // threads. The rights are those of the process as the system applies them (its file-system
 // identity included): a folder root may write in is not blocked, one on a read-only file system
 // is.
 class TBlockedFolders {
  public:
+  // The folders are reported to Report; without one, to the calling thread's report
+  // (CurrentRunReport) when they are.
+  TBlockedFolders(std::string Root, TRunReport& Report);
   explicit TBlockedFolders(std::string Root);
   // Reports what was not reported yet (Report), also when an error leaves the run.
   ~TBlockedFolders();
@@ -42,6 +47,7 @@ class TBlockedFolders {
     bool Reported = false;
   };
   std::string FRoot;
+  TRunReport* FReport = nullptr;
   std::unordered_map<std::string, int> FErrors;
   std::vector<TBlocked> FBlocked;
 };

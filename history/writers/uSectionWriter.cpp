@@ -90,11 +90,11 @@ void PreviewChangedSections(const TRunState& State, std::string_view BaseFolder,
   }
 }
 
-bool KeepBackup(const std::string& Path) {
+bool KeepBackup(const std::string& Path, TRunReport& Report) {
   if (!FileExists(Path)) return true;
   const std::string Backup = BackupFile(Path);
   if (Backup.empty()) return false;
-  AddRunMessage(kMsgReplacingUnreadable, {Path, Backup}, mlWarning);
+  Report.Add(TRunText::rtReplacingUnreadable, {Path, Backup});
   return true;
 }
 
@@ -102,6 +102,14 @@ bool KeepBackup(const std::string& Path) {
 
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TWriteTally* Tally,
+                                   const TWritePlanSink* Preview, TRunMeter* Meter,
+                                   TBlockedFolders* Blocked) {
+  return WriteChangedSections(State, BaseFolder, UseStoredNames, CurrentRunReport(), Tally, Preview,
+                              Meter, Blocked);
+}
+
+std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
+                                   bool UseStoredNames, TRunReport& Report, TWriteTally* Tally,
                                    const TWritePlanSink* Preview, TRunMeter* Meter,
                                    TBlockedFolders* Blocked) {
   if (Preview) {
@@ -122,7 +130,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
     for (const TSection& Section : State.Sections()) Due += Section.Changed ? 1 : 0;
   } else {
     const std::string Base(BaseFolder);
-    TBlockedFolders Own(Base);
+    TBlockedFolders Own(Base, Report);
     TBlockedFolders& Unwritable = Blocked ? *Blocked : Own;
     // Replaced files reach the disk together, with one sync for many (also after a stop: what
     // was written is placed).
@@ -149,7 +157,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       }
       // A file that did not read as history is kept before it is replaced; when that fails it
       // stays as it is.
-      if (Section.ReadFailed && !KeepBackup(Path)) continue;
+      if (Section.ReadFailed && !KeepBackup(Path, Report)) continue;
       // Only files that now hold the section count; a failed write has been reported.
       const std::optional<TFileIdentity> Before = FileIdentityOf(Path);
       const std::size_t Pending = Batch.Size();
@@ -184,10 +192,10 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
     Tally->Unchanged += Unchanged;
     Tally->Added += Added;
   }
-  AddRunMessage(std::string(kMsgWriting) + Int64ToText(Written, 0, nkLocale) + "/" +
-                    Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale) +
-                    std::string(kMsgXmlFilesTo) + std::string(BaseFolder),
-                mlInformation);
+  Report.Add(TRunText::rtWritingXmlFiles,
+             {Int64ToText(Written, 0, nkLocale),
+              Int64ToText(static_cast<std::int64_t>(State.SectionCount()), 0, nkLocale),
+              std::string(BaseFolder)});
   return Written;
 }
 

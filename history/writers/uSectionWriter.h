@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 #include "history/models/uRunState.h"
 #include "history/models/uSection.h"
@@ -35,6 +36,13 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section);
 // may stop between two files. A file whose folder admits no new files is not tried but counted
 // against that folder in Blocked (the run's, reported by the run), or else in a list of its own
 // that is reported before "Writing".
+// Everything is reported to Report.
+std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
+                                   bool UseStoredNames, TRunReport& Report,
+                                   TWriteTally* Tally = nullptr,
+                                   const TWritePlanSink* Preview = nullptr,
+                                   TRunMeter* Meter = nullptr, TBlockedFolders* Blocked = nullptr);
+// The same to the calling thread's report (CurrentRunReport).
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TWriteTally* Tally = nullptr,
                                    const TWritePlanSink* Preview = nullptr,

@@ -11,14 +11,18 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/uMain.h"
 #include "framework/core/uMsg.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/settings/uDIniFile.h"
 #include "framework/settings/uDictionary.h"
+#include "history/models/uRunMessage.h"
 #include "support/TempDir.h"
 
 namespace parlovex {
@@ -94,6 +98,63 @@ TEST(MainLanguageTest, ChoosingALanguageAppliesToEveryOpenWindowAtOnce) {
         << w.Memo->toPlainText().toStdString();
     // A text the window set meanwhile is what a later language starts from.
     EXPECT_TRUE(w.EditSourceXML->toolTip().startsWith(QStringLiteral("The folder ")));
+  }
+  Dictionary.reset();
+  StopMainIni();
+  ResetMessageList();
+}
+
+// A run message of the catalogue is translated by its text, its arguments put where the
+// translation numbers them, whatever they hold (an apostrophe, a "%2", a word the dictionary
+// knows); the English line stays the run's line byte for byte; a line without an id is
+// translated as before.
+TEST(MainLanguageTest, ARunMessageIsTranslatedByItsIdWithItsArgumentsWhereTheTranslationPutsThem) {
+  test::TempDir dir;
+  StartMainIni(dir.dir() + "Parlovex.ini");
+  ResetMessageList();
+  const std::string languages = dir.dir() + "Languages/";
+  std::filesystem::create_directories(languages);
+  std::filesystem::copy_file(kSource + "/Languages/English.csv", languages + "English.csv");
+  std::filesystem::copy_file(kSource + "/Languages/Czech.csv", languages + "Czech.csv");
+  dir.write("Languages/Reordered.csv",
+            "Column %1 not found in table %2.,Table %2 has no column %1.\n"
+            "%1 files readed from %2.,From %2: %1 files.\n");
+  Dictionary = std::make_unique<TDictionary>(MainIni.get(), languages, "English");
+  {
+    TfMain w;
+    const auto languageIndex = [](const char* name) {
+      const std::vector<std::string>& names = Dictionary->AvailableLanguages();
+      return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const auto shown = [&w](TRunText id, std::vector<std::string> args) {
+      TRunReport report([&w](const TRunMessage& message) { w.AddMessageLine(message); });
+      report.Add(id, args);
+      const QString text = w.Memo->toPlainText();
+      // The time and level before the line.
+      return text.mid(text.lastIndexOf(QLatin1Char('\t')) + 1).toStdString();
+    };
+    const std::vector<std::string> odd = {"it's %2 Done", "/home/jana/Messages1.dbf"};
+
+    Dictionary->SetLanguageIndex(languageIndex("Reordered"));
+    EXPECT_EQ(shown(TRunText::rtColumnNotFound, odd),
+              "Table '/home/jana/Messages1.dbf' has no column 'it's %2 Done'.");
+    EXPECT_EQ(shown(TRunText::rtFilesReaded, {"5", "/home/jana/Done/"}),
+              "From '/home/jana/Done/': '5' files.");
+
+    Dictionary->SetLanguageIndex(languageIndex("Czech"));
+    // Its arguments stand in the line in another order than they are numbered.
+    EXPECT_EQ(shown(TRunText::rtBadId, {"7", "x"}), "Chybné Id ('x') na řádku '7'.");
+    EXPECT_EQ(shown(TRunText::rtWritingXmlFiles, {"2", "3", "/home/jana/Done/"}),
+              "Zapisuji 2/3 souborů XML do /home/jana/Done/");
+    w.AddMessageLine(0, mlInformation, "Readed '40' messages.");
+    EXPECT_TRUE(w.Memo->toPlainText().endsWith(QStringLiteral("Načteno zpráv: '40'.")));
+
+    // English: the line as the run made it.
+    Dictionary->SetLanguageIndex(languageIndex("English"));
+    EXPECT_EQ(shown(TRunText::rtColumnNotFound, odd),
+              "Column 'it's %2 Done' not found in table '/home/jana/Messages1.dbf'.");
+    EXPECT_EQ(shown(TRunText::rtWritingXmlFiles, {"2", "3", "/home/jana/Done/"}),
+              "Writing 2/3 xml files to /home/jana/Done/");
   }
   Dictionary.reset();
   StopMainIni();

@@ -52,7 +52,7 @@ TEST(RunLockTest, TheTargetIsTakenOrTheRunToldWhyNot) {
     test::TRunMessages messages;
     TTargetLock lock;
     const std::string target = dir.dir() + "t/";
-    EXPECT_EQ(LockRunTarget(lock, target, c.Wait, meter), c.Expected);
+    EXPECT_EQ(LockRunTarget(lock, target, c.Wait, meter, CurrentRunReport()), c.Expected);
     EXPECT_EQ(lock.Held(), c.Expected == rlGoOn);
     EXPECT_EQ(messages.Levels(), c.Levels);
     std::string said;
@@ -74,14 +74,16 @@ TEST(RunLockTest, AMissingTargetIsCreatedOrTheRunEnds) {
   {
     TTargetLock lock;
     test::TRunMessages messages;
-    EXPECT_EQ(LockRunTarget(lock, dir.dir() + "new/deep/", false, meter), rlGoOn);
+    EXPECT_EQ(LockRunTarget(lock, dir.dir() + "new/deep/", false, meter, CurrentRunReport()),
+              rlGoOn);
     EXPECT_TRUE(lock.Held());
     EXPECT_TRUE(messages.Empty());
   }
   dir.write("file", "x");
   TTargetLock lock;
   test::TRunMessages messages;
-  EXPECT_EQ(LockRunTarget(lock, dir.dir() + "file/sub/", false, meter), rlFailed);
+  EXPECT_EQ(LockRunTarget(lock, dir.dir() + "file/sub/", false, meter, CurrentRunReport()),
+            rlFailed);
   ASSERT_FALSE(messages.Empty());
   EXPECT_EQ(messages.All().back().Level, mlError);
   EXPECT_EQ(messages.Lines().back(), "'" + dir.dir() + "file/sub/' cannot be locked ('" +

@@ -11,6 +11,7 @@
 
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
+#include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
 #include "support/DbfWriter.h"
 #include "support/TempDir.h"
@@ -137,6 +138,54 @@ TEST_F(RunsThreadTest, TwoRunsOnTwoThreadsReportToTheirOwnContextsAndWriteWhatTh
   EXPECT_EQ(qip.Result.WorstLevel, mlError);
   EXPECT_EQ(Tree(dir.path() / "a" / "out"), Tree(dir.path() / "c" / "out"));
   EXPECT_EQ(Tree(dir.path() / "b" / "out"), Tree(dir.path() / "d" / "out"));
+}
+
+// Each run reports through the report its frame hands to the readers and writers: on two
+// threads at once, every message of a run is one of the catalogue with its arguments, names
+// only that run's files, and none reaches the process-wide sink.
+TEST_F(RunsThreadTest, EachRunReportsTheCatalogueMessagesOfItsOwnFilesOnly) {
+  std::vector<std::string> global;
+  SetRunMessageSink([&global](const TRunMessage& message) { global.push_back(message.Line); });
+  TThreadRun runs[2];
+  std::vector<TRunMessage> messages[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = i == 0 ? "e" : "f";
+    Prepare(runs[i], name, false);
+    // A target file that does not read as history: reported by the reader, replaced by the
+    // writer, both through the run's report.
+    fs::create_directories(dir.path() / name / "out" / "1" / "1000");
+    std::ofstream(dir.path() / name / "out" / "1" / "1000" / "1000-0104.xml") << "<html>" << name;
+    runs[i].Context.Messages = [&messages, i](const TRunMessage& message) {
+      messages[i].push_back(message);
+    };
+  }
+  std::thread first([&] { runs[0].Result = ConvertTableToXml(runs[0].Context); });
+  std::thread second([&] { runs[1].Result = ConvertTableToXml(runs[1].Context); });
+  first.join();
+  second.join();
+  SetRunMessageSink({});
+
+  EXPECT_TRUE(global.empty());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string own = dir.dir() + (i == 0 ? "e/" : "f/");
+    const std::string other = dir.dir() + (i == 0 ? "f/" : "e/");
+    std::vector<TRunText> ids;
+    for (const TRunMessage& message : messages[i]) {
+      ASSERT_TRUE(message.Id.has_value()) << message.Line;
+      ids.push_back(*message.Id);
+      EXPECT_EQ(message.Level, RunText(*message.Id).Level);
+      EXPECT_EQ(message.Line.find(other), std::string::npos) << message.Line;
+    }
+    EXPECT_EQ(ids,
+              (std::vector<TRunText>{TRunText::rtReading, TRunText::rtReadedMessages,
+                                     TRunText::rtUnknownTag, TRunText::rtFilesReaded,
+                                     TRunText::rtAddedMessages, TRunText::rtReplacingUnreadable,
+                                     TRunText::rtWritingXmlFiles, TRunText::rtDone}));
+    ASSERT_FALSE(messages[i].empty());
+    EXPECT_EQ(messages[i][0].Args, (std::vector<std::string>{own + "ICQ/1/Messages1.dbf"}));
+    EXPECT_EQ(runs[i].Result.AddedCount, 400u);
+  }
 }
 
 }  // namespace
