@@ -1,5 +1,6 @@
-// One contact's QIP text history: its messages in time order, read from and written to the
-// QIP text format.
+// One contact's QIP text history: its messages in time order, and what the QIP text format makes
+// of them (no file is read or written here: history/readers/uQIPReader,
+// history/writers/uQIPWriter).
 #pragma once
 
 #include <array>
@@ -64,9 +65,6 @@ struct TQIPFilePlan {
   std::uint32_t Repaired = 0;
 };
 
-// The name in the header of the user's own messages (settings key "UserName").
-extern std::string UserName;
-
 // The separator lines that open each message block.
 inline constexpr std::string_view kQIPIncomingSeparator =
     "--------------------------------------<-";
@@ -83,6 +81,9 @@ void NormalizeMessageTextInPlace(std::string& text);
 std::string QIPDateText(TDateTime time);
 // The time of a header: 24-hour "hh:mm:ss" ("09:05:07").
 std::string QIPTimeText(TDateTime time);
+// QIPDateText and QIPTimeText appended to out.
+void AppendQIPDateText(std::string& out, TDateTime time);
+void AppendQIPTimeText(std::string& out, TDateTime time);
 // The whole second a header shows for this time, counted from 1899-12-30 00:00:00. Duplicate
 // messages are recognised at this resolution.
 std::int64_t QIPWholeSecond(TDateTime time);
@@ -119,41 +120,15 @@ class TUser {
   // text is there: AddEvent would drop the event.
   bool Contains(const TUserEvent& event) const;
 
-  // Reads a QIP text file and adds each message with AddEvent. The charset follows the file's
-  // byte-order mark; without one the file is UTF-8 when its bytes are (DetectTextEncoding), else
-  // in charset. encoding, when given, receives Utf8 for a file with a Unicode mark or found to be
-  // UTF-8, else Ansi. False when the file did not open (the file layer has reported it).
-  // A separator line starts a message only when the next line is a valid header ("Name (hh:mm:ss
-  // d/mm/yyyy)", also without seconds or with an AM/PM marker); otherwise both lines are text of
-  // the message they are in (a quoted chat log), so no message is made from a broken header.
-  // readAsHistory (optional) receives false when the file is not clean QIP history: it has text
-  // in front of its first message, it is cut off inside a message block (reported as warnings),
-  // or it holds no message at all while not being empty; rewriting such a file would lose
-  // something. The lines of a block cut off before its header was complete make no message and
-  // join no text.
-  bool FromQIP(std::string_view fileName, TCharset charset = kDefaultCharset,
-               TQIPEncoding* encoding = nullptr, bool* readAsHistory = nullptr);
-  // The whole history as QIP text (UTF-8). A message read from a QIP file is headed by the name
-  // it had there, except that a contact's incoming messages take the contact's name when it has
-  // one (given by a contact list); other messages are headed by ownName (own messages) or by the
-  // contact's name or number. Empty without events. ToQIP() takes the setting UserName (the runs
-  // pass their own name instead).
-  std::string QIPText(std::string_view ownName) const;
   // The name heading the contact's messages that bring none of their own: Name, else the number.
   std::string IncomingName() const { return FName.empty() ? std::to_string(FId) : FName; }
-  // The sender name QIPText writes in the header of event (empty: the header starts with "("),
-  // given IncomingName() and the name of the user's own messages.
+  // The sender name in the header of event (empty: the header starts with "("), given
+  // IncomingName() and the name of the user's own messages: the name a message read from a QIP
+  // file had there, except that a contact's incoming messages take the contact's name when it has
+  // one (given by a contact list); other messages are headed by ownName (own messages) or by
+  // incomingName.
   std::string_view HeaderName(const TUserEvent& event, std::string_view incomingName,
                               std::string_view ownName) const;
-  std::string ToQIP() const;
-  // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
-  // there are no events, and leaves a file with the same content untouched. True when the file
-  // now holds the history (false without events or when the write failed).
-  bool ToQIP(std::string_view fileName, std::string_view ownName) const;
-  bool ToQIP(std::string_view fileName) const;
-  // The same in the given encoding (Ansi: in charset). False when the write failed.
-  bool ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,
-             TCharset charset) const;
 
   // How this contact's file is to be written (see MergeQIPTarget).
   TQIPFilePlan FilePlan;

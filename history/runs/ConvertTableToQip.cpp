@@ -7,7 +7,6 @@
 
 #include "framework/core/uEscape.h"
 #include "framework/core/uParserMsg.h"
-#include "history/models/uQIPTarget.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
@@ -21,7 +20,6 @@
 #include "history/runs/uRunTable.h"
 #include "history/runs/uRuns.h"
 #include "history/writers/uBlockedFolders.h"
-#include "history/writers/uQIPFiles.h"
 
 namespace parlovex {
 

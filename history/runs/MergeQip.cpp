@@ -9,12 +9,12 @@
 #include "history/models/uTargetBounds.h"
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
+#include "history/readers/uQIPReader.h"
 #include "history/runs/uQipTargetMerge.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRunInputs.h"
 #include "history/runs/uRuns.h"
 #include "history/writers/uBlockedFolders.h"
-#include "history/writers/uQIPFiles.h"
 
 namespace parlovex {
 

@@ -10,7 +10,6 @@
 #include "framework/core/uStrictNumber.h"
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
-#include "history/writers/uQIPFiles.h"
 #include "support/RunMessages.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
