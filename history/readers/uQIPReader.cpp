@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -200,14 +202,50 @@ bool LastLineUnended(TFile& file) {
 
 }  // namespace
 
-bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncoding* encoding,
-             bool* readAsHistory) {
-  if (readAsHistory) *readAsHistory = false;
-  TFile file;
-  file.SetAnsiCharset(charset);
-  file.SetDetectUtf8(true);
-  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
-  if (encoding) *encoding = file.Charset() == fcAnsi ? TQIPEncoding::Ansi : TQIPEncoding::Utf8;
+namespace {
+
+// The lines of a file's text as TFile::Readln gives them: each ends at LF, every CR is dropped.
+// A line is a view into the text where it holds no CR but its last character, else a copy.
+class TTextLines {
+ public:
+  // Invalid UTF-8 is repaired line by line (UTF8ToText) when repair is set.
+  TTextLines(std::string_view text, bool repair) : FText(text), FRepair(repair) {}
+
+  bool Next(std::string_view& line) {
+    if (FPos >= FText.size()) return false;
+    const char* const begin = FText.data() + FPos;
+    const std::size_t left = FText.size() - FPos;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', left));
+    std::size_t length = lf ? static_cast<std::size_t>(lf - begin) : left;
+    FPos += lf ? length + 1 : length;
+    if (length > 0 && begin[length - 1] == '\r') --length;
+    line = std::string_view(begin, length);
+    if (std::memchr(begin, '\r', length) != nullptr) {
+      FLine.clear();
+      for (const char c : line)
+        if (c != '\r') FLine += c;
+      line = FLine;
+    }
+    if (FRepair && !IsValidUTF8(line)) {
+      FRepaired = UTF8ToText(line);
+      line = FRepaired;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view FText;
+  bool FRepair;
+  std::size_t FPos = 0;
+  std::string FLine;
+  std::string FRepaired;
+};
+
+// The messages of a file's lines, added to user; nextLine(line) gives each line (false behind the
+// last), lastLineUnended() tells whether the file's last line lacks its line break.
+template <class TNextLine, class TLastLineUnended>
+void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
+                   TLastLineUnended&& lastLineUnended, bool* readAsHistory) {
   // Lines (counted from 1) of text in front of the first message.
   std::uint64_t strayFirst = 0;
   std::uint64_t strayLast = 0;
@@ -216,7 +254,7 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
 
   std::optional<TUserEvent> current;
   // A separator line waits for the next line: only a valid header makes it start a message.
-  std::string separator;
+  std::string_view separator;
   bool separatorWaits = false;
   // Where the current text stood before its last line, and whether that line (with the
   // separator in front of it) may be the beginning of a block cut off by the end of the file.
@@ -231,8 +269,8 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
       strayLast = at;
     }
   };
-  std::string line;
-  while (file.Readln(line)) {
+  std::string_view line;
+  while (nextLine(line)) {
     ++lineNumber;
     lastTextMark = current ? current->Text.size() : 0;
     lastLineOpensBlock = false;
@@ -244,7 +282,7 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
         current->Incoming = separator == kQIPIncomingSeparator;
         current->Time = *time;
         // The name is everything in front of the time in brackets, less the blank before them.
-        std::string_view name = std::string_view(line).substr(0, line.rfind('('));
+        std::string_view name = line.substr(0, line.rfind('('));
         if (name.ends_with(' ')) name.remove_suffix(1);
         current->Name.assign(name);
         current->NameRead = true;
@@ -256,7 +294,7 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
       lastLineOpensBlock = true;
     }
     if (line == kQIPIncomingSeparator || line == kQIPOutgoingSeparator) {
-      separator = line;
+      separator = line == kQIPIncomingSeparator ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
       separatorWaits = true;
       continue;
     }
@@ -269,12 +307,11 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
   std::uint64_t cutLine = 0;
   if (separatorWaits) {
     cutLine = lineNumber;
-  } else if (lineNumber > 0 && LastLineUnended(file)) {
+  } else if (lineNumber > 0 && lastLineUnended()) {
     cutLine = lineNumber;
     if (lastLineOpensBlock && current) current->Text.resize(lastTextMark);
   }
   if (current) user.AddEvent(std::move(*current));
-  file.Close();
   if (strayFirst != 0) {
     AddRunMessage(kMsgQIPStrayText,
                   {std::string(fileName), std::to_string(strayFirst), std::to_string(strayLast)},
@@ -285,6 +322,70 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
   }
   if (readAsHistory)
     *readAsHistory = strayFirst == 0 && cutLine == 0 && (anyMessage || lineNumber == 0);
+}
+
+// A file with a byte-order mark of another Unicode form than UTF-8, read line by line through
+// TFile, which converts UTF-16LE and reports the forms it cannot read.
+bool FromMarkedQIP(TUser& user, std::string_view fileName, TQIPEncoding* encoding,
+                   bool* readAsHistory) {
+  TFile file;
+  if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
+  if (encoding) *encoding = file.Charset() == fcAnsi ? TQIPEncoding::Ansi : TQIPEncoding::Utf8;
+  std::string buffer;
+  ParseQIPLines(
+      user, fileName,
+      [&file, &buffer](std::string_view& line) {
+        const bool more = file.Readln(buffer);
+        line = buffer;
+        return more;
+      },
+      [&file] { return LastLineUnended(file); }, readAsHistory);
+  file.Close();
+  return true;
+}
+
+}  // namespace
+
+bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncoding* encoding,
+             bool* readAsHistory) {
+  if (readAsHistory) *readAsHistory = false;
+  // One read takes the whole file, byte-order mark included, into a buffer of its size.
+  std::unique_ptr<char[]> buffer;
+  std::size_t size = 0;
+  {
+    TFile file;
+    if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
+    size = static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0));
+    buffer = std::make_unique_for_overwrite<char[]>(size);
+    // A file that could not be read whole is read as far as it came.
+    if (size > 0 && !file.BlockRead(buffer.get(), size))
+      size = static_cast<std::size_t>(std::clamp<std::int64_t>(file.FilePos(), 0, file.FileSize()));
+    file.Close();
+  }
+  std::string_view content(buffer.get(), size);
+  const std::string_view utf8Mark = FileCharsetMarks[fcUTF8];
+  bool utf8 = content.starts_with(utf8Mark);
+  if (utf8) {
+    content.remove_prefix(utf8Mark.size());
+  } else {
+    for (const std::string_view mark : FileCharsetMarks) {
+      if (!mark.empty() && content.starts_with(mark))
+        return FromMarkedQIP(user, fileName, encoding, readAsHistory);
+    }
+    utf8 = !content.empty() && DetectTextEncoding(content) == TTextEncoding::Utf8;
+  }
+  if (encoding) *encoding = utf8 ? TQIPEncoding::Utf8 : TQIPEncoding::Ansi;
+  // ANSI text is converted once, as a whole: the code pages map byte by byte.
+  std::string converted;
+  std::string_view text = content;
+  if (!utf8 && !IsAscii(content)) {
+    converted = AnsiToUtf8(content, charset);
+    text = converted;
+  }
+  TTextLines lines(text, utf8 && !IsValidUTF8(text));
+  ParseQIPLines(
+      user, fileName, [&lines](std::string_view& line) { return lines.Next(line); },
+      [content] { return !content.empty() && content.back() != '\n'; }, readAsHistory);
   return true;
 }
 

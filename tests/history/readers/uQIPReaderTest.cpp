@@ -125,6 +125,39 @@ TEST_F(QIPReaderTest, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(original.Count(), user.Count());
 }
 
+// The charset is told from the whole file: UTF-8 without a mark when every byte sequence is
+// UTF-8, else the code page; a CR anywhere in a line is dropped, as a line ends only at LF.
+TEST_F(QIPReaderTest, CharsetOfTheWholeFileAndLoneCarriageReturns) {
+  struct Case {
+    const char* Title;
+    std::string Text;  // the block's text lines
+    TQIPEncoding Encoding;
+    std::string Read;  // the message text read
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 without a mark", "\xC5\xA1la \xC4\x8D\r\nd\xC3\xA1l", TQIPEncoding::Utf8,
+       "\xC5\xA1la \xC4\x8D\r\nd\xC3\xA1l"},
+      // One byte sequence that is no UTF-8 makes all of the file windows-1250.
+      {"windows-1250", "\xC5\xA1la\r\n\x9A", TQIPEncoding::Ansi, "\xC4\xB9\xCB\x87la\r\n\xC5\xA1"},
+      {"ASCII", "plain", TQIPEncoding::Ansi, "plain"},
+      {"a CR inside a line", "a\rb\r\r\nc\r", TQIPEncoding::Ansi, "ab\r\nc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const std::string name =
+        dir.write("c.txt", std::string(kIn) + "A (01:00:00 1/01/2011)\r\n" + c.Text + "\r\n\r\n");
+    TUser user(1, "");
+    TQIPEncoding encoding =
+        c.Encoding == TQIPEncoding::Ansi ? TQIPEncoding::Utf8 : TQIPEncoding::Ansi;
+    bool asHistory = false;
+    ASSERT_TRUE(FromQIP(user, name, kDefaultCharset, &encoding, &asHistory));
+    EXPECT_EQ(encoding, c.Encoding);
+    EXPECT_TRUE(asHistory);
+    ASSERT_EQ(user.Count(), 1u);
+    EXPECT_EQ(user.Event(0).Text, c.Read);
+  }
+}
+
 TEST_F(QIPReaderTest, MissingFileAddsNothing) {
   TUser user(5, "");
   EXPECT_FALSE(FromQIP(user, dir.dir() + "missing.txt"));
