@@ -106,6 +106,11 @@ void NormalizeMessageTextInPlace(std::string& text) {
   if (text.capacity() > text.size() + text.size() / 8 + 32) text.shrink_to_fit();
 }
 
+bool IsNormalMessageText(std::string_view text) {
+  return text != "\t" && LineBreaksAreNormal(text) &&
+         (text.empty() || BlankChars.find(text.back()) == std::string_view::npos);
+}
+
 std::string QIPDateText(TDateTime time) {
   std::string out;
   AppendQIPDateText(out, time);
@@ -128,10 +133,10 @@ TUser::TUser(std::int64_t id, std::string name) : FId(id), FName(std::move(name)
 
 namespace {
 
-std::uint64_t KeyHash(const TUserEvent& event) {
-  const std::uint64_t text = std::hash<std::string_view>{}(event.Text);
-  const auto second = static_cast<std::uint64_t>(QIPWholeSecond(event.Time));
-  std::uint64_t h = text ^ ((second * 2 + (event.Incoming ? 1 : 0)) * 0x9E3779B97F4A7C15ull);
+std::uint64_t KeyHash(bool incoming, TDateTime time, std::string_view text) {
+  const std::uint64_t textHash = std::hash<std::string_view>{}(text);
+  const auto second = static_cast<std::uint64_t>(QIPWholeSecond(time));
+  std::uint64_t h = textHash ^ ((second * 2 + (incoming ? 1 : 0)) * 0x9E3779B97F4A7C15ull);
   // Final mix, so that the upper bits that choose the slot depend on every input bit.
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
@@ -141,14 +146,13 @@ std::uint64_t KeyHash(const TUserEvent& event) {
 
 constexpr std::uint64_t kSlotIndexMask = 0xFFFFFFFFull;
 
-}  // namespace
-
-bool TUser::SameKey(std::uint32_t a, std::uint32_t b) const {
-  const TUserEvent& x = FStore[a];
-  const TUserEvent& y = FStore[b];
-  return x.Incoming == y.Incoming && QIPWholeSecond(x.Time) == QIPWholeSecond(y.Time) &&
-         x.Text == y.Text;
+// The same message: direction, whole second (second, that of event) and text.
+bool SameKey(const TUserEvent& known, const TUserEvent& event, std::int64_t second) {
+  return known.Incoming == event.Incoming && QIPWholeSecond(known.Time) == second &&
+         known.Text == event.Text;
 }
+
+}  // namespace
 
 void TUser::GrowKeys() {
   std::vector<std::uint64_t> keys(FKeys.empty() ? 64 : FKeys.size() * 2, 0);
@@ -166,26 +170,27 @@ bool TUser::AddEvent(TUserEvent event) {
   if (!std::isfinite(event.Time)) event.Time = 0;
   NormalizeMessageTextInPlace(event.Text);
 
-  // The candidate takes the next index; it stays only when it is no duplicate.
+  // A duplicate is found before the event is stored, so that the store only ever grows.
   if ((FStore.size() + 1) * 2 > FKeys.size()) GrowKeys();
-  const auto index = static_cast<std::uint32_t>(FStore.size());
-  const std::uint64_t tag = KeyHash(event) >> 32;
-  FStore.push_back(std::move(event));
+  const std::uint64_t tag = KeyHash(event.Incoming, event.Time, event.Text) >> 32;
+  const std::int64_t second = QIPWholeSecond(event.Time);
   const std::size_t mask = FKeys.size() - 1;
   std::size_t pos = static_cast<std::size_t>(tag) & mask;
   for (; FKeys[pos] != 0; pos = (pos + 1) & mask) {
     const std::uint64_t slot = FKeys[pos];
-    const auto kept = static_cast<std::uint32_t>((slot & kSlotIndexMask) - 1);
-    if ((slot >> 32) == tag && SameKey(kept, index)) {
-      if (FStore[index].NameRead) {
-        FStore[kept].Name = std::move(FStore[index].Name);
-        FStore[kept].NameRead = true;
+    if ((slot >> 32) != tag) continue;
+    TUserEvent& kept = FStore[static_cast<std::size_t>((slot & kSlotIndexMask) - 1)];
+    if (SameKey(kept, event, second)) {
+      if (event.NameRead) {
+        kept.Name = std::move(event.Name);
+        kept.NameRead = true;
       }
-      FStore.pop_back();
       return false;
     }
   }
+  const auto index = static_cast<std::uint32_t>(FStore.size());
   FKeys[pos] = (tag << 32) | (static_cast<std::uint64_t>(index) + 1);
+  FStore.push_back(std::move(event));
 
   // Inserting after every event of a time not greater than its own keeps the events sorted by
   // (Time, arrival); an event at or after the last one simply extends that order.
@@ -233,24 +238,55 @@ std::optional<TQIPEncoding> QIPEncodingByName(std::string_view name) {
 
 bool TUser::Contains(const TUserEvent& event) const {
   if (FKeys.empty()) return false;
-  TUserEvent probe;
-  probe.Incoming = event.Incoming;
-  probe.Time = std::isfinite(event.Time) ? event.Time : 0;
-  probe.Text = event.Text;
-  NormalizeMessageTextInPlace(probe.Text);
-  const std::uint64_t tag = KeyHash(probe) >> 32;
+  const TDateTime time = std::isfinite(event.Time) ? event.Time : 0;
+  // Texts of another contact are normalised already: they are compared without a copy.
+  std::string normalized;
+  std::string_view text = event.Text;
+  if (!IsNormalMessageText(text)) {
+    normalized = NormalizeMessageText(text);
+    text = normalized;
+  }
+  const std::uint64_t tag = KeyHash(event.Incoming, time, text) >> 32;
+  const std::int64_t second = QIPWholeSecond(time);
   const std::size_t mask = FKeys.size() - 1;
   for (std::size_t pos = static_cast<std::size_t>(tag) & mask; FKeys[pos] != 0;
        pos = (pos + 1) & mask) {
     const std::uint64_t slot = FKeys[pos];
     if ((slot >> 32) != tag) continue;
     const TUserEvent& known = FStore[static_cast<std::size_t>((slot & kSlotIndexMask) - 1)];
-    if (known.Incoming == probe.Incoming &&
-        QIPWholeSecond(known.Time) == QIPWholeSecond(probe.Time) && known.Text == probe.Text) {
+    if (known.Incoming == event.Incoming && QIPWholeSecond(known.Time) == second &&
+        known.Text == text) {
       return true;
     }
   }
   return false;
+}
+
+void TUser::Reserve(std::size_t count) {
+  FOrder.reserve(count);
+}
+
+std::vector<TUserEvent> TUser::ReleaseEvents() {
+  SortOrder();
+  std::vector<TUserEvent> events;
+  events.reserve(FOrder.size());
+  bool arrivalOrder = true;
+  for (std::size_t i = 0; i < FOrder.size() && arrivalOrder; ++i) arrivalOrder = FOrder[i] == i;
+  if (arrivalOrder) {
+    // Events that arrived in time order leave the store from its front, which gives its blocks
+    // back as they empty: the events are not held twice.
+    while (!FStore.empty()) {
+      events.push_back(std::move(FStore.front()));
+      FStore.pop_front();
+    }
+  } else {
+    for (const std::uint32_t index : FOrder) events.push_back(std::move(FStore[index]));
+  }
+  FStore = {};
+  FOrder = {};
+  FOrderSorted = true;
+  FKeys = {};
+  return events;
 }
 
 std::string_view TUser::HeaderName(const TUserEvent& event, std::string_view incomingName,

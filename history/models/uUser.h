@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,14 +20,16 @@
 namespace parlovex {
 
 // One QIP message.
+// (The flags come last: a run holds every message until it writes, and the padding of a flag in
+// front of Time would cost 8 bytes each.)
 class TUserEvent {
  public:
-  bool Incoming = false;  // true: the contact wrote it; false: the user of this program
-  TDateTime Time = 0;     // local time
-  std::string Text;       // UTF-8, lines separated by CR LF
+  TDateTime Time = 0;  // local time
+  std::string Text;    // UTF-8, lines separated by CR LF
   // The sender name of the header the message had in a QIP file (NameRead), which is the
   // user's data and written again as it was; messages from elsewhere get theirs when written.
   std::string Name;
+  bool Incoming = false;  // true: the contact wrote it; false: the user of this program
   bool NameRead = false;
 };
 
@@ -76,6 +79,8 @@ inline constexpr std::string_view kQIPOutgoingSeparator =
 std::string NormalizeMessageText(std::string_view text);
 // NormalizeMessageText on a text of one's own, without a copy where nothing changes.
 void NormalizeMessageTextInPlace(std::string& text);
+// True when NormalizeMessageText would return the text unchanged.
+bool IsNormalMessageText(std::string_view text);
 // The date of a header: day without leading zero, two-digit month, four-digit year, "/"
 // between them ("4/05/2011").
 std::string QIPDateText(TDateTime time);
@@ -120,6 +125,13 @@ class TUser {
   // text is there: AddEvent would drop the event.
   bool Contains(const TUserEvent& event) const;
 
+  // Room for the order of count events in all, so that it does not grow while up to that many
+  // are added.
+  void Reserve(std::size_t count);
+  // Hands over every event in time order (the texts moved, not copied) and leaves the contact
+  // without events.
+  std::vector<TUserEvent> ReleaseEvents();
+
   // The name heading the contact's messages that bring none of their own: Name, else the number.
   std::string IncomingName() const { return FName.empty() ? std::to_string(FId) : FName; }
   // The sender name in the header of event (empty: the header starts with "("), given
@@ -142,14 +154,15 @@ class TUser {
   std::string FileName;
 
  private:
-  bool SameKey(std::uint32_t a, std::uint32_t b) const;
   void GrowKeys();
   void SortOrder() const;
 
   std::int64_t FId;
   std::string FName;
-  // Events in order of arrival; FOrder holds their indexes in time order once sorted.
-  std::vector<TUserEvent> FStore;
+  // Events in order of arrival, in blocks that are never moved (a run holds every message until
+  // it writes: a store that doubles would keep a third of its room unused and copy itself as it
+  // grows); FOrder holds their indexes in time order once sorted.
+  std::deque<TUserEvent> FStore;
   mutable std::vector<std::uint32_t> FOrder;
   mutable bool FOrderSorted = true;
   // Duplicate index over FStore (whole second, direction and text), open addressing: each

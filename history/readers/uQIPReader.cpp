@@ -253,6 +253,13 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
   bool anyMessage = false;
 
   std::optional<TUserEvent> current;
+  // The text of the current message, grown line by line in a buffer kept for the whole file and
+  // given to the message at its end in a string of its own size.
+  std::string text;
+  const auto addCurrent = [&user, &current, &text] {
+    current->Text.assign(text);
+    user.AddEvent(std::move(*current));
+  };
   // A separator line waits for the next line: only a valid header makes it start a message.
   std::string_view separator;
   bool separatorWaits = false;
@@ -260,11 +267,11 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
   // separator in front of it) may be the beginning of a block cut off by the end of the file.
   std::size_t lastTextMark = 0;
   bool lastLineOpensBlock = false;
-  const auto addText = [&](std::string_view text, std::uint64_t at) {
+  const auto addText = [&](std::string_view piece, std::uint64_t at) {
     if (current) {
-      current->Text += text;
-      current->Text += "\r\n";
-    } else if (!IsBlankLine(text)) {
+      text += piece;
+      text += "\r\n";
+    } else if (!IsBlankLine(piece)) {
       if (strayFirst == 0) strayFirst = at;
       strayLast = at;
     }
@@ -272,13 +279,14 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
   std::string_view line;
   while (nextLine(line)) {
     ++lineNumber;
-    lastTextMark = current ? current->Text.size() : 0;
+    lastTextMark = current ? text.size() : 0;
     lastLineOpensBlock = false;
     if (separatorWaits) {
       separatorWaits = false;
       if (const std::optional<TDateTime> time = ParseHeader(line)) {
-        if (current) user.AddEvent(std::move(*current));
+        if (current) addCurrent();
         current.emplace();
+        text.clear();
         current->Incoming = separator == kQIPIncomingSeparator;
         current->Time = *time;
         // The name is everything in front of the time in brackets, less the blank before them.
@@ -309,9 +317,9 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
     cutLine = lineNumber;
   } else if (lineNumber > 0 && lastLineUnended()) {
     cutLine = lineNumber;
-    if (lastLineOpensBlock && current) current->Text.resize(lastTextMark);
+    if (lastLineOpensBlock && current) text.resize(lastTextMark);
   }
-  if (current) user.AddEvent(std::move(*current));
+  if (current) addCurrent();
   if (strayFirst != 0) {
     AddRunMessage(kMsgQIPStrayText,
                   {std::string(fileName), std::to_string(strayFirst), std::to_string(strayLast)},

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "framework/core/uOutputFormat.h"
 #include "framework/platform/uFileSystem.h"
@@ -51,9 +52,17 @@ struct TMergeCounts {
 // same second and direction but for "?" where the other has characters that Charset cannot hold
 // is the "?" copy of that message. The contact's own copies are dropped as duplicates; a copy in
 // the target is replaced by the full text of a message of the contact (Plan.Repaired).
-TUser MergeEvents(const TUser& From, const TUser& Target, std::optional<TCharset> Fit,
-                  TCharset Charset, TQIPFilePlan& Plan, TMergeCounts& Counts) {
+//
+// A merge without Fit is final: it hands the events of From and Target over instead of copying
+// them, and both are left without events. With Fit both stay as they were (the file may still
+// turn out to need UTF-8 and be merged again without Fit).
+TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TCharset Charset,
+                  TQIPFilePlan& Plan, TMergeCounts& Counts) {
+  const bool handOver = !Fit;
+  const std::size_t fromCount = From.Count();
+  const std::size_t targetCount = Target.Count();
   TUser merged(From.Id(), From.Name());
+  merged.Reserve(fromCount + targetCount);
   // The "?" forms of the full texts: of the contact's messages (a value true once a copy in
   // the target was replaced by that message) and of the target's.
   std::unordered_map<std::string, bool> fromFull;
@@ -77,8 +86,14 @@ TUser MergeEvents(const TUser& From, const TUser& Target, std::optional<TCharset
     }
   }
   std::uint32_t replacing = 0;
-  for (std::size_t i = 0; i < From.Count(); ++i) {
-    TUserEvent event = From.Event(i);
+  std::vector<TUserEvent> fromEvents;
+  if (handOver) fromEvents = From.ReleaseEvents();
+  for (std::size_t i = 0; i < fromCount; ++i) {
+    TUserEvent event;
+    if (handOver)
+      event = std::move(fromEvents[i]);
+    else
+      event = From.Event(i);
     std::size_t lost = 0;
     if (Fit && !IsAscii(event.Text)) {
       const std::string ansi = Utf8ToAnsi(event.Text, *Fit, lost);
@@ -106,18 +121,24 @@ TUser MergeEvents(const TUser& From, const TUser& Target, std::optional<TCharset
       }
     }
   }
+  fromEvents = {};
+  std::vector<TUserEvent> targetEvents;
+  if (handOver) targetEvents = Target.ReleaseEvents();
   std::size_t keptTarget = 0;
-  for (std::size_t i = 0; i < Target.Count(); ++i) {
-    const TUserEvent& event = Target.Event(i);
+  for (std::size_t i = 0; i < targetCount; ++i) {
+    const TUserEvent& event = handOver ? targetEvents[i] : Target.Event(i);
     if (!replaced.empty() && event.Text.find('?') != std::string::npos &&
         replaced.contains(CopyKey(event, event.Text)))
       continue;
     ++keptTarget;
-    merged.AddEvent(event);
+    if (handOver)
+      merged.AddEvent(std::move(targetEvents[i]));
+    else
+      merged.AddEvent(event);
   }
-  Plan.Repaired = static_cast<std::uint32_t>(Target.Count() - keptTarget);
+  Plan.Repaired = static_cast<std::uint32_t>(targetCount - keptTarget);
   Counts.Added = static_cast<std::uint32_t>(merged.Count() - keptTarget) - replacing;
-  Counts.Duplicates = static_cast<std::uint32_t>(From.Count()) - Counts.Added - replacing;
+  Counts.Duplicates = static_cast<std::uint32_t>(fromCount) - Counts.Added - replacing;
   return merged;
 }
 
@@ -180,6 +201,7 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   plan.Encoding = Options.Encoding == TQIPEncoding::Utf8 ? TQIPEncoding::Utf8 : found;
   TMergeCounts merge;
   TUser merged(User.Id(), User.Name());
+  std::optional<TCharset> fit;
   if (plan.Encoding == TQIPEncoding::Ansi && Options.Encoding == TQIPEncoding::Auto) {
     // The code page when it holds the whole file; a new file whose source is UTF-8 stays UTF-8.
     merged = MergeEvents(User, target, std::nullopt, Options.Charset, plan, merge);
@@ -191,7 +213,6 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
       plan.Utf8Reason = TUtf8Reason::urCharacters;
     }
   } else {
-    std::optional<TCharset> fit;
     if (plan.Encoding == TQIPEncoding::Ansi) fit = Options.Charset;
     merged = MergeEvents(User, target, fit, Options.Charset, plan, merge);
   }
@@ -199,11 +220,16 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
     // Short ANSI text can happen to be valid UTF-8 (windows-1251 "Ні" is CD B3): such a file
     // would read back as something else, so it is written as UTF-8, with every character.
     if (AnsiReadsAsUtf8(merged, OwnName, Options.Charset)) {
+      const std::uint32_t repaired = plan.Repaired;
       plan = TQIPFilePlan{};
       plan.Encoding = TQIPEncoding::Utf8;
       plan.Charset = Options.Charset;
       plan.Utf8Reason = TUtf8Reason::urReadsAsUtf8;
-      merged = MergeEvents(User, target, std::nullopt, Options.Charset, plan, merge);
+      // Merged without Fit, the events are those of a merge for UTF-8 already.
+      if (fit)
+        merged = MergeEvents(User, target, std::nullopt, Options.Charset, plan, merge);
+      else
+        plan.Repaired = repaired;
     }
   }
   counts.Added = merge.Added;

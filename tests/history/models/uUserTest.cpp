@@ -89,6 +89,38 @@ TEST(UserTest, DuplicatesAndEqualTimes) {
   }
 }
 
+// The events handed over are those Event gives, in the same order; the contact is left empty
+// and takes new events again.
+TEST(UserTest, ReleaseEventsHandsOverInTimeOrder) {
+  TUser user(1, "");
+  user.Reserve(3);
+  user.AddEvent(Ev(true, At(kMay4, 10, 0, 2), "late"));
+  user.AddEvent(Ev(false, At(kMay4, 10, 0, 1), "early"));
+  user.AddEvent(Ev(true, At(kMay4, 10, 0, 1), "early too"));
+  const std::vector<TUserEvent> expected = user.Events();
+  const std::vector<TUserEvent> released = user.ReleaseEvents();
+  ASSERT_EQ(released.size(), 3u);
+  for (std::size_t i = 0; i < released.size(); ++i) {
+    EXPECT_EQ(released[i].Text, expected[i].Text) << i;
+    EXPECT_EQ(released[i].Time, expected[i].Time) << i;
+    EXPECT_EQ(released[i].Incoming, expected[i].Incoming) << i;
+  }
+  EXPECT_EQ(released[0].Text, "early");
+  EXPECT_EQ(user.Count(), 0u);
+  EXPECT_FALSE(user.Contains(released[0]));
+  EXPECT_TRUE(user.AddEvent(released[0]));
+  EXPECT_TRUE(user.Contains(Ev(false, At(kMay4, 10, 0, 1, 300), "early \r\n")));
+
+  // Events that arrived in time order, more than a block of the store holds.
+  TUser ordered(2, "");
+  for (int i = 0; i < 100; ++i) ordered.AddEvent(Ev(true, At(kMay4, 10, 0, i), std::to_string(i)));
+  const std::vector<TUserEvent> inOrder = ordered.ReleaseEvents();
+  ASSERT_EQ(inOrder.size(), 100u);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(inOrder[static_cast<std::size_t>(i)].Text, std::to_string(i));
+  EXPECT_EQ(ordered.Count(), 0u);
+}
+
 // The insertion walk done literally: a duplicate is an event of the same whole second,
 // direction and text anywhere in the list; otherwise the event goes behind every event whose
 // time is not greater.
