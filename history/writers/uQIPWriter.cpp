@@ -2,9 +2,11 @@
 #include "history/writers/uQIPWriter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uFile.h"
 #include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
@@ -16,18 +18,22 @@
 
 namespace parlovex {
 
-std::string QIPText(const TUser& user, std::string_view ownName) {
-  const std::size_t count = user.Count();
-  if (count == 0) return {};
-  const std::string incomingName = user.IncomingName();
+namespace {
+
+// Room for the QIP text of user: its texts and, per message, a separator line and a header.
+std::size_t QIPTextSize(const TUser& user, std::size_t longestName) {
   std::size_t size = 0;
-  for (std::size_t i = 0; i < count; ++i) size += user.Event(i).Text.size();
-  size +=
-      count * (kQIPIncomingSeparator.size() + std::max(incomingName.size(), ownName.size()) + 32);
-  std::string out;
-  out.reserve(size);
-  for (std::size_t i = 0; i < count; ++i) {
-    const TUserEvent& event = user.Event(i);
+  for (std::size_t i = 0; i < user.Count(); ++i) size += user.Event(i).Text.size();
+  return size + user.Count() * (kQIPIncomingSeparator.size() + longestName + 32);
+}
+
+// Appends the message blocks of user from index on to out, up to the block that makes out reach
+// limit; returns the index behind the last block appended.
+std::size_t AppendQIPBlocks(std::string& out, const TUser& user, std::size_t index,
+                            std::string_view incomingName, std::string_view ownName,
+                            std::size_t limit) {
+  for (; index < user.Count() && out.size() < limit; ++index) {
+    const TUserEvent& event = user.Event(index);
     out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
     out += "\r\n";
     const std::string_view name = user.HeaderName(event, incomingName, ownName);
@@ -43,14 +49,66 @@ std::string QIPText(const TUser& user, std::string_view ownName) {
     out += event.Text;
     out += "\r\n\r\n";
   }
+  return index;
+}
+
+// The bytes of the QIP file of user as they go to disk, byte-order mark included (markSize
+// receives its length): the same bytes WriteTextFile makes of QIPText, built without holding the
+// text twice. ANSI text is converted in pieces of whole message blocks, which the code pages
+// convert alike (they map character by character, and each block ends with ASCII).
+std::string QIPFileBytes(const TUser& user, std::string_view ownName, TQIPEncoding encoding,
+                         TCharset charset, std::size_t& markSize) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::string incomingName = user.IncomingName();
+  const std::size_t longestName = std::max(incomingName.size(), ownName.size());
+  std::string out;
+  if (encoding == TQIPEncoding::Utf8) {
+    const std::string_view mark = FileCharsetMarks[fcUTF8];
+    markSize = mark.size();
+    out.reserve(mark.size() + QIPTextSize(user, longestName));
+    out += mark;
+    AppendQIPBlocks(out, user, 0, incomingName, ownName, SIZE_MAX);
+    if (!IsValidUTF8(std::string_view(out).substr(markSize)))
+      out.replace(markSize, std::string::npos, TextToUTF8(std::string_view(out).substr(markSize)));
+    return out;
+  }
+  markSize = 0;
+  out.reserve(QIPTextSize(user, longestName));
+  std::string piece;
+  for (std::size_t index = 0; index < user.Count();) {
+    piece.clear();
+    index = AppendQIPBlocks(piece, user, index, incomingName, ownName, kPiece);
+    out += Utf8ToAnsi(piece, charset);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string QIPText(const TUser& user, std::string_view ownName) {
+  if (user.Count() == 0) return {};
+  const std::string incomingName = user.IncomingName();
+  std::string out;
+  out.reserve(QIPTextSize(user, std::max(incomingName.size(), ownName.size())));
+  AppendQIPBlocks(out, user, 0, incomingName, ownName, SIZE_MAX);
   return out;
 }
 
 bool ToQIP(const TUser& user, std::string_view fileName, std::string_view ownName,
            TQIPEncoding encoding, TCharset charset) {
-  const std::string text = QIPText(user, ownName);
-  return !text.empty() && WriteTextFile(fileName, text, false,
-                                        encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi, charset);
+  if (user.Count() == 0) return false;
+  std::size_t markSize = 0;
+  const std::string bytes = QIPFileBytes(user, ownName, encoding, charset, markSize);
+  // Written as WriteTextFile writes a new text: an unchanged file is left alone, a rewrite of an
+  // existing file goes to the thread's placement batch, mark and text go out in one write.
+  if (SameFileContent(fileName, std::string_view(bytes).substr(markSize))) return true;
+  TFile file;
+  file.SetCharset(encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi);
+  file.SetPlacementBatch(ThreadPlacementBatch());
+  if (!file.Open(fileName, fmRewrite, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
+  const bool written = file.BlockWrite(bytes.data(), bytes.size());
+  const bool closed = file.Close(true, !written);
+  return written && closed;
 }
 
 bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName) {

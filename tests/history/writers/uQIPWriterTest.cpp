@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/core/uCharset.h"
 #include "history/models/uUsers.h"
 #include "history/runs/uQipTargetMerge.h"
 #include "support/QipText.h"
@@ -120,6 +122,30 @@ const TCase kCases[] = {
 std::string InFolder(std::string text, const std::string& folder) {
   for (std::size_t at; (at = text.find("%d")) != std::string::npos;) text.replace(at, 2, folder);
   return text;
+}
+
+// A long history is written in pieces: the file holds the same bytes as the whole text
+// converted at once, in either encoding, and a second write leaves the file alone.
+TEST_F(QIPWriterTest, LongHistoryIsTheWholeTextInItsEncoding) {
+  TUser user(42, "Jan");
+  for (int i = 0; i < 3000; ++i) {
+    user.AddEvent(
+        Ev(i % 2 == 0, At(kMay4, 0, 0, 0) + i / 86400.0,
+           "Zpr\xC3\xA1va " + std::to_string(i) + " \xC5\xA1\xC4\x8D\xE2\x82\xAC\xE4\xBD\xA0"));
+  }
+  const std::string text = QIPText(user, "Me");
+  ASSERT_GT(text.size(), 200000u);
+  const std::string ansi = dir.dir() + "ansi.txt";
+  const std::string utf8 = dir.dir() + "utf8.txt";
+  ASSERT_TRUE(ToQIP(user, ansi, "Me", TQIPEncoding::Ansi, TCharset::Windows1250));
+  ASSERT_TRUE(ToQIP(user, utf8, "Me", TQIPEncoding::Utf8, TCharset::Windows1250));
+  EXPECT_EQ(dir.read("ansi.txt"), Utf8ToAnsi(text, TCharset::Windows1250));
+  EXPECT_EQ(dir.read("utf8.txt"), "\xEF\xBB\xBF" + text);
+  const auto written = std::filesystem::last_write_time(dir.path() / "utf8.txt");
+  std::filesystem::last_write_time(dir.path() / "utf8.txt", written - std::chrono::hours(1));
+  ASSERT_TRUE(ToQIP(user, utf8, "Me", TQIPEncoding::Utf8, TCharset::Windows1250));
+  EXPECT_EQ(std::filesystem::last_write_time(dir.path() / "utf8.txt"),
+            written - std::chrono::hours(1));
 }
 
 TEST(WriteQIPFilesTest, PreviewWriteAndBackup) {
