@@ -20,6 +20,7 @@
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
 #include "history/readers/uDBF.h"
+#include "history/readers/uQIPReader.h"
 #include "history/readers/uSectionReader.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRunTable.h"

@@ -1,10 +1,12 @@
-// One contact's QIP text history: its messages in time order, read from and written to the
-// QIP text format.
+// One contact's QIP text history: its messages in time order, and what the QIP text format makes
+// of them (no file is read or written here: history/readers/uQIPReader,
+// history/writers/uQIPWriter).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,14 +20,16 @@
 namespace parlovex {
 
 // One QIP message.
+// (The flags come last: a run holds every message until it writes, and the padding of a flag in
+// front of Time would cost 8 bytes each.)
 class TUserEvent {
  public:
-  bool Incoming = false;  // true: the contact wrote it; false: the user of this program
-  TDateTime Time = 0;     // local time
-  std::string Text;       // UTF-8, lines separated by CR LF
+  TDateTime Time = 0;  // local time
+  std::string Text;    // UTF-8, lines separated by CR LF
   // The sender name of the header the message had in a QIP file (NameRead), which is the
   // user's data and written again as it was; messages from elsewhere get theirs when written.
   std::string Name;
+  bool Incoming = false;  // true: the contact wrote it; false: the user of this program
   bool NameRead = false;
 };
 
@@ -64,9 +68,6 @@ struct TQIPFilePlan {
   std::uint32_t Repaired = 0;
 };
 
-// The name in the header of the user's own messages (settings key "UserName").
-extern std::string UserName;
-
 // The separator lines that open each message block.
 inline constexpr std::string_view kQIPIncomingSeparator =
     "--------------------------------------<-";
@@ -78,11 +79,16 @@ inline constexpr std::string_view kQIPOutgoingSeparator =
 std::string NormalizeMessageText(std::string_view text);
 // NormalizeMessageText on a text of one's own, without a copy where nothing changes.
 void NormalizeMessageTextInPlace(std::string& text);
+// True when NormalizeMessageText would return the text unchanged.
+bool IsNormalMessageText(std::string_view text);
 // The date of a header: day without leading zero, two-digit month, four-digit year, "/"
 // between them ("4/05/2011").
 std::string QIPDateText(TDateTime time);
 // The time of a header: 24-hour "hh:mm:ss" ("09:05:07").
 std::string QIPTimeText(TDateTime time);
+// QIPDateText and QIPTimeText appended to out.
+void AppendQIPDateText(std::string& out, TDateTime time);
+void AppendQIPTimeText(std::string& out, TDateTime time);
 // The whole second a header shows for this time, counted from 1899-12-30 00:00:00. Duplicate
 // messages are recognised at this resolution.
 std::int64_t QIPWholeSecond(TDateTime time);
@@ -119,41 +125,22 @@ class TUser {
   // text is there: AddEvent would drop the event.
   bool Contains(const TUserEvent& event) const;
 
-  // Reads a QIP text file and adds each message with AddEvent. The charset follows the file's
-  // byte-order mark; without one the file is UTF-8 when its bytes are (DetectTextEncoding), else
-  // in charset. encoding, when given, receives Utf8 for a file with a Unicode mark or found to be
-  // UTF-8, else Ansi. False when the file did not open (the file layer has reported it).
-  // A separator line starts a message only when the next line is a valid header ("Name (hh:mm:ss
-  // d/mm/yyyy)", also without seconds or with an AM/PM marker); otherwise both lines are text of
-  // the message they are in (a quoted chat log), so no message is made from a broken header.
-  // readAsHistory (optional) receives false when the file is not clean QIP history: it has text
-  // in front of its first message, it is cut off inside a message block (reported as warnings),
-  // or it holds no message at all while not being empty; rewriting such a file would lose
-  // something. The lines of a block cut off before its header was complete make no message and
-  // join no text.
-  bool FromQIP(std::string_view fileName, TCharset charset = kDefaultCharset,
-               TQIPEncoding* encoding = nullptr, bool* readAsHistory = nullptr);
-  // The whole history as QIP text (UTF-8). A message read from a QIP file is headed by the name
-  // it had there, except that a contact's incoming messages take the contact's name when it has
-  // one (given by a contact list); other messages are headed by ownName (own messages) or by the
-  // contact's name or number. Empty without events. ToQIP() takes the setting UserName (the runs
-  // pass their own name instead).
-  std::string QIPText(std::string_view ownName) const;
+  // Room for the order of count events in all, so that it does not grow while up to that many
+  // are added.
+  void Reserve(std::size_t count);
+  // Hands over every event in time order (the texts moved, not copied) and leaves the contact
+  // without events.
+  std::vector<TUserEvent> ReleaseEvents();
+
   // The name heading the contact's messages that bring none of their own: Name, else the number.
   std::string IncomingName() const { return FName.empty() ? std::to_string(FId) : FName; }
-  // The sender name QIPText writes in the header of event (empty: the header starts with "("),
-  // given IncomingName() and the name of the user's own messages.
+  // The sender name in the header of event (empty: the header starts with "("), given
+  // IncomingName() and the name of the user's own messages: the name a message read from a QIP
+  // file had there, except that a contact's incoming messages take the contact's name when it has
+  // one (given by a contact list); other messages are headed by ownName (own messages) or by
+  // incomingName.
   std::string_view HeaderName(const TUserEvent& event, std::string_view incomingName,
                               std::string_view ownName) const;
-  std::string ToQIP() const;
-  // Writes QIPText(ownName) as windows-1250 text (without ownName: UserName); writes nothing when
-  // there are no events, and leaves a file with the same content untouched. True when the file
-  // now holds the history (false without events or when the write failed).
-  bool ToQIP(std::string_view fileName, std::string_view ownName) const;
-  bool ToQIP(std::string_view fileName) const;
-  // The same in the given encoding (Ansi: in charset). False when the write failed.
-  bool ToQIP(std::string_view fileName, std::string_view ownName, TQIPEncoding encoding,
-             TCharset charset) const;
 
   // How this contact's file is to be written (see MergeQIPTarget).
   TQIPFilePlan FilePlan;
@@ -167,14 +154,15 @@ class TUser {
   std::string FileName;
 
  private:
-  bool SameKey(std::uint32_t a, std::uint32_t b) const;
   void GrowKeys();
   void SortOrder() const;
 
   std::int64_t FId;
   std::string FName;
-  // Events in order of arrival; FOrder holds their indexes in time order once sorted.
-  std::vector<TUserEvent> FStore;
+  // Events in order of arrival, in blocks that are never moved (a run holds every message until
+  // it writes: a store that doubles would keep a third of its room unused and copy itself as it
+  // grows); FOrder holds their indexes in time order once sorted.
+  std::deque<TUserEvent> FStore;
   mutable std::vector<std::uint32_t> FOrder;
   mutable bool FOrderSorted = true;
   // Duplicate index over FStore (whole second, direction and text), open addressing: each

@@ -17,7 +17,7 @@
 #include "history/models/uTargetBounds.h"
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
-#include "history/readers/uContacts.h"
+#include "history/readers/uQIPReader.h"
 #include "history/readers/uSectionReader.h"
 #include "history/runs/uCrossFormat.h"
 #include "history/runs/uRunFrame.h"

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "framework/core/uParserMsg.h"
-#include "history/models/uQIPTarget.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
@@ -20,7 +19,6 @@
 #include "history/runs/uRunTable.h"
 #include "history/runs/uRuns.h"
 #include "history/writers/uBlockedFolders.h"
-#include "history/writers/uQIPFiles.h"
 
 namespace parlovex {
 

@@ -20,7 +20,6 @@
 #include "history/runs/uRuns.h"
 #include "history/runs/uXmlTreeMerge.h"
 #include "history/writers/uBlockedFolders.h"
-#include "history/writers/uQIPFiles.h"
 
 namespace parlovex {
 

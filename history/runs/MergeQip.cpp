@@ -3,35 +3,35 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
 #include "history/models/uUsers.h"
 #include "history/readers/uContacts.h"
+#include "history/readers/uQIPReader.h"
 #include "history/runs/uQipTargetMerge.h"
 #include "history/runs/uRunFrame.h"
 #include "history/runs/uRunInputs.h"
 #include "history/runs/uRuns.h"
 #include "history/writers/uBlockedFolders.h"
-#include "history/writers/uQIPFiles.h"
 
 namespace parlovex {
 
 namespace {
 
 // Hands the messages of Source inside Range on to the contacts of Users (the same number or file
-// name), counting the others in LeftOut.
+// name), counting the others in LeftOut; Source is left without events.
 void TakeInRange(TUsers& Source, TUsers& Users, const TDateRange& Range, std::uint32_t& LeftOut) {
   for (std::size_t u = 0; u < Source.Count(); ++u) {
     TUser& from = Source[u];
     TUser& into =
         from.FileName.empty() ? Users.FindOrAddUser(from.Id()) : Users.FindOrAddFile(from.FileName);
     into.SourceUtf8 = into.SourceUtf8 || from.SourceUtf8;
-    for (std::size_t i = 0; i < from.Count(); ++i) {
-      const TUserEvent& event = from.Event(i);
+    for (TUserEvent& event : from.ReleaseEvents()) {
       if (Range.Contains(RangeSecondsOfWholeSecond(QIPWholeSecond(event.Time))))
-        into.AddEvent(event);
+        into.AddEvent(std::move(event));
       else
         ++LeftOut;
     }

@@ -13,25 +13,29 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "history/models/uQIPTarget.h"
 #include "history/models/uUser.h"
+#include "history/readers/uQIPReader.h"
+#include "history/runs/uQipTargetMerge.h"
+#include "history/writers/uQIPWriter.h"
 
 namespace {
 
 using namespace parlovex;
 
 constexpr std::string_view kTargetMark = "\n--target--\n";
+// The name heading the user's own messages.
+constexpr std::string_view kOwnName = "Me";
 
 void CheckMerge(const std::string& source, std::string_view targetBytes) {
   const std::string target = fuzz::WriteScratchFile("target.txt", targetBytes);
   TUser fromSource(123456, "Contact");
-  fromSource.FromQIP(source);
+  FromQIP(fromSource, source);
   TUser fromTarget(123456, "Contact");
-  fromTarget.FromQIP(target);
+  FromQIP(fromTarget, target);
 
   TUser merged(123456, "Contact");
-  merged.FromQIP(source);
-  const TQIPTargetCounts counts = MergeQIPTarget(merged, target, UserName, {});
+  FromQIP(merged, source);
+  const TQIPTargetCounts counts = MergeQIPTarget(merged, target, kOwnName, {});
   for (std::size_t i = 0; i < fromSource.Count(); ++i) {
     if (!merged.Contains(fromSource.Event(i)))
       fuzz::Fail("a source message is missing after the merge", fromSource.Event(i).Text);
@@ -41,16 +45,16 @@ void CheckMerge(const std::string& source, std::string_view targetBytes) {
       fuzz::Fail("a message of the target is lost by the merge", fromTarget.Event(i).Text);
   }
   if (counts.Added > fromSource.Count()) fuzz::Fail("more messages added than the source has");
-  WriteQIPTarget(merged, target, UserName);
+  WriteQIPTarget(merged, target, kOwnName);
 
   TUser back(123456, "Contact");
-  if (merged.Count() > 0 && !back.FromQIP(target)) fuzz::Fail("the merged target does not open");
+  if (merged.Count() > 0 && !FromQIP(back, target)) fuzz::Fail("the merged target does not open");
   if (back.Count() != merged.Count()) {
     fuzz::Fail("the merged target reads back with another count", fuzz::ReadWholeFile(target));
   }
   TUser again(123456, "Contact");
-  again.FromQIP(source);
-  const TQIPTargetCounts second = MergeQIPTarget(again, target, UserName, {});
+  FromQIP(again, source);
+  const TQIPTargetCounts second = MergeQIPTarget(again, target, kOwnName, {});
   if (second.Added != 0) {
     fuzz::Fail("merging the same source again adds messages", fuzz::ReadWholeFile(target));
   }
@@ -60,32 +64,31 @@ void CheckMerge(const std::string& source, std::string_view targetBytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::QuietRun();
-  UserName = "Me";
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t mark = input.find(kTargetMark);
   const std::string_view sourceBytes = input.substr(0, mark);
   const std::string source = fuzz::WriteScratchFile("source.txt", sourceBytes);
 
   TUser user(123456, "Contact");
-  if (!user.FromQIP(source)) return 0;
+  if (!FromQIP(user, source)) return 0;
   for (std::size_t i = 0; i < user.Count(); ++i)
     fuzz::CheckUtf8("message text", user.Event(i).Text);
-  fuzz::CheckUtf8("QIP text", user.ToQIP());
+  fuzz::CheckUtf8("QIP text", QIPText(user, kOwnName));
 
   const std::string first = fuzz::ScratchPath("first.txt");
   const std::string second = fuzz::ScratchPath("second.txt");
   fuzz::RemoveScratchFile("first.txt");
   fuzz::RemoveScratchFile("second.txt");
-  MergeQIPTarget(user, first, UserName, {});
-  WriteQIPTarget(user, first, UserName);
+  MergeQIPTarget(user, first, kOwnName, {});
+  WriteQIPTarget(user, first, kOwnName);
 
   TUser again(123456, "Contact");
-  if (user.Count() > 0 && !again.FromQIP(first)) fuzz::Fail("the written file does not open");
+  if (user.Count() > 0 && !FromQIP(again, first)) fuzz::Fail("the written file does not open");
   if (again.Count() != user.Count()) {
     fuzz::Fail("message count changed on the way back", fuzz::ReadWholeFile(first));
   }
-  MergeQIPTarget(again, second, UserName, {});
-  WriteQIPTarget(again, second, UserName);
+  MergeQIPTarget(again, second, kOwnName, {});
+  WriteQIPTarget(again, second, kOwnName);
   const std::string firstBytes = fuzz::ReadWholeFile(first);
   const std::string secondBytes = fuzz::ReadWholeFile(second);
   if (firstBytes != secondBytes) {

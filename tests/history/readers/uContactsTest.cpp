@@ -11,8 +11,6 @@
 #include "framework/core/uStrictNumber.h"
 #include "history/models/uRunMessage.h"
 #include "history/runs/uRuns.h"
-#include "history/writers/uQIPFiles.h"
-#include "support/QipText.h"
 #include "support/RunMessages.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"
@@ -142,57 +140,6 @@ TEST(FindDefaultContactList, TakesTheNewestListOfTheOwner) {
   EXPECT_EQ(FindContactList(table, "4242"), "");
   EXPECT_EQ(FindContactList(dir.dir() + "a/b/c/Messages1.dbf", "1"), "");
   EXPECT_EQ(dialog.Shown().size(), 1u);
-}
-
-// One contact at a time gives every contact exactly as the whole folder read at once holds it:
-// the files of a contact in two folders together (a copy dropped, times in order), a file named
-// by no number apart, a name that cannot be written left out with the same warning. (The
-// listing enters only folders the mask matches, and their entries stand for contact 0.)
-TEST(ForEachSourceQIPContact, GivesTheContactsOfReadSourceQIPFilesOneByOne) {
-  TempDir dir;
-  dir.write("qip/x1.txt/555.txt", test::QipBlock(true, "Jana", "10:00:00 5/03/2004", "hello") +
-                                      test::QipBlock(false, "Me", "10:01:00 5/03/2004", "reply"));
-  dir.write("qip/x1.txt/777.txt", test::QipBlock(true, "Petr", "12:00:00 6/03/2004", "seven"));
-  dir.write("qip/x2.txt/555.txt", test::QipBlock(true, "Jana", "09:00:00 5/03/2004", "early") +
-                                      test::QipBlock(true, "Jana", "10:00:00 5/03/2004", "hello"));
-  dir.write("qip/Jana Nová.txt", test::QipBlock(true, "Jana N", "08:00:00 1/01/2005", "file"));
-  dir.write("qip/bad\x01.txt", test::QipBlock(true, "X", "08:00:00 1/01/2005", "never"));
-  const std::string source = dir.dir() + "qip/";
-
-  test::TRunMessages whole;
-  TUsers users;
-  ReadSourceQIPFiles(users, source);
-  const std::vector<std::string> wholeLines = whole.Lines();
-  whole.Clear();
-  std::size_t seen = 0;
-  ForEachSourceQIPContact(source, kDefaultCharset, nullptr, {}, [&](TUser& contact) {
-    ASSERT_LT(seen, users.Count());
-    const TUser& expected = users[seen++];
-    EXPECT_EQ(contact.Id(), expected.Id());
-    EXPECT_EQ(contact.FileName, expected.FileName);
-    EXPECT_EQ(contact.SourceUtf8, expected.SourceUtf8);
-    ASSERT_EQ(contact.Count(), expected.Count()) << contact.Id() << contact.FileName;
-    for (std::size_t i = 0; i < contact.Count(); ++i) {
-      EXPECT_EQ(contact.Event(i).Time, expected.Event(i).Time);
-      EXPECT_EQ(contact.Event(i).Incoming, expected.Event(i).Incoming);
-      EXPECT_EQ(contact.Event(i).Text, expected.Event(i).Text);
-      EXPECT_EQ(contact.Event(i).Name, expected.Event(i).Name);
-    }
-  });
-  // Contact 0 (the folder entries), 555, 777 and the file.
-  EXPECT_EQ(users.Count(), 4U);
-  EXPECT_EQ(seen, users.Count());
-  EXPECT_EQ(whole.Lines(), wholeLines);
-  EXPECT_EQ(
-      std::count_if(wholeLines.begin(), wholeLines.end(),
-                    [](const std::string& line) { return line.find("bad") != std::string::npos; }),
-      1);
-  // 555: early, hello (once), reply.
-  for (std::size_t u = 0; u < users.Count(); ++u) {
-    if (users[u].Id() == 555) {
-      EXPECT_EQ(users[u].Count(), 3U);
-    }
-  }
 }
 
 }  // namespace

@@ -181,14 +181,19 @@ TEST_F(RunsCharsetTest, AnsiBytesThatWouldReadAsUtf8AreWrittenAsUtf8AndSettle) {
   std::filesystem::create_directories(dir.path() / "db");
   const std::string table = test::WriteIcqMessageTable(
       dir.dir() + "db/Messages1.dbf", {UnicodeRow("777", "2004031512:00:00.000", u"Ні")});
-  for (int run = 0; run < 2; ++run) {
-    TRunContext context = Context();
-    context.Paths.DBFSource = table;
-    context.Paths.TargetDirTXT = dir.dir();
-    context.Charset = TCharset::Windows1251;
-    EXPECT_EQ(ConvertTableToQip(context).AddedCount, run == 0 ? 1u : 0u);
-    EXPECT_EQ(dir.read("777.txt"),
-              std::string(kBom) + QipBlock(true, "777", "12:00:00 15/03/2004", "Ні"));
+  // Also when ANSI is asked for: the file is merged again for UTF-8.
+  for (const TQIPEncoding encoding : {TQIPEncoding::Auto, TQIPEncoding::Ansi}) {
+    std::filesystem::remove(dir.path() / "777.txt");
+    for (int run = 0; run < 2; ++run) {
+      TRunContext context = Context();
+      context.Paths.DBFSource = table;
+      context.Paths.TargetDirTXT = dir.dir();
+      context.Charset = TCharset::Windows1251;
+      context.QIPEncoding = encoding;
+      EXPECT_EQ(ConvertTableToQip(context).AddedCount, run == 0 ? 1u : 0u);
+      EXPECT_EQ(dir.read("777.txt"),
+                std::string(kBom) + QipBlock(true, "777", "12:00:00 15/03/2004", "Ні"));
+    }
   }
 }
 

@@ -1,14 +1,19 @@
-#include "history/writers/uQIPFiles.h"
+// The QIP text writer: the text of one contact, and the files of the registry written (preview,
+// write, backup of a file that did not read as history).
+#include "history/writers/uQIPWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/core/uCharset.h"
 #include "history/models/uUsers.h"
+#include "history/runs/uQipTargetMerge.h"
 #include "support/QipText.h"
 #include "support/RunMessages.h"
 #include "support/TempDir.h"
@@ -21,6 +26,53 @@ using test::TempDir;
 using test::TRunMessages;
 
 constexpr std::int64_t kContact = 111;
+
+constexpr std::string_view kIn = "--------------------------------------<-\r\n";
+constexpr std::string_view kOut = "-------------------------------------->-\r\n";
+
+// 2011-05-04 is day 40667 counted from 1899-12-30.
+constexpr double kMay4 = 40667.0;
+
+TDateTime At(double day, int h, int m, int s, int ms = 0) {
+  return day + (h * 3600000.0 + m * 60000.0 + s * 1000.0 + ms) / 86400000.0;
+}
+
+TUserEvent Ev(bool incoming, TDateTime time, std::string text) {
+  TUserEvent e;
+  e.Incoming = incoming;
+  e.Time = time;
+  e.Text = std::move(text);
+  return e;
+}
+
+class QIPWriterTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(QIPWriterTest, WritesBlocksWithNamesAndHeaders) {
+  TUser jan(4711, "Jan");
+  jan.AddEvent(Ev(true, At(kMay4, 13, 5, 9), "Hello"));
+  jan.AddEvent(Ev(false, At(kMay4, 13, 6, 0), "line1\nline2 \t\n\n"));
+  const std::string expected = std::string(kIn) + "Jan (13:05:09 4/05/2011)\r\nHello\r\n\r\n" +
+                               std::string(kOut) +
+                               "Me (13:06:00 4/05/2011)\r\nline1\r\nline2\r\n\r\n";
+  EXPECT_EQ(QIPText(jan, "Me"), expected);
+
+  TUser anonymous(123456, "");
+  anonymous.AddEvent(Ev(true, At(kMay4, 1, 2, 3), "x"));
+  anonymous.AddEvent(Ev(false, At(kMay4, 1, 2, 4), "\t"));
+  // Without an own name the header of an own message starts with its time.
+  EXPECT_EQ(QIPText(anonymous, ""), std::string(kIn) + "123456 (01:02:03 4/05/2011)\r\nx\r\n\r\n" +
+                                        std::string(kOut) + "(01:02:04 4/05/2011)\r\n\r\n\r\n");
+}
+
+TEST_F(QIPWriterTest, NoEventsWritesNoFile) {
+  const TUser user(5, "");
+  EXPECT_EQ(QIPText(user, "Me"), "");
+  ToQIP(user, dir.dir() + "5.txt", "Me");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "5.txt"));
+}
 
 // The message the run adds (16 March 2023 06:00:00) and one the file may hold already.
 const std::string kNewBlock = QipBlock(true, "111", "06:00:00 16/03/2023", "new message");
@@ -72,6 +124,30 @@ std::string InFolder(std::string text, const std::string& folder) {
   return text;
 }
 
+// A long history is written in pieces: the file holds the same bytes as the whole text
+// converted at once, in either encoding, and a second write leaves the file alone.
+TEST_F(QIPWriterTest, LongHistoryIsTheWholeTextInItsEncoding) {
+  TUser user(42, "Jan");
+  for (int i = 0; i < 3000; ++i) {
+    user.AddEvent(
+        Ev(i % 2 == 0, At(kMay4, 0, 0, 0) + i / 86400.0,
+           "Zpr\xC3\xA1va " + std::to_string(i) + " \xC5\xA1\xC4\x8D\xE2\x82\xAC\xE4\xBD\xA0"));
+  }
+  const std::string text = QIPText(user, "Me");
+  ASSERT_GT(text.size(), 200000u);
+  const std::string ansi = dir.dir() + "ansi.txt";
+  const std::string utf8 = dir.dir() + "utf8.txt";
+  ASSERT_TRUE(ToQIP(user, ansi, "Me", TQIPEncoding::Ansi, TCharset::Windows1250));
+  ASSERT_TRUE(ToQIP(user, utf8, "Me", TQIPEncoding::Utf8, TCharset::Windows1250));
+  EXPECT_EQ(dir.read("ansi.txt"), Utf8ToAnsi(text, TCharset::Windows1250));
+  EXPECT_EQ(dir.read("utf8.txt"), "\xEF\xBB\xBF" + text);
+  const auto written = std::filesystem::last_write_time(dir.path() / "utf8.txt");
+  std::filesystem::last_write_time(dir.path() / "utf8.txt", written - std::chrono::hours(1));
+  ASSERT_TRUE(ToQIP(user, utf8, "Me", TQIPEncoding::Utf8, TCharset::Windows1250));
+  EXPECT_EQ(std::filesystem::last_write_time(dir.path() / "utf8.txt"),
+            written - std::chrono::hours(1));
+}
+
 TEST(WriteQIPFilesTest, PreviewWriteAndBackup) {
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -92,8 +168,11 @@ TEST(WriteQIPFilesTest, PreviewWriteAndBackup) {
     TRunMessages messages;
     std::vector<TPlannedWrite> plan;
     const TWritePlanSink sink = [&plan](const TPlannedWrite& w) { plan.push_back(w); };
+    // The runs merge each target file in before they write.
+    TQIPCounters counters;
+    ReadTargetQIPFiles(users, folder, counters);
     const TWriteTally tally =
-        WriteQIPFiles(users, folder, false, c.Preview ? &sink : nullptr, {1, 0});
+        WriteQIPFiles(users, folder, c.Preview ? &sink : nullptr, counters.AddedByUser);
 
     std::map<std::string, std::string> files;
     if (c.After) files["qip/111.txt"] = *c.After;

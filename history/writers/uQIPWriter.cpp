@@ -1,0 +1,240 @@
+// The QIP text writer: QIP text of one contact, its file, and the files of the registry.
+#include "history/writers/uQIPWriter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "framework/core/uCharset.h"
+#include "framework/core/uFile.h"
+#include "framework/core/uFiles.h"
+#include "framework/core/uOutputFormat.h"
+#include "framework/core/uPlacementBatch.h"
+#include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
+#include "history/models/uTargetBounds.h"
+#include "history/writers/uWrittenFile.h"
+
+namespace parlovex {
+
+namespace {
+
+// Room for the QIP text of user: its texts and, per message, a separator line and a header.
+std::size_t QIPTextSize(const TUser& user, std::size_t longestName) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < user.Count(); ++i) size += user.Event(i).Text.size();
+  return size + user.Count() * (kQIPIncomingSeparator.size() + longestName + 32);
+}
+
+// Appends the message blocks of user from index on to out, up to the block that makes out reach
+// limit; returns the index behind the last block appended.
+std::size_t AppendQIPBlocks(std::string& out, const TUser& user, std::size_t index,
+                            std::string_view incomingName, std::string_view ownName,
+                            std::size_t limit) {
+  for (; index < user.Count() && out.size() < limit; ++index) {
+    const TUserEvent& event = user.Event(index);
+    out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
+    out += "\r\n";
+    const std::string_view name = user.HeaderName(event, incomingName, ownName);
+    if (!name.empty()) {
+      out += name;
+      out += ' ';
+    }
+    out += '(';
+    AppendQIPTimeText(out, event.Time);
+    out += ' ';
+    AppendQIPDateText(out, event.Time);
+    out += ")\r\n";
+    out += event.Text;
+    out += "\r\n\r\n";
+  }
+  return index;
+}
+
+// The bytes of the QIP file of user as they go to disk, byte-order mark included (markSize
+// receives its length): the same bytes WriteTextFile makes of QIPText, built without holding the
+// text twice. ANSI text is converted in pieces of whole message blocks, which the code pages
+// convert alike (they map character by character, and each block ends with ASCII).
+std::string QIPFileBytes(const TUser& user, std::string_view ownName, TQIPEncoding encoding,
+                         TCharset charset, std::size_t& markSize) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::string incomingName = user.IncomingName();
+  const std::size_t longestName = std::max(incomingName.size(), ownName.size());
+  std::string out;
+  if (encoding == TQIPEncoding::Utf8) {
+    const std::string_view mark = FileCharsetMarks[fcUTF8];
+    markSize = mark.size();
+    out.reserve(mark.size() + QIPTextSize(user, longestName));
+    out += mark;
+    AppendQIPBlocks(out, user, 0, incomingName, ownName, SIZE_MAX);
+    if (!IsValidUTF8(std::string_view(out).substr(markSize)))
+      out.replace(markSize, std::string::npos, TextToUTF8(std::string_view(out).substr(markSize)));
+    return out;
+  }
+  markSize = 0;
+  out.reserve(QIPTextSize(user, longestName));
+  std::string piece;
+  for (std::size_t index = 0; index < user.Count();) {
+    piece.clear();
+    index = AppendQIPBlocks(piece, user, index, incomingName, ownName, kPiece);
+    out += Utf8ToAnsi(piece, charset);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string QIPText(const TUser& user, std::string_view ownName) {
+  if (user.Count() == 0) return {};
+  const std::string incomingName = user.IncomingName();
+  std::string out;
+  out.reserve(QIPTextSize(user, std::max(incomingName.size(), ownName.size())));
+  AppendQIPBlocks(out, user, 0, incomingName, ownName, SIZE_MAX);
+  return out;
+}
+
+bool ToQIP(const TUser& user, std::string_view fileName, std::string_view ownName,
+           TQIPEncoding encoding, TCharset charset) {
+  if (user.Count() == 0) return false;
+  std::size_t markSize = 0;
+  const std::string bytes = QIPFileBytes(user, ownName, encoding, charset, markSize);
+  // Written as WriteTextFile writes a new text: an unchanged file is left alone, a rewrite of an
+  // existing file goes to the thread's placement batch, mark and text go out in one write.
+  if (SameFileContent(fileName, std::string_view(bytes).substr(markSize))) return true;
+  TFile file;
+  file.SetCharset(encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi);
+  file.SetPlacementBatch(ThreadPlacementBatch());
+  if (!file.Open(fileName, fmRewrite, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
+  const bool written = file.BlockWrite(bytes.data(), bytes.size());
+  const bool closed = file.Close(true, !written);
+  return written && closed;
+}
+
+bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName) {
+  const TQIPFilePlan& plan = User.FilePlan;
+  const std::string charset(CharsetName(plan.Charset));
+  if (plan.LostCharacters > 0) {
+    AddRunMessage(kMsgCharactersLost,
+                  {Int64ToText(plan.LostCharacters, 0, nkLocale),
+                   Int64ToText(plan.LostMessages, 0, nkLocale), FileName, charset},
+                  mlWarning);
+  }
+  switch (plan.Utf8Reason) {
+    case TUtf8Reason::urSource:
+      AddRunMessage(kMsgQIPUtf8Source, {FileName}, mlInformation);
+      break;
+    case TUtf8Reason::urCharacters:
+      AddRunMessage(kMsgQIPUtf8Characters,
+                    {FileName, Int64ToText(plan.UnfitCharacters, 0, nkLocale),
+                     Int64ToText(plan.UnfitMessages, 0, nkLocale), charset},
+                    mlInformation);
+      break;
+    case TUtf8Reason::urReadsAsUtf8:
+      AddRunMessage(kMsgQIPUtf8ReadsAsUtf8, {FileName, charset}, mlInformation);
+      break;
+    case TUtf8Reason::urNone:
+      break;
+  }
+  if (plan.Repaired > 0) {
+    AddRunMessage(kMsgQIPRepaired, {Int64ToText(plan.Repaired, 0, nkLocale), FileName},
+                  mlInformation);
+  }
+  return ToQIP(User, FileName, OwnName, plan.Encoding, plan.Charset);
+}
+
+TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT,
+                          const TWritePlanSink* Preview,
+                          const std::vector<std::uint32_t>& AddedByUser, TRunMeter* Meter,
+                          TBlockedFolders* Blocked) {
+  TWriteTally tally;
+  TBlockedFolders own(TargetDirTXT);
+  TBlockedFolders& blocked = Blocked ? *Blocked : own;
+  TRunMeter silent;
+  TRunMeter& meter = Meter ? *Meter : silent;
+  meter.Begin(rpWritingFiles, Users.Count());
+  // Replaced files reach the disk together, with one sync for many (also after a stop: what was
+  // written is placed).
+  TPlacementBatch batch;
+  const TPlacementBatchScope batchScope(&batch);
+  std::size_t i = 0;
+  for (; i < Users.Count(); ++i) {
+    if (!meter.Next(i)) break;
+    TUser& user = Users[i];
+    if (user.Count() == 0) continue;
+    const std::string fileName = QIPFileName(TargetDirTXT, user);
+    if (!WriteStaysInTarget(fileName)) {
+      ++tally.Failed;
+      continue;
+    }
+    const bool existed = FileExists(fileName);
+    if (Preview) {
+      // The same text the write would produce, compared with what the file holds.
+      const std::string text = QIPText(user, Users.UserName);
+      const TQIPFilePlan& plan = user.FilePlan;
+      if (TextFileHolds(fileName, text, plan.Encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
+                        plan.Charset))
+        continue;
+      TPlannedWrite planned;
+      planned.Kind = existed ? TWriteKind::wkUpdate : TWriteKind::wkCreate;
+      planned.FileName = fileName.substr(TargetDirTXT.size());
+      planned.Added = i < AddedByUser.size() ? AddedByUser[i] : 0;
+      planned.Repaired = plan.Repaired;
+      (*Preview)(planned);
+      continue;
+    }
+    if (blocked.Blocks(fileName)) {
+      ++tally.Failed;
+      continue;
+    }
+    // A target that did not read as QIP history is kept before it is replaced; when that
+    // fails it stays as it is.
+    if (user.TargetReadFailed && existed) {
+      const std::string backup = BackupFile(fileName);
+      if (backup.empty()) {
+        ++tally.Failed;
+        continue;
+      }
+      AddRunMessage(kMsgReplacingUnreadable, {fileName, backup}, mlWarning);
+    }
+    const std::optional<TFileIdentity> before = FileIdentityOf(fileName);
+    const std::size_t pending = batch.Size();
+    if (WriteQIPTarget(user, fileName, Users.UserName)) {
+      if (batch.Size() > pending) {
+        // A replacement counts once it is placed.
+        const std::uint32_t added = i < AddedByUser.size() ? AddedByUser[i] : 0;
+        batch.OnLastPlaced([&tally, added](bool placed) {
+          if (!placed) {
+            ++tally.Failed;
+            return;
+          }
+          ++tally.Written;
+          tally.Added += added;
+        });
+        if (batch.Full()) batch.Place();
+        continue;
+      }
+      // A file that was not there before is the new one: no second look needed.
+      if (before && !FileWasRewritten(before, fileName)) {
+        ++tally.Unchanged;
+        continue;
+      }
+      ++tally.Written;
+      if (!before) ++tally.Created;
+      if (i < AddedByUser.size()) tally.Added += AddedByUser[i];
+    } else {
+      ++tally.Failed;
+    }
+  }
+  batch.Place();
+  meter.End();
+  if (Preview) return tally;
+  own.Report();
+  const auto count = static_cast<std::int64_t>(i);
+  AddRunMessage(std::string(kMsgWriting) + Int64ToText(count, 0, nkLocale) +
+                    std::string(kMsgTxtFilesTo) + TargetDirTXT,
+                mlInformation);
+  return tally;
+}
+
+}  // namespace parlovex
