@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/dialogs/uFileDialogs.h"
 #include "framework/platform/uFileSystem.h"
 

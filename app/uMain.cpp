@@ -33,7 +33,7 @@
 #include "app/uRunController.h"
 #include "framework/controls/uPathEdit.h"
 #include "framework/controls/uQtText.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"

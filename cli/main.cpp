@@ -19,7 +19,7 @@
 #include "cli/uJournalCommands.h"
 #include "cli/uProgressLine.h"
 #include "cli/uStopSignals.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uProjectInfo.h"

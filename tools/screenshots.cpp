@@ -24,7 +24,7 @@
 
 #include "app/uFindHistories.h"
 #include "app/uMain.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/dialogs/uDictionaryQt.h"

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "framework/core/uCharset.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uFileReport.h"
-#include "framework/core/uFiles.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uPlacementBatch.h"
 #include "framework/core/uWriteObserver.h"

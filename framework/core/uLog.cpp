@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "framework/core/uFile.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uParamTable.h"
 #include "framework/core/uProjectInfo.h"

@@ -22,7 +22,7 @@
 
 #include "framework/controls/uQtText.h"
 #include "framework/controls/uRWControls.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"

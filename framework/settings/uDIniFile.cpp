@@ -8,7 +8,7 @@
 #include "framework/core/uCharset.h"
 #include "framework/core/uEscape.h"
 #include "framework/core/uFile.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"

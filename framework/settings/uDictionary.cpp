@@ -6,7 +6,7 @@
 
 #include "framework/core/uCSVFile.h"
 #include "framework/core/uCharset.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/platform/uSystem.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "framework/core/uFile.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uSystem.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/settings/uDictionary.h"
 #include "framework/shell/uShellExecute.h"

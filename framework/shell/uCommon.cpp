@@ -16,7 +16,7 @@
 
 #include "framework/controls/uDForm.h"
 #include "framework/controls/uQtText.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uLogger.h"
 #include "framework/core/uMsg.h"

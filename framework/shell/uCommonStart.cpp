@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uFileReport.h"
-#include "framework/core/uFiles.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uParamTable.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/platform/uAscii.h"
 
 namespace parlovex {

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/platform/uSystem.h"

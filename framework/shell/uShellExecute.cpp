@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <cerrno>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 

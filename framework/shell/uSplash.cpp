@@ -14,7 +14,7 @@
 #include <array>
 
 #include "framework/controls/uQtText.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uLogger.h"
 #include "framework/core/uOutputFormat.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/core/uFile.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
 #include "history/export/uExportFormats.h"

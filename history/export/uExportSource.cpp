@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "framework/core/uEscape.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"

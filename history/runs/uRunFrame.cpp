@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uWriteObserver.h"
 #include "history/models/uRunTexts.h"

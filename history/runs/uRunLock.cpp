@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 

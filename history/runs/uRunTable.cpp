@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "history/models/uRowMessageCap.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/platform/uFileSystem.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"

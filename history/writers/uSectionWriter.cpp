@@ -11,7 +11,7 @@
 
 #include "framework/core/uEscape.h"
 #include "framework/core/uFile.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uPlacementBatch.h"
 #include "history/models/uRunMessage.h"

@@ -31,7 +31,7 @@
 #include "app/uFindHistories.h"
 #include "app/uMain.h"
 #include "framework/controls/uPathEdit.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uMsg.h"
 #include "framework/settings/uDIniFile.h"
 #include "support/DbfWriter.h"

@@ -28,7 +28,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uMsg.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uFileDialogs.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/core/uFile.h"
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
 #include "history/models/uRunMessage.h"

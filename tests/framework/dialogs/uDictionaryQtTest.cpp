@@ -18,7 +18,7 @@
 #include <set>
 #include <string>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/settings/uDictionary.h"
 #include "support/TempDir.h"
 

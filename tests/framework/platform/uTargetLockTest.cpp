@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "support/Privileges.h"
 #include "support/TempDir.h"
 

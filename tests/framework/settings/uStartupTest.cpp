@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "support/TempDir.h"
 
 namespace parlovex {

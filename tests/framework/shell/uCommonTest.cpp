@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "framework/core/uParamTable.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/settings/uDictionary.h"

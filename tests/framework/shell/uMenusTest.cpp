@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 
 namespace parlovex {
 namespace {

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <vector>
 
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 #include "support/ScriptedDialog.h"
 
 namespace parlovex {

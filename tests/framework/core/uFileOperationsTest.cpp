@@ -1,4 +1,4 @@
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ TEST(ResolvePath, Forms) {
   const std::string& exeDir = ExeDir();
   ASSERT_FALSE(exeDir.empty());
   EXPECT_EQ(exeDir.back(), '/');
-  EXPECT_EQ(exeDir + "framework_core_uFilesTest", ExecutableFileName());
+  EXPECT_EQ(exeDir + "framework_core_uFileOperationsTest", ExecutableFileName());
   ::setenv("PARLOVEX_T", "/tmp/base", 1);
   ::setenv("PARLOVEX_EMPTY", "", 1);
   EXPECT_EQ(ResolvePath(""), exeDir);

@@ -1,4 +1,4 @@
-#include "framework/core/uFiles.h"
+#include "framework/core/uFileOperations.h"
 
 #include <dirent.h>
 #include <fcntl.h>
