@@ -87,7 +87,7 @@ void TConsole::RunMessage(TDateTime Time, TMessageLevel Level, const std::string
 // A question gets no answer, which counts as Ignore; the dialog's text goes to standard error
 // as one line, so that a script's error log holds one line per failure.
 std::size_t TConsole::Question(std::size_t Index) {
-  const TIgnore message = MessageAt(Index);
+  const TMessageRecord message = MessageAt(Index);
   if (message.MsgType != mlConfirmation)
     Note(message.MsgType,
          ForStream(stderr, ConsoleText(FillMessageParams(message.Text, message.Param).Text)));

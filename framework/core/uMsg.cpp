@@ -31,7 +31,7 @@ constexpr std::string_view kIgnoreCaption = "&Ignore";
 
 struct TMessageState {
   std::mutex Mutex;
-  std::vector<TIgnore> List;
+  std::vector<TMessageRecord> List;
   TIgnoreAll AnswerMode = iaNone;
   TMessageDialogHandler Handler;
   std::atomic<bool> Visible{false};
@@ -115,7 +115,7 @@ int MessageDialog(std::string_view text, std::span<const std::string> params,
         break;
       }
     }
-    TIgnore message;
+    TMessageRecord message;
     message.MsgType = level;
     message.Retry = retry;
     message.Text = std::string(text);
@@ -160,7 +160,7 @@ void AnswerMessage(std::size_t index, int res, TIgnoreAll ignore) {
   auto& state = State();
   std::lock_guard lock(state.Mutex);
   if (index >= state.List.size()) return;
-  TIgnore& message = state.List[index];
+  TMessageRecord& message = state.List[index];
   message.Res = res;
   message.Ignore = ignore;
   message.TimeLeft = 0;
@@ -173,16 +173,16 @@ void ClearMessageTimeLeft(std::size_t index) {
   if (index < state.List.size()) state.List[index].TimeLeft = 0;
 }
 
-std::vector<TIgnore> MessageList() {
+std::vector<TMessageRecord> MessageList() {
   auto& state = State();
   std::lock_guard lock(state.Mutex);
   return state.List;
 }
 
-TIgnore MessageAt(std::size_t index) {
+TMessageRecord MessageAt(std::size_t index) {
   auto& state = State();
   std::lock_guard lock(state.Mutex);
-  return index < state.List.size() ? state.List[index] : TIgnore{};
+  return index < state.List.size() ? state.List[index] : TMessageRecord{};
 }
 
 std::size_t MessageCount() {

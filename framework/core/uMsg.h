@@ -33,7 +33,7 @@ std::string ReplaceParams(std::string_view text, std::span<const std::string> ar
 enum TIgnoreAll : std::uint8_t { iaNone, iaSame, iaAll };
 
 // One message of the run.
-struct TIgnore {
+struct TMessageRecord {
   TMessageLevel MsgType = mlNone;
   bool Retry = false;          // a file error that offers Retry
   TIgnoreAll Ignore = iaNone;  // iaSame: "Use Answer for All"; iaAll: "Never Show"
@@ -131,8 +131,8 @@ void AnswerMessage(std::size_t index, int res, TIgnoreAll ignore = iaNone);
 void ClearMessageTimeLeft(std::size_t index);
 
 // A copy of the message list / of one message / its size; the answer mode.
-std::vector<TIgnore> MessageList();
-TIgnore MessageAt(std::size_t index);
+std::vector<TMessageRecord> MessageList();
+TMessageRecord MessageAt(std::size_t index);
 std::size_t MessageCount();
 TIgnoreAll MessageAnswerMode();
 // True while the handler is showing a message.

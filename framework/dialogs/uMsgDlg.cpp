@@ -239,7 +239,7 @@ std::map<std::size_t, std::pair<TDateTime, QString>>& QuestionContexts() {
   return contexts;
 }
 
-bool OffersRetryAndIgnore(const TIgnore& m) {
+bool OffersRetryAndIgnore(const TMessageRecord& m) {
   return std::find(m.Buttons.begin(), m.Buttons.end(), "&Retry") != m.Buttons.end() &&
          std::find(m.Buttons.begin(), m.Buttons.end(), "&Ignore") != m.Buttons.end();
 }
@@ -254,7 +254,7 @@ void TfMsgDlg::ShowItem(std::size_t index) {
   const std::size_t count = MessageCount();
   if (count == 0) return;
   FActItem = std::min(index, count - 1);
-  const TIgnore m = MessageAt(FActItem);
+  const TMessageRecord m = MessageAt(FActItem);
   PanelCount->setText(QString::number(count));
   EditIndex->setText(QString::number(FActItem + 1));
   PanelCreated->setText(ToQString(DateTimeToText(m.DateTime, 3, nkFixed)));
@@ -421,7 +421,7 @@ void TfMsgDlg::Answer(int res) {
 
 void TfMsgDlg::UpdateTimeLeft() {
   if (MessageCount() == 0) return;
-  const TIgnore m = MessageAt(FActItem);
+  const TMessageRecord m = MessageAt(FActItem);
   if (m.TimeLeft == 0 || m.Res != -1) {
     PanelTimeLeft->clear();
     return;
@@ -433,7 +433,7 @@ void TfMsgDlg::UpdateTimeLeft() {
 
 void TfMsgDlg::Tick() {
   if (MessageCount() == 0) return;
-  const TIgnore m = MessageAt(FActItem);
+  const TMessageRecord m = MessageAt(FActItem);
   if (m.TimeLeft != 0 && m.Res == -1 && FActivity.elapsed() >= std::int64_t{m.TimeLeft} * 1000) {
     // The countdown gives the answer the dialog shows as the one Enter would choose.
     const int answer = FocusedAnswer();

@@ -6,7 +6,7 @@ namespace parlovex::test {
 
 namespace {
 
-int CaptionIndex(const TIgnore& message, const std::string& caption) {
+int CaptionIndex(const TMessageRecord& message, const std::string& caption) {
   const auto it = std::find(message.Buttons.begin(), message.Buttons.end(), caption);
   return it == message.Buttons.end() ? -1 : static_cast<int>(it - message.Buttons.begin());
 }
@@ -35,13 +35,13 @@ ScriptedDialog::~ScriptedDialog() {
 
 std::vector<std::string> ScriptedDialog::Shown() const {
   std::vector<std::string> texts;
-  for (const TIgnore& message : FShown)
+  for (const TMessageRecord& message : FShown)
     texts.push_back(FillMessageParams(message.Text, message.Param).Text);
   return texts;
 }
 
 std::size_t ScriptedDialog::Show(std::size_t index) {
-  const TIgnore message = MessageAt(index);
+  const TMessageRecord message = MessageAt(index);
   FShown.push_back(message);
   if (FNext < FScript.size()) {
     const int res = CaptionIndex(message, FScript[FNext].Caption);

@@ -30,7 +30,7 @@ class ScriptedDialog {
   ScriptedDialog& operator=(const ScriptedDialog&) = delete;
 
   // The messages shown, as recorded when shown (Res still -1).
-  const std::vector<TIgnore>& ShownMessages() const { return FShown; }
+  const std::vector<TMessageRecord>& ShownMessages() const { return FShown; }
   // Their texts with the parameters filled in the dialog's way.
   std::vector<std::string> Shown() const;
   // The caption given to each shown message ("" when it stayed unanswered).
@@ -44,7 +44,7 @@ class ScriptedDialog {
   std::vector<ScriptedAnswer> FScript;
   std::string FFallback;
   std::size_t FNext = 0;
-  std::vector<TIgnore> FShown;
+  std::vector<TMessageRecord> FShown;
   std::vector<std::string> FAnswers;
   TMessageDialogHandler FPrevious;
 };

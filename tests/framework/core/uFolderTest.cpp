@@ -46,7 +46,7 @@ class TFolderTest : public ::testing::Test {
   // The file names of the errors reported since SetUp.
   Names ReportedErrors() {
     Names names;
-    for (const TIgnore& m : MessageList()) {
+    for (const TMessageRecord& m : MessageList()) {
       if (m.MsgType == mlError && !m.Param.empty()) names.push_back(m.Param.back());
     }
     return names;

@@ -76,14 +76,14 @@ TEST(MessageDialog, WithoutHandlerNothingIsAnswered) {
   EXPECT_FALSE(AskIORetry("/x/file", ENOSPC));
   EXPECT_EQ(Confirmation("Sure?", {mbYes, mbNo}), mbCancel);
   ASSERT_EQ(MessageCount(), 4u);
-  const TIgnore first = MessageAt(0);
+  const TMessageRecord first = MessageAt(0);
   EXPECT_EQ(first.Text, "text %1");
   EXPECT_EQ(first.Param, std::vector<std::string>{"p"});
   EXPECT_EQ(first.Res, -1);
   EXPECT_TRUE(first.Retry);
   EXPECT_EQ(first.TimeLeft, 15);
   EXPECT_GT(first.DateTime, 40000.0);
-  const TIgnore io = MessageAt(2);
+  const TMessageRecord io = MessageAt(2);
   EXPECT_EQ(io.Text, "Error Code 28 - No space left on device\n%1");
   EXPECT_EQ(io.Param, std::vector<std::string>{"/x/file"});
   EXPECT_EQ(MessageAt(3).Buttons, (std::vector<std::string>{"&Yes", "&No"}));

@@ -82,7 +82,7 @@ TEST_F(ParamsTest, CommandLines) {
     ReadCommandLine(c.Line);
     EXPECT_EQ(FCalls, c.Calls);
     EXPECT_EQ(dialog.Shown(), c.Warnings);
-    for (const TIgnore& shown : dialog.ShownMessages()) EXPECT_EQ(shown.MsgType, mlWarning);
+    for (const TMessageRecord& shown : dialog.ShownMessages()) EXPECT_EQ(shown.MsgType, mlWarning);
     EXPECT_EQ(MainLog->LoggingLevel(), c.Level);
   }
 }

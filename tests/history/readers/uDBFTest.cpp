@@ -39,7 +39,7 @@ class DBFTest : public ::testing::Test {
   // The texts of the table reports, without the file name.
   std::vector<std::string> Reports() const {
     std::vector<std::string> texts;
-    for (const TIgnore& message : MessageList()) {
+    for (const TMessageRecord& message : MessageList()) {
       texts.push_back(message.Text.substr(0, message.Text.find('\n')));
     }
     return texts;
