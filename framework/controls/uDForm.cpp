@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/controls/uQtText.h"
-#include "framework/controls/uRWControls.h"
+#include "framework/controls/uWindowPlacement.h"
 
 namespace parlovex {
 

@@ -21,7 +21,7 @@
 #include <cmath>
 
 #include "framework/controls/uQtText.h"
-#include "framework/controls/uRWControls.h"
+#include "framework/controls/uWindowPlacement.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"

@@ -1,4 +1,4 @@
-#include "framework/controls/uRWControls.h"
+#include "framework/controls/uWindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
