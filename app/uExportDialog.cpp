@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "framework/controls/uQtText.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/dialogs/uFileDialogs.h"
 #include "framework/platform/uFileSystem.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

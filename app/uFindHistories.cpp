@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "framework/controls/uQtText.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -31,8 +31,6 @@
 
 #include "app/uFindHistories.h"
 #include "app/uRunController.h"
-#include "framework/controls/uPathEdit.h"
-#include "framework/controls/uQtText.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
@@ -47,6 +45,8 @@
 #include "framework/platform/uWineFolders.h"
 #include "framework/settings/uDIniFile.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uPathEdit.h"
+#include "framework/widgets/uQtText.h"
 #include "history/models/uDateRange.h"
 #include "history/readers/uContacts.h"
 #include "history/runs/uRunInputs.h"

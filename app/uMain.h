@@ -13,8 +13,8 @@
 
 #include "app/uExportDialog.h"
 #include "app/uProgramOptions.h"
-#include "framework/controls/uDForm.h"
-#include "framework/controls/uPathEdit.h"
+#include "framework/widgets/uDForm.h"
+#include "framework/widgets/uPathEdit.h"
 #include "history/readers/uHistoryFinder.h"
 #include "history/runs/uRunRequest.h"
 #include "history/runs/uRuns.h"

@@ -4,8 +4,8 @@
 #include <exception>
 #include <utility>
 
-#include "framework/controls/uQtText.h"
 #include "framework/dialogs/uMsgDlg.h"
+#include "framework/widgets/uQtText.h"
 #include "history/runs/uRunSummary.h"
 
 namespace parlovex {

@@ -17,8 +17,8 @@
 #include <QWidget>
 #include <unordered_set>
 
-#include "framework/controls/uQtText.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -4,8 +4,8 @@
 #include <QFileDialog>
 #include <deque>
 
-#include "framework/controls/uQtText.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -15,12 +15,12 @@
 #include <algorithm>
 #include <climits>
 
-#include "framework/controls/uQtText.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uParserMsg.h"
 #include "framework/core/uStrings.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 class QLabel;
 class QLineEdit;

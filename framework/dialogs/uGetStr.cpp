@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "framework/controls/uQtText.h"
 #include "framework/core/uStrings.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 class QLineEdit;
 class QPushButton;

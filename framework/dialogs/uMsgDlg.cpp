@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <map>
 
-#include "framework/controls/uQtText.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
@@ -31,6 +30,7 @@
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uSound.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "framework/controls/uQtText.h"
 #include "framework/dialogs/uDictionaryQt.h"
 #include "framework/dialogs/uSound.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

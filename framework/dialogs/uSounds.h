@@ -2,7 +2,7 @@
 // to hear one. OK keeps the switches (and writes them to the settings file); Cancel drops them.
 #pragma once
 
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 class QPushButton;
 class QTreeWidget;

@@ -20,8 +20,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/controls/uQtText.h"
-#include "framework/controls/uWindowPlacement.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uMsg.h"
@@ -35,6 +33,8 @@
 #include "framework/platform/uAscii.h"
 #include "framework/platform/uFileSystem.h"
 #include "framework/settings/uDictionary.h"
+#include "framework/widgets/uQtText.h"
+#include "framework/widgets/uWindowPlacement.h"
 
 namespace parlovex {
 

@@ -2,7 +2,7 @@
 // template list ("Previous", "Default", named value sets) and OK / Cancel / Apply.
 #pragma once
 
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 #include <QDialog>
 #include <cstddef>

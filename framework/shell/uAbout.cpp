@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "framework/controls/uQtText.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/settings/uDictionary.h"
 #include "framework/shell/uShellExecute.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

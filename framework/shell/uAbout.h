@@ -2,7 +2,7 @@
 // project information, with the logo.
 #pragma once
 
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 class QLabel;
 

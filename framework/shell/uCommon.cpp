@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/controls/uDForm.h"
-#include "framework/controls/uQtText.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uLogger.h"
@@ -35,6 +33,8 @@
 #include "framework/shell/uShellExecute.h"
 #include "framework/shell/uSplash.h"
 #include "framework/shell/uWebUpdate.h"
+#include "framework/widgets/uDForm.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "framework/controls/uQtText.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
 #include "framework/core/uMsg.h"
 #include "framework/platform/uSystem.h"
 #include "framework/settings/uParams.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

@@ -13,13 +13,13 @@
 #include <QScreen>
 #include <array>
 
-#include "framework/controls/uQtText.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uInputFormat.h"
 #include "framework/core/uLogger.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uProjectInfo.h"
 #include "framework/platform/uSystem.h"
+#include "framework/widgets/uQtText.h"
 
 namespace parlovex {
 

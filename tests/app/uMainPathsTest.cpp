@@ -30,10 +30,10 @@
 
 #include "app/uFindHistories.h"
 #include "app/uMain.h"
-#include "framework/controls/uPathEdit.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uMsg.h"
 #include "framework/settings/uDIniFile.h"
+#include "framework/widgets/uPathEdit.h"
 #include "support/DbfWriter.h"
 #include "support/ScriptedDialog.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 // The framework window base: placement through the settings file, off-screen placements pulled
 // back, the caption, and the shared look switched for every open window.
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 #include <gtest/gtest.h>
 

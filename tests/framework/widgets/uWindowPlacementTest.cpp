@@ -1,4 +1,4 @@
-#include "framework/controls/uWindowPlacement.h"
+#include "framework/widgets/uWindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The program's UTF-8 texts as Qt strings.
-#include "framework/controls/uQtText.h"
+#include "framework/widgets/uQtText.h"
 
 #include "framework/settings/uDictionary.h"
 

@@ -1,6 +1,6 @@
 // The framework's window base: placement through the settings object's registered procedures,
 // and the shared look that one call switches for every open framework window.
-#include "framework/controls/uDForm.h"
+#include "framework/widgets/uDForm.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/controls/uQtText.h"
-#include "framework/controls/uWindowPlacement.h"
+#include "framework/widgets/uQtText.h"
+#include "framework/widgets/uWindowPlacement.h"
 
 namespace parlovex {
 

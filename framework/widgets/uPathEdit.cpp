@@ -1,5 +1,5 @@
 // The path field: drops of local files and the mark of a missing path.
-#include "framework/controls/uPathEdit.h"
+#include "framework/widgets/uPathEdit.h"
 
 #include <QAction>
 #include <QApplication>
