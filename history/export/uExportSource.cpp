@@ -103,7 +103,7 @@ bool ReadTable(const TRunContext& Context, const TExportRead& Read, TRunMeter& M
   const std::string list = FindContactList(Read.Source, History.Owner);
   if (!list.empty()) {
     TUsers users;
-    if (ReadContactList(users, list, *charset)) {
+    if (ReadContactList(users, list, Report, *charset)) {
       std::unordered_map<std::string, std::string> names;
       for (std::size_t i = 0; i < users.Count(); ++i)
         names.try_emplace(std::to_string(users[i].Id()), users[i].Name());
@@ -168,39 +168,40 @@ void ReadXmlTree(const TRunContext& Context, const TExportRead& Read, TRunMeter&
 
 // Reads one contact at a time: only the store of the texts grows with the folder.
 void ReadQipFolder(const TRunContext& Context, const TExportRead& Read, TRunMeter& Meter,
-                   TExportHistory& History, std::uint32_t& FilesRead) {
-  ForEachSourceQIPContact(Read.Source, Context.Charset, &Meter, Read.SkipFolder, [&](TUser& user) {
-    History.Contacts.emplace_back();
-    TExportContact& contact = History.Contacts.back();
-    if (user.FileName.empty()) {
-      contact.Number = std::to_string(user.Id());
-    } else {
-      const std::string base = user.FileName.substr(user.FileName.rfind('/') + 1);
-      contact.Key = SafeFileKey(RemoveFileExt(base));
-    }
-    // Every message keeps the name its header gave (an empty header name stays empty); the
-    // names of a contact are few, and the last one of each direction is tried first.
-    std::unordered_map<std::string, std::uint32_t> senders;
-    std::array<std::uint32_t, 2> lastSender{UINT32_MAX, UINT32_MAX};
-    contact.Messages.reserve(user.Count());
-    for (std::size_t i = 0; i < user.Count(); ++i) {
-      const TUserEvent& event = user.Event(i);
-      // The contact's name is the one its first message of its own is headed with.
-      if (event.Incoming && event.NameRead && contact.Name.empty()) contact.Name = event.Name;
-      std::uint32_t& last = lastSender[event.Incoming ? 1 : 0];
-      if (last >= contact.Senders.size() || contact.Senders[last] != event.Name) {
-        const auto [it, added] =
-            senders.try_emplace(event.Name, static_cast<std::uint32_t>(contact.Senders.size()));
-        if (added) contact.Senders.push_back(event.Name);
-        last = it->second;
-      }
-      Take(History, Read.Keep, contact, QIPWholeSecond(event.Time) - kQipEpochSeconds,
-           event.Incoming, last, event.Text);
-    }
-    if (contact.Name.empty() && !user.FileName.empty())
-      contact.Name = RemoveFileExt(user.FileName.substr(user.FileName.rfind('/') + 1));
-    ++FilesRead;
-  });
+                   TRunReport& Report, TExportHistory& History, std::uint32_t& FilesRead) {
+  ForEachSourceQIPContact(
+      Read.Source, Report, Context.Charset, &Meter, Read.SkipFolder, [&](TUser& user) {
+        History.Contacts.emplace_back();
+        TExportContact& contact = History.Contacts.back();
+        if (user.FileName.empty()) {
+          contact.Number = std::to_string(user.Id());
+        } else {
+          const std::string base = user.FileName.substr(user.FileName.rfind('/') + 1);
+          contact.Key = SafeFileKey(RemoveFileExt(base));
+        }
+        // Every message keeps the name its header gave (an empty header name stays empty); the
+        // names of a contact are few, and the last one of each direction is tried first.
+        std::unordered_map<std::string, std::uint32_t> senders;
+        std::array<std::uint32_t, 2> lastSender{UINT32_MAX, UINT32_MAX};
+        contact.Messages.reserve(user.Count());
+        for (std::size_t i = 0; i < user.Count(); ++i) {
+          const TUserEvent& event = user.Event(i);
+          // The contact's name is the one its first message of its own is headed with.
+          if (event.Incoming && event.NameRead && contact.Name.empty()) contact.Name = event.Name;
+          std::uint32_t& last = lastSender[event.Incoming ? 1 : 0];
+          if (last >= contact.Senders.size() || contact.Senders[last] != event.Name) {
+            const auto [it, added] =
+                senders.try_emplace(event.Name, static_cast<std::uint32_t>(contact.Senders.size()));
+            if (added) contact.Senders.push_back(event.Name);
+            last = it->second;
+          }
+          Take(History, Read.Keep, contact, QIPWholeSecond(event.Time) - kQipEpochSeconds,
+               event.Incoming, last, event.Text);
+        }
+        if (contact.Name.empty() && !user.FileName.empty())
+          contact.Name = RemoveFileExt(user.FileName.substr(user.FileName.rfind('/') + 1));
+        ++FilesRead;
+      });
 }
 
 }  // namespace
@@ -237,7 +238,7 @@ bool ReadExportSource(const TRunContext& Context, const TExportRead& Read, TRunM
       ReadXmlTree(Context, Read, Meter, Report, History, FilesRead);
       break;
     case ekQipFolder:
-      ReadQipFolder(Context, Read, Meter, History, FilesRead);
+      ReadQipFolder(Context, Read, Meter, Report, History, FilesRead);
       break;
     case ekNone:
       return false;

@@ -8,9 +8,7 @@
 namespace parlovex {
 
 TRowMessageCap::TRowMessageCap(TRunReport& Report, std::uint32_t Shown)
-    : FShown(Shown), FReport(&Report) {}
-
-TRowMessageCap::TRowMessageCap(std::uint32_t Shown) : FShown(Shown) {}
+    : FShown(Shown), FReport(Report) {}
 
 TRowMessageCap::~TRowMessageCap() {
   try {
@@ -39,10 +37,9 @@ void TRowMessageCap::Finish() {
   for (const TKind& kind : FKinds) {
     if (kind.Count <= FShown) continue;
     // Rows not converted among them make the sum an error.
-    (FReport != nullptr ? *FReport : CurrentRunReport())
-        .Add(kind.WorstHidden >= mlError ? TRunText::rtMoreRowsLikeItError
-                                         : TRunText::rtMoreRowsLikeIt,
-             {kind.Name, Int64ToText(static_cast<std::int64_t>(kind.Count - FShown), 0, nkLocale)});
+    FReport.Add(
+        kind.WorstHidden >= mlError ? TRunText::rtMoreRowsLikeItError : TRunText::rtMoreRowsLikeIt,
+        {kind.Name, Int64ToText(static_cast<std::int64_t>(kind.Count - FShown), 0, nkLocale)});
   }
 }
 

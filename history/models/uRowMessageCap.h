@@ -20,9 +20,8 @@ inline constexpr std::uint32_t kRowMessagesShown = 10;
 // The per-row messages of one run on one thread; not shared between threads.
 class TRowMessageCap {
  public:
-  // The sums go to Report; without one, to the calling thread's report (CurrentRunReport).
+  // The sums go to Report.
   explicit TRowMessageCap(TRunReport& Report, std::uint32_t Shown = kRowMessagesShown);
-  explicit TRowMessageCap(std::uint32_t Shown = kRowMessagesShown);
   // Reports the sums (Finish) when that was not done, also when an error leaves the run.
   ~TRowMessageCap();
   TRowMessageCap(const TRowMessageCap&) = delete;
@@ -44,7 +43,7 @@ class TRowMessageCap {
   std::uint32_t FShown;
   std::vector<TKind> FKinds;  // a handful: looked through in order
   bool FFinished = false;
-  TRunReport* FReport = nullptr;
+  TRunReport& FReport;
 };
 
 // True when a message of the kind is to be reported: always without a cap.

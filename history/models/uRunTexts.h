@@ -324,114 +324,9 @@ constexpr const TRunTextEntry& RunText(TRunText id) {
 }
 
 // ---- The texts by name, for code that fills them itself ---------------------------------------
-inline constexpr std::string_view kMsgReading = RunText(TRunText::rtReading).Text;
-inline constexpr std::string_view kMsgReadedMessages = RunText(TRunText::rtReadedMessages).Text;
-inline constexpr std::string_view kMsgColumnNotFound = RunText(TRunText::rtColumnNotFound).Text;
-inline constexpr std::string_view kMsgMemoFileNotFound = RunText(TRunText::rtMemoFileNotFound).Text;
-inline constexpr std::string_view kMsgBadMemo = RunText(TRunText::rtBadMemo).Text;
-inline constexpr std::string_view kMsgFileTruncated = RunText(TRunText::rtFileTruncated).Text;
-inline constexpr std::string_view kMsgFileTooLarge = RunText(TRunText::rtFileTooLarge).Text;
-inline constexpr std::string_view kMsgRowSizeMishmash = RunText(TRunText::rtRowSizeMishmash).Text;
-inline constexpr std::string_view kMsgNotATable = RunText(TRunText::rtNotATable).Text;
-inline constexpr std::string_view kMsgTableCodePageFound =
-    RunText(TRunText::rtTableCodePageFound).Text;
-inline constexpr std::string_view kMsgTableCodePageDiffers =
-    RunText(TRunText::rtTableCodePageDiffers).Text;
-inline constexpr std::string_view kMsgRowsWithoutTime = RunText(TRunText::rtRowsWithoutTime).Text;
-inline constexpr std::string_view kMsgBadId = RunText(TRunText::rtBadId).Text;
-inline constexpr std::string_view kMsgBadUserId = RunText(TRunText::rtBadUserId).Text;
-inline constexpr std::string_view kMsgEmptyMessage = RunText(TRunText::rtEmptyMessage).Text;
-inline constexpr std::string_view kMsgBadMessageType = RunText(TRunText::rtBadMessageType).Text;
-inline constexpr std::string_view kMsgBadExtId = RunText(TRunText::rtBadExtId).Text;
-inline constexpr std::string_view kMsgBadTime = RunText(TRunText::rtBadTime).Text;
-inline constexpr std::string_view kMsgUnknownTag = RunText(TRunText::rtUnknownTag).Text;
-inline constexpr std::string_view kMsgXMLTimeNotOrganised =
-    RunText(TRunText::rtXMLTimeNotOrganised).Text;
-inline constexpr std::string_view kMsgReadingContactList =
-    RunText(TRunText::rtReadingContactList).Text;
-inline constexpr std::string_view kMsgFilesReaded = RunText(TRunText::rtFilesReaded).Text;
-inline constexpr std::string_view kMsgTargetInsideSource =
-    RunText(TRunText::rtTargetInsideSource).Text;
-inline constexpr std::string_view kMsgUnknownEncoding = RunText(TRunText::rtUnknownEncoding).Text;
-inline constexpr std::string_view kMsgNotInDeclaredEncoding =
-    RunText(TRunText::rtNotInDeclaredEncoding).Text;
-inline constexpr std::string_view kMsgDuplicatesSkipped =
-    RunText(TRunText::rtDuplicatesSkipped).Text;
-inline constexpr std::string_view kMsgAddedMessages = RunText(TRunText::rtAddedMessages).Text;
-inline constexpr std::string_view kMsgFilesCopied = RunText(TRunText::rtFilesCopied).Text;
-inline constexpr std::string_view kMsgReplacingUnreadable =
-    RunText(TRunText::rtReplacingUnreadable).Text;
-inline constexpr std::string_view kMsgCharactersLost = RunText(TRunText::rtCharactersLost).Text;
-inline constexpr std::string_view kMsgFilesNotWritten = RunText(TRunText::rtFilesNotWritten).Text;
-inline constexpr std::string_view kMsgNotNamedAsMonthFile =
-    RunText(TRunText::rtNotNamedAsMonthFile).Text;
-inline constexpr std::string_view kMsgNotReadAsHistory = RunText(TRunText::rtNotReadAsHistory).Text;
-inline constexpr std::string_view kMsgQIPStrayText = RunText(TRunText::rtQIPStrayText).Text;
-inline constexpr std::string_view kMsgQIPCutOff = RunText(TRunText::rtQIPCutOff).Text;
-inline constexpr std::string_view kMsgQIPUtf8Source = RunText(TRunText::rtQIPUtf8Source).Text;
-inline constexpr std::string_view kMsgQIPUtf8Characters =
-    RunText(TRunText::rtQIPUtf8Characters).Text;
-inline constexpr std::string_view kMsgQIPUtf8ReadsAsUtf8 =
-    RunText(TRunText::rtQIPUtf8ReadsAsUtf8).Text;
-inline constexpr std::string_view kMsgQIPRepaired = RunText(TRunText::rtQIPRepaired).Text;
-inline constexpr std::string_view kMsgRepairedMessages = RunText(TRunText::rtRepairedMessages).Text;
-inline constexpr std::string_view kMsgContactListBadNumber =
-    RunText(TRunText::rtContactListBadNumber).Text;
-inline constexpr std::string_view kMsgNoContactListFound =
-    RunText(TRunText::rtNoContactListFound).Text;
-inline constexpr std::string_view kMsgXMLBadNumber = RunText(TRunText::rtXMLBadNumber).Text;
-inline constexpr std::string_view kMsgCannotLock = RunText(TRunText::rtCannotLock).Text;
-inline constexpr std::string_view kMsgAnotherRunWriting =
-    RunText(TRunText::rtAnotherRunWriting).Text;
-inline constexpr std::string_view kMsgWaitingForRun = RunText(TRunText::rtWaitingForRun).Text;
-inline constexpr std::string_view kMsgRunStopped = RunText(TRunText::rtRunStopped).Text;
-inline constexpr std::string_view kMsgDone = RunText(TRunText::rtDone).Text;
-inline constexpr std::string_view kMsgTargetNotLocked = RunText(TRunText::rtTargetNotLocked).Text;
-inline constexpr std::string_view kMsgBadLockFile = RunText(TRunText::rtBadLockFile).Text;
-inline constexpr std::string_view kMsgJournalNotStarted =
-    RunText(TRunText::rtJournalNotStarted).Text;
-inline constexpr std::string_view kMsgJournalNotKept = RunText(TRunText::rtJournalNotKept).Text;
-inline constexpr std::string_view kMsgUndoing = RunText(TRunText::rtUndoing).Text;
-inline constexpr std::string_view kMsgUndoRestore = RunText(TRunText::rtUndoRestore).Text;
-inline constexpr std::string_view kMsgUndoRemove = RunText(TRunText::rtUndoRemove).Text;
-inline constexpr std::string_view kMsgUndoRemoveFolder = RunText(TRunText::rtUndoRemoveFolder).Text;
-inline constexpr std::string_view kMsgUndoChanged = RunText(TRunText::rtUndoChanged).Text;
-inline constexpr std::string_view kMsgUndoUnkept = RunText(TRunText::rtUndoUnkept).Text;
-inline constexpr std::string_view kMsgUndoRefused = RunText(TRunText::rtUndoRefused).Text;
-inline constexpr std::string_view kMsgUndoFailed = RunText(TRunText::rtUndoFailed).Text;
-inline constexpr std::string_view kMsgUndone = RunText(TRunText::rtUndone).Text;
 inline constexpr std::string_view kMsgNoRunToUndo = RunText(TRunText::rtNoRunToUndo).Text;
 inline constexpr std::string_view kMsgRunNotInJournal = RunText(TRunText::rtRunNotInJournal).Text;
 inline constexpr std::string_view kMsgRunAlreadyUndone = RunText(TRunText::rtRunAlreadyUndone).Text;
-inline constexpr std::string_view kMsgShiftedCopies = RunText(TRunText::rtShiftedCopies).Text;
-inline constexpr std::string_view kMsgLeadsOutOfTarget = RunText(TRunText::rtLeadsOutOfTarget).Text;
-inline constexpr std::string_view kMsgQIPNameNotMerged = RunText(TRunText::rtQIPNameNotMerged).Text;
-inline constexpr std::string_view kMsgMoreRowsLikeIt = RunText(TRunText::rtMoreRowsLikeIt).Text;
-inline constexpr std::string_view kMsgRowsWithBadMemo = RunText(TRunText::rtRowsWithBadMemo).Text;
-inline constexpr std::string_view kMsgTableWithoutColumns =
-    RunText(TRunText::rtTableWithoutColumns).Text;
-inline constexpr std::string_view kMsgFolderNotWritable =
-    RunText(TRunText::rtFolderNotWritable).Text;
-inline constexpr std::string_view kMsgLeftOutByDateRange =
-    RunText(TRunText::rtLeftOutByDateRange).Text;
-inline constexpr std::string_view kMsgTypesNotHeldByQIP =
-    RunText(TRunText::rtTypesNotHeldByQIP).Text;
-inline constexpr std::string_view kMsgNamesNotHeldByXML =
-    RunText(TRunText::rtNamesNotHeldByXML).Text;
-inline constexpr std::string_view kMsgTimesNotHeldByXML =
-    RunText(TRunText::rtTimesNotHeldByXML).Text;
-inline constexpr std::string_view kMsgFileWithoutContactNumber =
-    RunText(TRunText::rtFileWithoutContactNumber).Text;
-inline constexpr std::string_view kMsgSeveralAccounts = RunText(TRunText::rtSeveralAccounts).Text;
-inline constexpr std::string_view kMsgNoOwnerNumber = RunText(TRunText::rtNoOwnerNumber).Text;
-inline constexpr std::string_view kMsgExportNoHistory = RunText(TRunText::rtExportNoHistory).Text;
-inline constexpr std::string_view kMsgExportReading = RunText(TRunText::rtExportReading).Text;
-inline constexpr std::string_view kMsgExportRead = RunText(TRunText::rtExportRead).Text;
-inline constexpr std::string_view kMsgExportWritten = RunText(TRunText::rtExportWritten).Text;
-inline constexpr std::string_view kMsgXmlOwnersIntoContacts =
-    RunText(TRunText::rtXmlOwnersIntoContacts).Text;
-inline constexpr std::string_view kMsgXmlContactsIntoOwners =
-    RunText(TRunText::rtXmlContactsIntoOwners).Text;
 
 // ---- Argument texts ----------------------------------------------------------------------------
 // The arguments of "Bad Time" for a date or time that does not exist.
@@ -444,9 +339,5 @@ inline constexpr std::string_view kKindEmptyMessage = "Empty Message";
 inline constexpr std::string_view kKindBadMessageType = "Bad Message Type";
 inline constexpr std::string_view kKindBadExtId = "Bad ExtId";
 inline constexpr std::string_view kKindBadTime = "Bad Time";
-// The pieces the QIP writer still joins its "Writing ..." line from (rtWritingTxtFiles says the
-// same with placeholders).
-inline constexpr std::string_view kMsgWriting = "Writing ";
-inline constexpr std::string_view kMsgTxtFilesTo = " txt files to ";
 
 }  // namespace parlovex

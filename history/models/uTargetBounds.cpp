@@ -30,15 +30,13 @@ std::string Resolved(const std::string& Path) {
 
 }  // namespace
 
-TTargetBounds::TTargetBounds(std::string Target)
-    : FTarget(std::move(Target)), FRealTarget(Resolved(FTarget)), FPrevious(tBounds) {
+TTargetBounds::TTargetBounds(std::string Target, TRunReport& Report)
+    : FTarget(std::move(Target)),
+      FRealTarget(Resolved(FTarget)),
+      FPrevious(tBounds),
+      FReport(Report) {
   if (FRealTarget.empty() || FRealTarget.back() != '/') FRealTarget += '/';
   tBounds = this;
-}
-
-TTargetBounds::TTargetBounds(std::string Target, TRunReport& Report)
-    : TTargetBounds(std::move(Target)) {
-  FReport = &Report;
 }
 
 TTargetBounds::~TTargetBounds() {
@@ -67,9 +65,7 @@ bool TTargetBounds::Holds(const std::string& Path) {
 
 bool TTargetBounds::Admit(const std::string& Path) {
   if (Holds(Path)) return true;
-  if (FReported.insert(Path).second)
-    (FReport != nullptr ? *FReport : CurrentRunReport())
-        .Add(TRunText::rtLeadsOutOfTarget, {Path, FTarget});
+  if (FReported.insert(Path).second) FReport.Add(TRunText::rtLeadsOutOfTarget, {Path, FTarget});
   return false;
 }
 

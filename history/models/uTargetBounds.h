@@ -15,8 +15,7 @@ class TRunReport;
 class TTargetBounds {
  public:
   // Target: the folder as the run was given it, ending with "/".
-  // Report: where a path leading out is reported; without one, the thread's (CurrentRunReport).
-  explicit TTargetBounds(std::string Target);
+  // Report: where a path leading out is reported.
   TTargetBounds(std::string Target, TRunReport& Report);
   ~TTargetBounds();
   TTargetBounds(const TTargetBounds&) = delete;
@@ -37,7 +36,7 @@ class TTargetBounds {
   // write itself.
   std::unordered_map<std::string, std::string> FRealFolders;
   TTargetBounds* FPrevious;
-  TRunReport* FReport = nullptr;
+  TRunReport& FReport;
 };
 
 // Whether the calling thread may write Path: TTargetBounds::Admit of its run's bounds, true when

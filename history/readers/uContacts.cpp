@@ -15,9 +15,10 @@
 
 namespace parlovex {
 
-bool ReadContactList(TUsers& Users, const std::string& FileName, TCharset Charset) {
+bool ReadContactList(TUsers& Users, const std::string& FileName, TRunReport& Report,
+                     TCharset Charset) {
   if (FileName.empty()) return false;
-  AddRunMessage(kMsgReadingContactList, {FileName}, mlInformation);
+  Report.Add(TRunText::rtReadingContactList, {FileName});
   TCSVFile csv(4);
   if (!csv.Open(FileName, Charset)) return false;
   constexpr TNumberField kContactNumber{0, INT64_MAX, false};
@@ -32,10 +33,9 @@ bool ReadContactList(TUsers& Users, const std::string& FileName, TCharset Charse
     if (fields[1].find_first_not_of(" \t") != std::string::npos) {
       const std::optional<std::int64_t> number = ReadStrictNumber(fields[1], kContactNumber);
       if (!number) {
-        AddRunMessage(kMsgContactListBadNumber,
-                      {FileName, std::to_string(csv.FileLine()), "0",
-                       std::to_string(kContactNumber.Max), ShownNumberText(fields[1])},
-                      mlError);
+        Report.Add(TRunText::rtContactListBadNumber,
+                   {FileName, std::to_string(csv.FileLine()), "0",
+                    std::to_string(kContactNumber.Max), ShownNumberText(fields[1])});
         csv.Close();
         return false;
       }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "framework/core/uCharset.h"
+#include "history/models/uRunMessage.h"
 #include "history/models/uUsers.h"
 
 namespace parlovex {
@@ -14,7 +15,7 @@ namespace parlovex {
 // FileName. A number field that is not a whole number of 0..2^63-1 (ReadStrictNumber) is an
 // error naming the file and its line, and then no contact of the list is used. A file without a
 // byte-order mark is UTF-8 when its bytes are, else in Charset. True when the list was used.
-bool ReadContactList(TUsers& Users, const std::string& FileName,
+bool ReadContactList(TUsers& Users, const std::string& FileName, TRunReport& Report,
                      TCharset Charset = kDefaultCharset);
 
 // The folder "Contact List/" two levels above the table's folder.

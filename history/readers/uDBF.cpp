@@ -543,10 +543,6 @@ bool TDBF::LoadFromFile(std::string_view fileName, TRunReport& report) {
   return Load(fileName, &report);
 }
 
-bool TDBF::LoadFromFile(std::string_view fileName) {
-  return Load(fileName, nullptr);
-}
-
 bool TDBF::Load(std::string_view fileName, TRunReport* report) {
   Clear();
   FReport = report;

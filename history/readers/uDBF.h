@@ -95,7 +95,6 @@ class TDBF {
   // Everything is reported through report, also the read failures of Fetch afterwards; without
   // one, through the report of the calling thread (CurrentRunReport) when it happens.
   bool LoadFromFile(std::string_view fileName, TRunReport& report);
-  bool LoadFromFile(std::string_view fileName);
   // The code page of the table's ANSI text (C and D cells, column names, the message records);
   // set it before LoadFromFile. With windows-1250 the C and D cells are taken as DOS Latin-2
   // (IBM852) bytes and converted to windows-1250, as the messenger stored them; with any other

@@ -420,12 +420,6 @@ TRowColumns FindRowColumns(const TDBF& table) {
 }
 
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages, TRowMessageCap* cap,
-                                    TRowTextForm form) {
-  return DecodeRow(table, columns, row, messages, CurrentRunReport(), cap, form);
-}
-
-std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
                                     TParserMessages& messages, TRunReport& report,
                                     TRowMessageCap* cap, TRowTextForm form) {
   if (row < 0 || row >= table.Count()) return std::nullopt;

@@ -87,9 +87,5 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
 std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
                                     TParserMessages& messages, TRunReport& report,
                                     TRowMessageCap* cap = nullptr, TRowTextForm form = rfXml);
-// The same to the calling thread's report (CurrentRunReport).
-std::optional<TRowResult> DecodeRow(const TDBF& table, const TRowColumns& columns, int row,
-                                    TParserMessages& messages, TRowMessageCap* cap = nullptr,
-                                    TRowTextForm form = rfXml);
 
 }  // namespace parlovex

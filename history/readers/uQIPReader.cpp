@@ -246,7 +246,7 @@ class TTextLines {
 // The messages of a file's lines, added to user; nextLine(line) gives each line (false behind the
 // last), lastLineUnended() tells whether the file's last line lacks its line break.
 template <class TNextLine, class TLastLineUnended>
-void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
+void ParseQIPLines(TUser& user, std::string_view fileName, TRunReport& report, TNextLine&& nextLine,
                    TLastLineUnended&& lastLineUnended, bool* readAsHistory) {
   // Lines (counted from 1) of text in front of the first message.
   std::uint64_t strayFirst = 0;
@@ -323,12 +323,11 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
   }
   if (current) addCurrent();
   if (strayFirst != 0) {
-    AddRunMessage(kMsgQIPStrayText,
-                  {std::string(fileName), std::to_string(strayFirst), std::to_string(strayLast)},
-                  mlWarning);
+    report.Add(TRunText::rtQIPStrayText,
+               {std::string(fileName), std::to_string(strayFirst), std::to_string(strayLast)});
   }
   if (cutLine != 0) {
-    AddRunMessage(kMsgQIPCutOff, {std::string(fileName), std::to_string(cutLine)}, mlWarning);
+    report.Add(TRunText::rtQIPCutOff, {std::string(fileName), std::to_string(cutLine)});
   }
   if (readAsHistory)
     *readAsHistory = strayFirst == 0 && cutLine == 0 && (anyMessage || lineNumber == 0);
@@ -336,14 +335,14 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TNextLine&& nextLine,
 
 // A file with a byte-order mark of another Unicode form than UTF-8, read line by line through
 // TFile, which converts UTF-16LE and reports the forms it cannot read.
-bool FromMarkedQIP(TUser& user, std::string_view fileName, TQIPEncoding* encoding,
-                   bool* readAsHistory) {
+bool FromMarkedQIP(TUser& user, std::string_view fileName, TRunReport& report,
+                   TQIPEncoding* encoding, bool* readAsHistory) {
   TFile file;
   if (!file.Open(fileName, fmReadOnly, kFileFlagSequentialScan)) return false;
   if (encoding) *encoding = file.Charset() == fcAnsi ? TQIPEncoding::Ansi : TQIPEncoding::Utf8;
   std::string buffer;
   ParseQIPLines(
-      user, fileName,
+      user, fileName, report,
       [&file, &buffer](std::string_view& line) {
         const bool more = file.Readln(buffer);
         line = buffer;
@@ -356,8 +355,8 @@ bool FromMarkedQIP(TUser& user, std::string_view fileName, TQIPEncoding* encodin
 
 }  // namespace
 
-bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncoding* encoding,
-             bool* readAsHistory) {
+bool FromQIP(TUser& user, std::string_view fileName, TRunReport& report, TCharset charset,
+             TQIPEncoding* encoding, bool* readAsHistory) {
   if (readAsHistory) *readAsHistory = false;
   // One read takes the whole file, byte-order mark included, into a buffer of its size.
   std::unique_ptr<char[]> buffer;
@@ -380,7 +379,7 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
   } else {
     for (const std::string_view mark : FileCharsetMarks) {
       if (!mark.empty() && content.starts_with(mark))
-        return FromMarkedQIP(user, fileName, encoding, readAsHistory);
+        return FromMarkedQIP(user, fileName, report, encoding, readAsHistory);
     }
     utf8 = !content.empty() && DetectTextEncoding(content) == TTextEncoding::Utf8;
   }
@@ -394,7 +393,7 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset, TQIPEncod
   }
   TTextLines lines(text, utf8 && !IsValidUTF8(text));
   ParseQIPLines(
-      user, fileName, [&lines](std::string_view& line) { return lines.Next(line); },
+      user, fileName, report, [&lines](std::string_view& line) { return lines.Next(line); },
       [content] { return !content.empty() && content.back() != '\n'; }, readAsHistory);
   return true;
 }
@@ -459,8 +458,8 @@ std::vector<std::string> SourceQIPFileNames(const std::string& SourceDirTXT,
 
 }  // namespace
 
-void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset Charset,
-                        TRunMeter* Meter, const std::string& SkipFolder) {
+void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TRunReport& Report,
+                        TCharset Charset, TRunMeter* Meter, const std::string& SkipFolder) {
   // The names are collected first, so that the progress knows their number.
   const std::vector<std::string> names = SourceQIPFileNames(SourceDirTXT, SkipFolder);
   TRunMeter silent;
@@ -472,7 +471,7 @@ void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset
     // The file-name part; a folder entry ("x.txt/") has an empty one (its reading reports it).
     const std::string baseName = fileName.substr(fileName.rfind('/') + 1);
     if (!baseName.empty() && !IsPlainFileName(baseName)) {
-      AddRunMessage(kMsgQIPNameNotMerged, {ShownName(SourceDirTXT + fileName)}, mlWarning);
+      Report.Add(TRunText::rtQIPNameNotMerged, {ShownName(SourceDirTXT + fileName)});
       continue;
     }
     // A file is merged only into the file of its own contact: one named by a number into that
@@ -481,15 +480,15 @@ void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TCharset
     TUser& user = contact || baseName.empty() ? Users.FindOrAddUser(contact.value_or(0))
                                               : Users.FindOrAddFile(baseName);
     TQIPEncoding encoding = TQIPEncoding::Ansi;
-    if (FromQIP(user, SourceDirTXT + fileName, Charset, &encoding) &&
+    if (FromQIP(user, SourceDirTXT + fileName, Report, Charset, &encoding) &&
         encoding == TQIPEncoding::Utf8)
       user.SourceUtf8 = true;
   }
   meter.End();
 }
 
-void ForEachSourceQIPContact(const std::string& SourceDirTXT, TCharset Charset, TRunMeter* Meter,
-                             const std::string& SkipFolder,
+void ForEachSourceQIPContact(const std::string& SourceDirTXT, TRunReport& Report, TCharset Charset,
+                             TRunMeter* Meter, const std::string& SkipFolder,
                              const std::function<void(TUser& Contact)>& Each) {
   const std::vector<std::string> names = SourceQIPFileNames(SourceDirTXT, SkipFolder);
   // The contact each file is read into, as ReadSourceQIPFiles finds it: the number its name
@@ -522,7 +521,7 @@ void ForEachSourceQIPContact(const std::string& SourceDirTXT, TCharset Charset, 
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!meter.Next(i)) return;
     if (!contactOf[i]) {
-      AddRunMessage(kMsgQIPNameNotMerged, {ShownName(SourceDirTXT + names[i])}, mlWarning);
+      Report.Add(TRunText::rtQIPNameNotMerged, {ShownName(SourceDirTXT + names[i])});
       continue;
     }
     TContactFiles& files = contacts[*contactOf[i]];
@@ -532,7 +531,7 @@ void ForEachSourceQIPContact(const std::string& SourceDirTXT, TCharset Charset, 
     contact.FileName = files.FileName;
     for (const std::size_t file : files.Files) {
       TQIPEncoding encoding = TQIPEncoding::Ansi;
-      if (FromQIP(contact, SourceDirTXT + names[file], Charset, &encoding) &&
+      if (FromQIP(contact, SourceDirTXT + names[file], Report, Charset, &encoding) &&
           encoding == TQIPEncoding::Utf8)
         contact.SourceUtf8 = true;
     }

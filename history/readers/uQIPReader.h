@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/core/uCharset.h"
+#include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
@@ -25,8 +26,9 @@ namespace parlovex {
 // or it holds no message at all while not being empty; rewriting such a file would lose
 // something. The lines of a block cut off before its header was complete make no message and
 // join no text.
-bool FromQIP(TUser& user, std::string_view fileName, TCharset charset = kDefaultCharset,
-             TQIPEncoding* encoding = nullptr, bool* readAsHistory = nullptr);
+bool FromQIP(TUser& user, std::string_view fileName, TRunReport& report,
+             TCharset charset = kDefaultCharset, TQIPEncoding* encoding = nullptr,
+             bool* readAsHistory = nullptr);
 
 // Reads every "*.TXT" entry of SourceDirTXT (sub-folders too, but not the entries below
 // SkipFolder, a folder relative to SourceDirTXT ending with "/") into the contact of its file
@@ -36,7 +38,7 @@ bool FromQIP(TUser& user, std::string_view fileName, TCharset charset = kDefault
 // file are marked (TUser::SourceUtf8); ANSI files are read in Charset. Meter (optional) goes
 // through the files as the phase "Reading history files" and may stop the reading between two
 // files.
-void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
+void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT, TRunReport& Report,
                         TCharset Charset = kDefaultCharset, TRunMeter* Meter = nullptr,
                         const std::string& SkipFolder = {});
 
@@ -45,8 +47,8 @@ void ReadSourceQIPFiles(TUsers& Users, const std::string& SourceDirTXT,
 // the contact's first file, the contact is handed to Each, and it is gone once Each returns. The
 // contacts come in the order ReadSourceQIPFiles adds them, so memory holds one contact's history
 // instead of all of them.
-void ForEachSourceQIPContact(const std::string& SourceDirTXT, TCharset Charset, TRunMeter* Meter,
-                             const std::string& SkipFolder,
+void ForEachSourceQIPContact(const std::string& SourceDirTXT, TRunReport& Report, TCharset Charset,
+                             TRunMeter* Meter, const std::string& SkipFolder,
                              const std::function<void(TUser& Contact)>& Each);
 
 }  // namespace parlovex

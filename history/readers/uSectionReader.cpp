@@ -180,10 +180,6 @@ bool ReadSection(TXML& Xml, std::string_view FileName, TSection& Section, TRunRe
 
 }  // namespace
 
-bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset) {
-  return ReadSectionXML(FileName, Section, AnsiCharset, CurrentRunReport());
-}
-
 bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiCharset,
                     TRunReport& Report) {
   TXML Xml(FileName, AnsiCharset);
@@ -198,10 +194,6 @@ bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiC
   }
   const bool Read = ReadSection(Xml, FileName, Section, Report);
   return Read && AsDeclared;
-}
-
-bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section) {
-  return ReadSectionXMLText(std::move(Body), FileName, Section, CurrentRunReport());
 }
 
 bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section,

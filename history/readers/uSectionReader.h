@@ -32,9 +32,5 @@ bool ReadSectionXML(std::string_view FileName, TSection& Section, TCharset AnsiC
 // The same over a text already in memory (FileName only names it in messages).
 bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section,
                         TRunReport& Report);
-// Both to the calling thread's report (CurrentRunReport).
-bool ReadSectionXML(std::string_view FileName, TSection& Section,
-                    TCharset AnsiCharset = kDefaultCharset);
-bool ReadSectionXMLText(std::string Body, std::string_view FileName, TSection& Section);
 
 }  // namespace parlovex

@@ -135,7 +135,7 @@ TRunResult Run(const TRunContext& Context) {
 
   // Read: every source file to its contact.
   TUsers users;
-  ReadSourceQIPFiles(users, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
+  ReadSourceQIPFiles(users, Paths.SourceDirTXT, report, Context.Charset, &frame.Meter(),
                      TargetInsideSource(Paths.SourceDirTXT, target, report));
   if (frame.Meter().Stopped()) return frame.Stopped();
 

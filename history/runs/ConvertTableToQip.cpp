@@ -50,7 +50,7 @@ TRunResult Run(const TRunContext& Context) {
   TTargetBounds bounds(target, report);
   TUsers users;
   users.UserName = Paths.UserName;
-  ReadContactList(users, RunContactList(Context, result.OwnerNumber, report), *charset);
+  ReadContactList(users, RunContactList(Context, result.OwnerNumber, report), report, *charset);
 
   // Model: every row to its contact, then the target files merged in, so that the run can tell
   // what it added before it writes.

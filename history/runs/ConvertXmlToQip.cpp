@@ -78,7 +78,7 @@ TRunResult Run(const TRunContext& Context) {
   // Read: the contact list, then every month file to the contact its name gives.
   TUsers users;
   users.UserName = Paths.UserName;
-  ReadContactList(users, Paths.ContactList, Context.Charset);
+  ReadContactList(users, Paths.ContactList, report, Context.Charset);
   TSourceCounts source;
   // The account folders above the contact folders ("OWNER/CONTACT/CONTACT-MMYY.xml").
   std::set<std::string> accounts;

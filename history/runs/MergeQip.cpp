@@ -43,26 +43,27 @@ TRunResult Run(const TRunContext& Context) {
   const std::string& target = Paths.TargetDirTXT;
   TRunFrame frame(Context, "");
   TRunResult& result = frame.Result();
+  TRunReport& report = frame.Report();
   if (std::optional<TRunResult> ending = frame.LockTarget(target)) return *ending;
-  TTargetBounds bounds(target);
+  TTargetBounds bounds(target, report);
 
   // Read: the contact list and every source file, each to its contact.
   TUsers users;
   users.UserName = Paths.UserName;
-  ReadContactList(users, Paths.ContactList, Context.Charset);
+  ReadContactList(users, Paths.ContactList, report, Context.Charset);
   if (!Context.DateRange.Limits()) {
-    ReadSourceQIPFiles(users, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
-                       TargetInsideSource(Paths.SourceDirTXT, target));
+    ReadSourceQIPFiles(users, Paths.SourceDirTXT, report, Context.Charset, &frame.Meter(),
+                       TargetInsideSource(Paths.SourceDirTXT, target, report));
   } else {
     TUsers source;
-    ReadSourceQIPFiles(source, Paths.SourceDirTXT, Context.Charset, &frame.Meter(),
-                       TargetInsideSource(Paths.SourceDirTXT, target));
+    ReadSourceQIPFiles(source, Paths.SourceDirTXT, report, Context.Charset, &frame.Meter(),
+                       TargetInsideSource(Paths.SourceDirTXT, target, report));
     TakeInRange(source, users, Context.DateRange, result.LeftOutByRangeCount);
   }
   if (frame.Meter().Stopped()) return frame.Stopped();
-  ReportLeftOutByRange(result.LeftOutByRangeCount);
+  ReportLeftOutByRange(report, result.LeftOutByRangeCount);
 
-  TBlockedFolders blocked(target);
+  TBlockedFolders blocked(target, report);
   return MergeIntoQipTarget(frame, bounds, users,
                             {target, {Context.Charset, Context.QIPEncoding}, 0, false}, blocked);
 }

@@ -185,14 +185,15 @@ bool CharsetHoldsAll(const TUser& User, std::string_view OwnName, TCharset Chars
 }  // namespace
 
 TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::string_view OwnName,
-                                const TQIPTextOptions& Options) {
+                                const TQIPTextOptions& Options, TRunReport& Report) {
   TQIPTargetCounts counts;
   TUser target(User.Id(), User.Name());
   TQIPEncoding found = TQIPEncoding::Ansi;
   bool readFailed = false;
   if (FileExists(FileName)) {
     bool asHistory = false;
-    readFailed = !FromQIP(target, FileName, Options.Charset, &found, &asHistory) || !asHistory;
+    readFailed =
+        !FromQIP(target, FileName, Report, Options.Charset, &found, &asHistory) || !asHistory;
     counts.Read = true;
   }
   const bool sourceUtf8 = User.SourceUtf8;
@@ -244,7 +245,7 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
 }
 
 void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
-                        const TQIPTextOptions& Options, TRunMeter* Meter) {
+                        TRunReport& Report, const TQIPTextOptions& Options, TRunMeter* Meter) {
   Counters.AddedByUser.assign(Users.Count(), 0);
   TRunMeter silent;
   TRunMeter& meter = Meter ? *Meter : silent;
@@ -257,7 +258,7 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     // A file leading out of the target is neither merged nor written.
     const std::string fileName = QIPFileName(TargetDirTXT, user);
     if (!WriteStaysInTarget(fileName)) continue;
-    const TQIPTargetCounts counts = MergeQIPTarget(user, fileName, Users.UserName, Options);
+    const TQIPTargetCounts counts = MergeQIPTarget(user, fileName, Users.UserName, Options, Report);
     if (counts.Read) ++Counters.ReadFileCount;
     Counters.AddedCount += counts.Added;
     Counters.AddedByUser[i] = counts.Added;
@@ -271,22 +272,23 @@ TRunResult MergeIntoQipTarget(TRunFrame& Frame, TTargetBounds& Bounds, TUsers& U
                               const TQipTargetMerge& Merge, TBlockedFolders& Blocked) {
   const std::string& target = Merge.Target;
   TRunResult& result = Frame.Result();
+  TRunReport& report = Frame.Report();
   // Model: the target files are merged in before writing, so that the run can tell what it
   // added; the files written are the same as merging each on its own.
   TQIPCounters counters;
-  ReadTargetQIPFiles(Users, target, counters, Merge.Text, &Frame.Meter());
+  ReadTargetQIPFiles(Users, target, counters, report, Merge.Text, &Frame.Meter());
   if (Frame.Meter().Stopped()) return Frame.Stopped();
   const std::uint32_t duplicates = counters.DuplicateCount + Merge.SourceDuplicates;
   if (Merge.SayFilesRead)
-    AddRunMessage(kMsgFilesReaded, {CountText(counters.ReadFileCount), target}, mlInformation);
-  ReportMergedCounts(duplicates, counters.AddedCount, counters.RepairedCount);
+    report.Add(TRunText::rtFilesReaded, {CountText(counters.ReadFileCount), target});
+  ReportMergedCounts(report, duplicates, counters.AddedCount, counters.RepairedCount);
 
   // Write: every contact's file that gained messages.
   if (Bounds.Holds(target)) Frame.RemoveStaleTemporaries(target);
-  const TWriteTally tally =
-      WriteQIPFiles(Users, target, Frame.Preview(), counters.AddedByUser, &Frame.Meter(), &Blocked);
+  const TWriteTally tally = WriteQIPFiles(Users, target, report, Frame.Preview(),
+                                          counters.AddedByUser, &Frame.Meter(), &Blocked);
   Blocked.Report();
-  ReportFailedWrites(tally.Failed);
+  ReportFailedWrites(report, tally.Failed);
   result.ReadFileCount = counters.ReadFileCount;
   // What reached the disk; a preview counts what it would add.
   result.AddedCount = Frame.IsPreview() ? counters.AddedCount : tally.Added;

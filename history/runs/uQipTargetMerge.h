@@ -45,7 +45,7 @@ struct TQIPTargetCounts {
 // (Repaired). ANSI bytes that would read back as UTF-8 make the file UTF-8 instead. OwnName heads
 // the user's own messages.
 TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::string_view OwnName,
-                                const TQIPTextOptions& Options);
+                                const TQIPTextOptions& Options, TRunReport& Report);
 
 // Merges the existing target file of every contact (QIPFileName) into the registry, leaving out
 // a file that leads out of the run's target (WriteStaysInTarget), counting what the registry
@@ -53,7 +53,8 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
 // (MergeQIPTarget). Counters receive the figures. Meter (optional) goes through the contacts as
 // the phase "Merging" and may stop between two files.
 void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCounters& Counters,
-                        const TQIPTextOptions& Options = {}, TRunMeter* Meter = nullptr);
+                        TRunReport& Report, const TQIPTextOptions& Options = {},
+                        TRunMeter* Meter = nullptr);
 
 struct TQipTargetMerge {
   std::string Target;    // the target folder, ending with "/"

@@ -134,16 +134,4 @@ void ReportLeftOutByRange(TRunReport& Report, std::uint32_t LeftOut) {
   if (LeftOut > 0) Report.Add(TRunText::rtLeftOutByDateRange, {CountText(LeftOut)});
 }
 
-void ReportMergedCounts(std::uint32_t Duplicates, std::uint32_t Added, std::uint32_t Repaired) {
-  ReportMergedCounts(CurrentRunReport(), Duplicates, Added, Repaired);
-}
-
-void ReportFailedWrites(std::uint32_t Failed) {
-  ReportFailedWrites(CurrentRunReport(), Failed);
-}
-
-void ReportLeftOutByRange(std::uint32_t LeftOut) {
-  ReportLeftOutByRange(CurrentRunReport(), LeftOut);
-}
-
 }  // namespace parlovex

@@ -127,9 +127,4 @@ void ReportFailedWrites(TRunReport& Report, std::uint32_t Failed);
 // Reports the messages the date range left out, when there are any.
 void ReportLeftOutByRange(TRunReport& Report, std::uint32_t LeftOut);
 
-// The same to the calling thread's report (CurrentRunReport), for runs not yet handing theirs on.
-void ReportMergedCounts(std::uint32_t Duplicates, std::uint32_t Added, std::uint32_t Repaired);
-void ReportFailedWrites(std::uint32_t Failed);
-void ReportLeftOutByRange(std::uint32_t LeftOut);
-
 }  // namespace parlovex

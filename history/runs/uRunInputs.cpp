@@ -25,10 +25,6 @@ std::string RealFolder(const std::string& Folder) {
 
 }  // namespace
 
-std::string TargetInsideSource(const std::string& Source, const std::string& Target) {
-  return TargetInsideSource(Source, Target, CurrentRunReport());
-}
-
 std::string TargetInsideSource(const std::string& Source, const std::string& Target,
                                TRunReport& Report) {
   const std::string realSource = RealFolder(Source);

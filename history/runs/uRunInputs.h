@@ -15,8 +15,6 @@ namespace parlovex {
 // level deeper on every run.
 std::string TargetInsideSource(const std::string& Source, const std::string& Target,
                                TRunReport& Report);
-// The same to the calling thread's report (CurrentRunReport).
-std::string TargetInsideSource(const std::string& Source, const std::string& Target);
 
 // The contact list of the table-to-QIP run: Paths.ContactList, or with ContactListAuto the
 // newest one of the table's owner (OwnerNumber), warned about when there is none ("").

@@ -29,13 +29,9 @@ std::string ParentFolder(const std::string& Path) {
 
 }  // namespace
 
-TBlockedFolders::TBlockedFolders(std::string Root) : FRoot(std::move(Root)) {
-  if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
-}
-
 TBlockedFolders::TBlockedFolders(std::string Root, TRunReport& Report)
-    : TBlockedFolders(std::move(Root)) {
-  FReport = &Report;
+    : FRoot(std::move(Root)), FReport(Report) {
+  if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
 }
 
 TBlockedFolders::~TBlockedFolders() {
@@ -87,10 +83,9 @@ void TBlockedFolders::Report() {
   for (TBlocked& blocked : FBlocked) {
     if (blocked.Reported) continue;
     blocked.Reported = true;
-    (FReport != nullptr ? *FReport : CurrentRunReport())
-        .Add(TRunText::rtFolderNotWritable,
-             {blocked.Folder, SystemErrorText(blocked.Error),
-              Int64ToText(static_cast<std::int64_t>(blocked.Files), 0, nkLocale)});
+    FReport.Add(TRunText::rtFolderNotWritable,
+                {blocked.Folder, SystemErrorText(blocked.Error),
+                 Int64ToText(static_cast<std::int64_t>(blocked.Files), 0, nkLocale)});
   }
 }
 

@@ -18,10 +18,8 @@ class TRunReport;
 // is.
 class TBlockedFolders {
  public:
-  // The folders are reported to Report; without one, to the calling thread's report
-  // (CurrentRunReport) when they are.
+  // The folders are reported to Report.
   TBlockedFolders(std::string Root, TRunReport& Report);
-  explicit TBlockedFolders(std::string Root);
   // Reports what was not reported yet (Report), also when an error leaves the run.
   ~TBlockedFolders();
   TBlockedFolders(const TBlockedFolders&) = delete;
@@ -47,7 +45,7 @@ class TBlockedFolders {
     bool Reported = false;
   };
   std::string FRoot;
-  TRunReport* FReport = nullptr;
+  TRunReport& FReport;
   std::unordered_map<std::string, int> FErrors;
   std::vector<TBlocked> FBlocked;
 };

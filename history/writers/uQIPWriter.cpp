@@ -111,44 +111,42 @@ bool ToQIP(const TUser& user, std::string_view fileName, std::string_view ownNam
   return written && closed;
 }
 
-bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName) {
+bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName,
+                    TRunReport& Report) {
   const TQIPFilePlan& plan = User.FilePlan;
   const std::string charset(CharsetName(plan.Charset));
   if (plan.LostCharacters > 0) {
-    AddRunMessage(kMsgCharactersLost,
-                  {Int64ToText(plan.LostCharacters, 0, nkLocale),
-                   Int64ToText(plan.LostMessages, 0, nkLocale), FileName, charset},
-                  mlWarning);
+    Report.Add(TRunText::rtCharactersLost,
+               {Int64ToText(plan.LostCharacters, 0, nkLocale),
+                Int64ToText(plan.LostMessages, 0, nkLocale), FileName, charset});
   }
   switch (plan.Utf8Reason) {
     case TUtf8Reason::urSource:
-      AddRunMessage(kMsgQIPUtf8Source, {FileName}, mlInformation);
+      Report.Add(TRunText::rtQIPUtf8Source, {FileName});
       break;
     case TUtf8Reason::urCharacters:
-      AddRunMessage(kMsgQIPUtf8Characters,
-                    {FileName, Int64ToText(plan.UnfitCharacters, 0, nkLocale),
-                     Int64ToText(plan.UnfitMessages, 0, nkLocale), charset},
-                    mlInformation);
+      Report.Add(TRunText::rtQIPUtf8Characters,
+                 {FileName, Int64ToText(plan.UnfitCharacters, 0, nkLocale),
+                  Int64ToText(plan.UnfitMessages, 0, nkLocale), charset});
       break;
     case TUtf8Reason::urReadsAsUtf8:
-      AddRunMessage(kMsgQIPUtf8ReadsAsUtf8, {FileName, charset}, mlInformation);
+      Report.Add(TRunText::rtQIPUtf8ReadsAsUtf8, {FileName, charset});
       break;
     case TUtf8Reason::urNone:
       break;
   }
   if (plan.Repaired > 0) {
-    AddRunMessage(kMsgQIPRepaired, {Int64ToText(plan.Repaired, 0, nkLocale), FileName},
-                  mlInformation);
+    Report.Add(TRunText::rtQIPRepaired, {Int64ToText(plan.Repaired, 0, nkLocale), FileName});
   }
   return ToQIP(User, FileName, OwnName, plan.Encoding, plan.Charset);
 }
 
-TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT,
+TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunReport& Report,
                           const TWritePlanSink* Preview,
                           const std::vector<std::uint32_t>& AddedByUser, TRunMeter* Meter,
                           TBlockedFolders* Blocked) {
   TWriteTally tally;
-  TBlockedFolders own(TargetDirTXT);
+  TBlockedFolders own(TargetDirTXT, Report);
   TBlockedFolders& blocked = Blocked ? *Blocked : own;
   TRunMeter silent;
   TRunMeter& meter = Meter ? *Meter : silent;
@@ -195,11 +193,11 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT,
         ++tally.Failed;
         continue;
       }
-      AddRunMessage(kMsgReplacingUnreadable, {fileName, backup}, mlWarning);
+      Report.Add(TRunText::rtReplacingUnreadable, {fileName, backup});
     }
     const std::optional<TFileIdentity> before = FileIdentityOf(fileName);
     const std::size_t pending = batch.Size();
-    if (WriteQIPTarget(user, fileName, Users.UserName)) {
+    if (WriteQIPTarget(user, fileName, Users.UserName, Report)) {
       if (batch.Size() > pending) {
         // A replacement counts once it is placed.
         const std::uint32_t added = i < AddedByUser.size() ? AddedByUser[i] : 0;
@@ -231,9 +229,7 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT,
   if (Preview) return tally;
   own.Report();
   const auto count = static_cast<std::int64_t>(i);
-  AddRunMessage(std::string(kMsgWriting) + Int64ToText(count, 0, nkLocale) +
-                    std::string(kMsgTxtFilesTo) + TargetDirTXT,
-                mlInformation);
+  Report.Add(TRunText::rtWritingTxtFiles, {Int64ToText(count, 0, nkLocale), TargetDirTXT});
   return tally;
 }
 

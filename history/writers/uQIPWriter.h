@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/uCharset.h"
+#include "history/models/uRunMessage.h"
 #include "history/models/uRunProgress.h"
 #include "history/models/uUser.h"
 #include "history/models/uUsers.h"
@@ -29,7 +30,8 @@ bool ToQIP(const TUser& user, std::string_view fileName, std::string_view ownNam
 // Writes User to FileName as User.FilePlan says (nothing without events; an unchanged file stays
 // untouched), reporting first, once, the characters the code page could not hold, why the file
 // became UTF-8 and the messages repaired. True when the file holds the text afterwards.
-bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName);
+bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName,
+                    TRunReport& Report);
 
 // Writes every contact to its file (QIPFileName), its existing file merged in before (the
 // target merge of the runs), and reports "Writing N txt files to ...". A target that did not
@@ -42,7 +44,7 @@ bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_
 // two files; N then counts the contacts done. When the folder admits no new files, the files are
 // not tried but counted against it in Blocked (reported by the caller), or else in a list of its
 // own that is reported before "Writing". Users.UserName heads the user's own messages.
-TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT,
+TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunReport& Report,
                           const TWritePlanSink* Preview = nullptr,
                           const std::vector<std::uint32_t>& AddedByUser = {},
                           TRunMeter* Meter = nullptr, TBlockedFolders* Blocked = nullptr);

@@ -101,14 +101,6 @@ bool KeepBackup(const std::string& Path, TRunReport& Report) {
 }  // namespace
 
 std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames, TWriteTally* Tally,
-                                   const TWritePlanSink* Preview, TRunMeter* Meter,
-                                   TBlockedFolders* Blocked) {
-  return WriteChangedSections(State, BaseFolder, UseStoredNames, CurrentRunReport(), Tally, Preview,
-                              Meter, Blocked);
-}
-
-std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
                                    bool UseStoredNames, TRunReport& Report, TWriteTally* Tally,
                                    const TWritePlanSink* Preview, TRunMeter* Meter,
                                    TBlockedFolders* Blocked) {

@@ -42,10 +42,5 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
                                    TWriteTally* Tally = nullptr,
                                    const TWritePlanSink* Preview = nullptr,
                                    TRunMeter* Meter = nullptr, TBlockedFolders* Blocked = nullptr);
-// The same to the calling thread's report (CurrentRunReport).
-std::uint32_t WriteChangedSections(const TRunState& State, std::string_view BaseFolder,
-                                   bool UseStoredNames, TWriteTally* Tally = nullptr,
-                                   const TWritePlanSink* Preview = nullptr,
-                                   TRunMeter* Meter = nullptr, TBlockedFolders* Blocked = nullptr);
 
 }  // namespace parlovex

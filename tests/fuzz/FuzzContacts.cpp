@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A contact number that does not read is reported and the list is not used; nothing is thrown.
   TUsers users;
-  ReadContactList(users, path);
+  ReadContactList(users, path, CurrentRunReport());
   for (std::size_t i = 0; i < users.Count(); ++i) {
     if (users[i].Id() < 0) fuzz::Fail("negative contact number");
     fuzz::CheckUtf8("contact name", users[i].Name());

@@ -29,13 +29,13 @@ constexpr std::string_view kOwnName = "Me";
 void CheckMerge(const std::string& source, std::string_view targetBytes) {
   const std::string target = fuzz::WriteScratchFile("target.txt", targetBytes);
   TUser fromSource(123456, "Contact");
-  FromQIP(fromSource, source);
+  FromQIP(fromSource, source, CurrentRunReport());
   TUser fromTarget(123456, "Contact");
-  FromQIP(fromTarget, target);
+  FromQIP(fromTarget, target, CurrentRunReport());
 
   TUser merged(123456, "Contact");
-  FromQIP(merged, source);
-  const TQIPTargetCounts counts = MergeQIPTarget(merged, target, kOwnName, {});
+  FromQIP(merged, source, CurrentRunReport());
+  const TQIPTargetCounts counts = MergeQIPTarget(merged, target, kOwnName, {}, CurrentRunReport());
   for (std::size_t i = 0; i < fromSource.Count(); ++i) {
     if (!merged.Contains(fromSource.Event(i)))
       fuzz::Fail("a source message is missing after the merge", fromSource.Event(i).Text);
@@ -45,16 +45,17 @@ void CheckMerge(const std::string& source, std::string_view targetBytes) {
       fuzz::Fail("a message of the target is lost by the merge", fromTarget.Event(i).Text);
   }
   if (counts.Added > fromSource.Count()) fuzz::Fail("more messages added than the source has");
-  WriteQIPTarget(merged, target, kOwnName);
+  WriteQIPTarget(merged, target, kOwnName, CurrentRunReport());
 
   TUser back(123456, "Contact");
-  if (merged.Count() > 0 && !FromQIP(back, target)) fuzz::Fail("the merged target does not open");
+  if (merged.Count() > 0 && !FromQIP(back, target, CurrentRunReport()))
+    fuzz::Fail("the merged target does not open");
   if (back.Count() != merged.Count()) {
     fuzz::Fail("the merged target reads back with another count", fuzz::ReadWholeFile(target));
   }
   TUser again(123456, "Contact");
-  FromQIP(again, source);
-  const TQIPTargetCounts second = MergeQIPTarget(again, target, kOwnName, {});
+  FromQIP(again, source, CurrentRunReport());
+  const TQIPTargetCounts second = MergeQIPTarget(again, target, kOwnName, {}, CurrentRunReport());
   if (second.Added != 0) {
     fuzz::Fail("merging the same source again adds messages", fuzz::ReadWholeFile(target));
   }
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string source = fuzz::WriteScratchFile("source.txt", sourceBytes);
 
   TUser user(123456, "Contact");
-  if (!FromQIP(user, source)) return 0;
+  if (!FromQIP(user, source, CurrentRunReport())) return 0;
   for (std::size_t i = 0; i < user.Count(); ++i)
     fuzz::CheckUtf8("message text", user.Event(i).Text);
   fuzz::CheckUtf8("QIP text", QIPText(user, kOwnName));
@@ -79,16 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string second = fuzz::ScratchPath("second.txt");
   fuzz::RemoveScratchFile("first.txt");
   fuzz::RemoveScratchFile("second.txt");
-  MergeQIPTarget(user, first, kOwnName, {});
-  WriteQIPTarget(user, first, kOwnName);
+  MergeQIPTarget(user, first, kOwnName, {}, CurrentRunReport());
+  WriteQIPTarget(user, first, kOwnName, CurrentRunReport());
 
   TUser again(123456, "Contact");
-  if (user.Count() > 0 && !FromQIP(again, first)) fuzz::Fail("the written file does not open");
+  if (user.Count() > 0 && !FromQIP(again, first, CurrentRunReport()))
+    fuzz::Fail("the written file does not open");
   if (again.Count() != user.Count()) {
     fuzz::Fail("message count changed on the way back", fuzz::ReadWholeFile(first));
   }
-  MergeQIPTarget(again, second, kOwnName, {});
-  WriteQIPTarget(again, second, kOwnName);
+  MergeQIPTarget(again, second, kOwnName, {}, CurrentRunReport());
+  WriteQIPTarget(again, second, kOwnName, CurrentRunReport());
   const std::string firstBytes = fuzz::ReadWholeFile(first);
   const std::string secondBytes = fuzz::ReadWholeFile(second);
   if (firstBytes != secondBytes) {

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   TDBF table;
-  table.LoadFromFile(path);
+  table.LoadFromFile(path, CurrentRunReport());
   if (table.Count() < 0 || static_cast<std::size_t>(table.Count()) != table.Rows.size()) {
     fuzz::Fail("row flags and record count differ");
   }
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TRowColumns columns = FindRowColumns(table);
   TParserMessages messages;
   for (int row = 0; row < table.Count(); ++row) {
-    const std::optional<TRowResult> result = DecodeRow(table, columns, row, messages);
+    const std::optional<TRowResult> result =
+        DecodeRow(table, columns, row, messages, CurrentRunReport());
     if (!result) continue;
     fuzz::CheckUtf8("message text", result->Event.Text);
     // A TIME that is no date keeps its month digits (and is reported); a converted one has a

@@ -32,7 +32,7 @@ bool Holds(const TSection& section, const TEvent& event) {
 void CheckMerge(const TSection& source, std::string_view targetBytes) {
   const std::string path = fuzz::WriteScratchFile("t.xml", targetBytes);
   TSection target;
-  ReadSectionXML(path, target);
+  ReadSectionXML(path, target, kDefaultCharset, CurrentRunReport());
   const TSection before = target;
   TEventCounters counters;
   for (const TEvent& event : source.Events) InsertEvent(target, event, counters);
@@ -53,7 +53,7 @@ void CheckMerge(const TSection& source, std::string_view targetBytes) {
   const std::string written = SectionXMLText(target);
   fuzz::CheckUtf8("merged section", written);
   TSection again;
-  ReadSectionXMLText(written, "merged.xml", again);
+  ReadSectionXMLText(written, "merged.xml", again, CurrentRunReport());
   if (again.Events.size() != target.Events.size())
     fuzz::Fail("the merged file reads back with another count", written);
   TEventCounters second;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A number that does not read is reported and its event left out; nothing is thrown.
   TSection section;
-  ReadSectionXML(path, section);
+  ReadSectionXML(path, section, kDefaultCharset, CurrentRunReport());
   for (const TEvent& event : section.Events) {
     fuzz::CheckUtf8("event text", event.Text);
     fuzz::CheckUtf8("event data", event.Data);
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckUtf8("written section", written);
   TSection again;
   // A written section reads cleanly, unless its events were out of order already.
-  if (!ReadSectionXMLText(written, "again.xml", again) && IsTimeOrdered(section))
+  if (!ReadSectionXMLText(written, "again.xml", again, CurrentRunReport()) &&
+      IsTimeOrdered(section))
     fuzz::Fail("a written section does not read back", written);
   if (again.Version != section.Version) fuzz::Fail("version changed on the way back", written);
   if (again.Events.size() != section.Events.size()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "history/models/uRunMessage.h"
 #include "support/RunMessages.h"
 
 namespace parlovex {
@@ -17,7 +18,7 @@ TEST(RowMessageCapTest, EachKindIsCountedOnItsOwnAndSummedUpOnce) {
   test::TRunMessages messages;
   std::vector<bool> admitted;
   {
-    TRowMessageCap cap(2);
+    TRowMessageCap cap(CurrentRunReport(), 2);
     const struct {
       const char* Kind;
       TMessageLevel Level;
@@ -40,7 +41,7 @@ TEST(RowMessageCapTest, EachKindIsCountedOnItsOwnAndSummedUpOnce) {
 TEST(RowMessageCapTest, TheDestructorSumsUpWhatFinishDidNot) {
   test::TRunMessages messages;
   {
-    TRowMessageCap cap(1);
+    TRowMessageCap cap(CurrentRunReport(), 1);
     cap.Admit("Bad Id", mlWarning);
     cap.Admit("Bad Id", mlWarning);
   }

@@ -88,9 +88,6 @@ TEST(RunTextsTest, OnlyTheWritingLinesShowTheirArgumentsBare) {
     if (!entry.Quoted) bare.push_back(entry.Id);
   EXPECT_EQ(bare,
             (std::vector<TRunText>{TRunText::rtWritingXmlFiles, TRunText::rtWritingTxtFiles}));
-  // The pieces the QIP writer still joins give the same line.
-  EXPECT_EQ(std::string(kMsgWriting) + "%1" + std::string(kMsgTxtFilesTo) + "%2",
-            RunText(TRunText::rtWritingTxtFiles).Text);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(ReadContactList, ReadsNumbersAndNamesInFileOrder) {
   TUsers users;
   {
     const test::TRunMessages run;
-    EXPECT_TRUE(ReadContactList(users, file));
+    EXPECT_TRUE(ReadContactList(users, file, CurrentRunReport()));
     EXPECT_EQ(run.Lines(),
               std::vector<std::string>{"Reading contact list in file '" + file + "'."});
   }
@@ -71,7 +71,7 @@ TEST(ReadContactList, ReadsNumbersAndNamesInFileOrder) {
 TEST(ReadContactList, AnEmptyNameSendsNothing) {
   TUsers users;
   const test::TRunMessages run;
-  EXPECT_FALSE(ReadContactList(users, ""));
+  EXPECT_FALSE(ReadContactList(users, "", CurrentRunReport()));
   EXPECT_EQ(users.Count(), 0u);
   EXPECT_TRUE(run.Empty());
 }
@@ -103,7 +103,7 @@ TEST(ReadContactList, ANumberThatIsNoWholeNumberRejectsTheList) {
     TUsers users;
     users.Append(42, "Kept");
     const test::TRunMessages run;
-    EXPECT_FALSE(ReadContactList(users, file));
+    EXPECT_FALSE(ReadContactList(users, file, CurrentRunReport()));
     ASSERT_EQ(users.Count(), 1u);
     EXPECT_EQ(users[0].Name(), "Kept");
     ASSERT_EQ(run.Lines().size(), 2u);

@@ -40,12 +40,12 @@ class DBFRowTest : public ::testing::Test {
     return DecodeFile(path);
   }
   std::vector<std::optional<TRowResult>> DecodeFile(const std::string& path) {
-    EXPECT_TRUE(table.LoadFromFile(path));
+    EXPECT_TRUE(table.LoadFromFile(path, CurrentRunReport()));
     run.Clear();
     const TRowColumns columns = FindRowColumns(table);
     std::vector<std::optional<TRowResult>> rows;
     for (int r = 0; r < table.Count(); ++r) {
-      rows.push_back(DecodeRow(table, columns, r, messages));
+      rows.push_back(DecodeRow(table, columns, r, messages, CurrentRunReport()));
       EXPECT_EQ(messages.Count(), 0u);
     }
     return rows;
@@ -99,8 +99,10 @@ TEST_F(DBFRowTest, IdCheckAndDeletedRows) {
   EXPECT_EQ(run.Lines(),
             (std::vector<std::string>{"Bad Id ('9') in row '2'.", "Bad Id ('7') in row '5'."}));
   EXPECT_EQ(run.Levels(), (std::vector<TMessageLevel>{mlWarning, mlWarning}));
-  EXPECT_FALSE(DecodeRow(table, FindRowColumns(table), 5, messages).has_value());
-  EXPECT_FALSE(DecodeRow(table, FindRowColumns(table), -1, messages).has_value());
+  EXPECT_FALSE(
+      DecodeRow(table, FindRowColumns(table), 5, messages, CurrentRunReport()).has_value());
+  EXPECT_FALSE(
+      DecodeRow(table, FindRowColumns(table), -1, messages, CurrentRunReport()).has_value());
 }
 
 TEST_F(DBFRowTest, UserIdChecks) {
@@ -292,11 +294,12 @@ TEST_F(DBFRowTest, PlainTextIsThePlainFormOfTheXmlText) {
       // The ANSI text alone, too.
       writer.AddRecord({test::IcqMessageRecord("a'b <\x01\x95\xE8 \xE2\x90 \r"), ""});
       writer.Write(dir.dir() + "Messages1.dbf");
-      ASSERT_TRUE(table.LoadFromFile(dir.dir() + "Messages1.dbf"));
+      ASSERT_TRUE(table.LoadFromFile(dir.dir() + "Messages1.dbf", CurrentRunReport()));
       const TRowColumns columns = FindRowColumns(table);
       for (int r = 0; r < table.Count(); ++r) {
-        const auto xml = DecodeRow(table, columns, r, messages, nullptr, rfXml);
-        const auto plain = DecodeRow(table, columns, r, messages, nullptr, rfPlain);
+        const auto xml = DecodeRow(table, columns, r, messages, CurrentRunReport(), nullptr, rfXml);
+        const auto plain =
+            DecodeRow(table, columns, r, messages, CurrentRunReport(), nullptr, rfPlain);
         ASSERT_TRUE(xml && plain);
         EXPECT_EQ(plain->Event.Text, PlainFromXMLText(xml->Event.Text)) << xml->Event.Text;
       }
@@ -568,14 +571,15 @@ TEST_F(DBFRowTest, HostileTablesDecode) {
     }
     dir.write("Messages9.fpt", memo);
     TDBF fuzzed;
-    fuzzed.LoadFromFile(dir.write("Messages9.dbf", bytes));
+    fuzzed.LoadFromFile(dir.write("Messages9.dbf", bytes), CurrentRunReport());
     const TRowColumns columns = FindRowColumns(fuzzed);
     // Rows outside the table are skipped; a decoded row holds well-formed text and leaves the
     // parser message list empty.
-    EXPECT_FALSE(DecodeRow(fuzzed, columns, -1, messages)) << round;
-    EXPECT_FALSE(DecodeRow(fuzzed, columns, fuzzed.Count(), messages)) << round;
+    EXPECT_FALSE(DecodeRow(fuzzed, columns, -1, messages, CurrentRunReport())) << round;
+    EXPECT_FALSE(DecodeRow(fuzzed, columns, fuzzed.Count(), messages, CurrentRunReport())) << round;
     for (int r = 0; r < fuzzed.Count(); ++r) {
-      const std::optional<TRowResult> row = DecodeRow(fuzzed, columns, r, messages);
+      const std::optional<TRowResult> row =
+          DecodeRow(fuzzed, columns, r, messages, CurrentRunReport());
       EXPECT_EQ(messages.Count(), 0u) << round << " " << r;
       if (!row) continue;
       // A date that was accepted names a real month (a rejected one is reported and kept).

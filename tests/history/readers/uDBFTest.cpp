@@ -77,7 +77,7 @@ TEST_F(DBFTest, ReadsHandMadeTable) {
   const std::string path = dir.write("hand.dbf", table);
 
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
   EXPECT_TRUE(Reports().empty());
   EXPECT_EQ(dbf.FileName(), path);
   EXPECT_EQ(dbf.FileDate(), 38047);  // 2004-03-01
@@ -114,7 +114,7 @@ TEST_F(DBFTest, DecodesEveryColumnKind) {
   writer.AddRecord({"", "", " ", "x1", "", "", ""});
   writer.AddRecord({"", "", "F", "", "", "", ""});
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "kinds.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "kinds.dbf"), CurrentRunReport()));
   EXPECT_TRUE(Reports().empty());
   ASSERT_EQ(dbf.Count(), 5);
   const auto columns = dbf.Columns();
@@ -160,11 +160,11 @@ TEST_F(DBFTest, CharacterCellsAreTheTablesCharset) {
   const std::string path = writer.Write(dir.dir() + "cs.dbf");
   TDBF dbf;
   dbf.SetCharset(TCharset::Windows1251);
-  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
   EXPECT_EQ(VarToText(dbf.Columns()[0].Item(0), dbf.Charset()), "Иван");
   // The default takes them as CP852, converted to windows-1250.
   TDBF latin2;
-  ASSERT_TRUE(latin2.LoadFromFile(path));
+  ASSERT_TRUE(latin2.LoadFromFile(path, CurrentRunReport()));
   EXPECT_EQ(VarToText(latin2.Columns()[0].Item(1), latin2.Charset()), "čaj ");
   EXPECT_EQ(VarToText(latin2.Columns()[0].Item(1)), "čaj ");
 }
@@ -174,7 +174,7 @@ TEST_F(DBFTest, IntegersBeyond32BitsKeepTheirDigits) {
   writer.AddRecord({"3000000000"});
   writer.AddRecord({"  -17"});
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "big.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "big.dbf"), CurrentRunReport()));
   EXPECT_EQ(VarToText(dbf.Columns()[0].Item(0)), "3000000000");
   EXPECT_EQ(dbf.Columns()[0].Item(1), TVariant(std::int32_t{-17}));
   EXPECT_EQ(dbf.Columns()[0].Typ, vtInteger);
@@ -183,7 +183,7 @@ TEST_F(DBFTest, IntegersBeyond32BitsKeepTheirDigits) {
 TEST_F(DBFTest, FindColumnUpperCasesTheNameOnly) {
   DbfWriter writer({{"USERID", 'C', 2}, {"lower", 'C', 2}, {"USERID", 'N', 2}});
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "names.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "names.dbf"), CurrentRunReport()));
   EXPECT_EQ(dbf.Count(), 0);
   ASSERT_NE(dbf.FindColumn("userid"), nullptr);
   EXPECT_EQ(dbf.FindColumn("userid"), &dbf.Columns()[0]);  // the first of two
@@ -198,7 +198,7 @@ TEST_F(DBFTest, RecordSizeOneTooSmallIsReportedAndIgnored) {
   writer.AddRecord({"cd", "2"});
   writer.SetRecordSize(static_cast<std::uint16_t>(writer.RecordSize() - 1));
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "size.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "size.dbf"), CurrentRunReport()));
   EXPECT_EQ(Reports(), std::vector<std::string>{"Row size mishmash."});
   ASSERT_EQ(dbf.Count(), 2);
   EXPECT_EQ(dbf.Columns()[0].Item(1), TVariant(std::string("cd")));
@@ -223,7 +223,7 @@ TEST_F(DBFTest, SizeChecks) {
   for (const TCase& c : cases) {
     ResetMessageList();
     TDBF dbf;
-    EXPECT_TRUE(dbf.LoadFromFile(dir.write("s.dbf", c.Bytes)));
+    EXPECT_TRUE(dbf.LoadFromFile(dir.write("s.dbf", c.Bytes), CurrentRunReport()));
     EXPECT_EQ(dbf.Count(), c.Count) << c.Bytes.size();
     EXPECT_EQ(Reports(), c.Reports) << c.Bytes.size();
     if (c.Count >= 2) {
@@ -237,7 +237,7 @@ TEST_F(DBFTest, HugeRecordCountLoadsTheRecordsPresent) {
   writer.AddRecord({"a", "b"});
   writer.SetRecordCount(0xFFFFFFFF);
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "huge.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "huge.dbf"), CurrentRunReport()));
   EXPECT_EQ(Reports(), std::vector<std::string>{"File truncated."});
   EXPECT_EQ(dbf.Count(), 1);
 }
@@ -256,7 +256,7 @@ TEST_F(DBFTest, MoreRecordsThanIntCanNumberAreRefusedAtOnce) {
     const std::uint64_t size = writer.TableBytes().size() + std::uint64_t{count} * 2;
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
     TDBF dbf;
-    EXPECT_FALSE(dbf.LoadFromFile(path));
+    EXPECT_FALSE(dbf.LoadFromFile(path, CurrentRunReport()));
     EXPECT_EQ(Reports(), std::vector<std::string>{"File too large."});
     EXPECT_EQ(dbf.Count(), 0);
     EXPECT_TRUE(dbf.Rows.empty());
@@ -268,7 +268,7 @@ TEST_F(DBFTest, DescriptorListWithoutEndMark) {
   std::string bytes = writer.TableBytes();
   bytes.resize(32 + 2 * 32);  // both descriptors, no 0x0D
   TDBF dbf;
-  EXPECT_FALSE(dbf.LoadFromFile(dir.write("noend.dbf", bytes)));
+  EXPECT_FALSE(dbf.LoadFromFile(dir.write("noend.dbf", bytes), CurrentRunReport()));
   EXPECT_EQ(dbf.ColumnCount(), 1);  // the file ended right behind the second descriptor
   EXPECT_EQ(dbf.Count(), 0);
   EXPECT_EQ(dbf.Columns()[0].Name, "A");
@@ -278,7 +278,7 @@ TEST_F(DBFTest, TableWithoutRecordsAndWithoutEndOfFileMark) {
   DbfWriter writer({{"A", 'C', 4}});
   writer.SetEndOfFileMark(false);
   TDBF dbf;
-  EXPECT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "empty.dbf")));
+  EXPECT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "empty.dbf"), CurrentRunReport()));
   EXPECT_EQ(dbf.ColumnCount(), 1);
   EXPECT_EQ(dbf.Count(), 0);
   EXPECT_TRUE(Reports().empty());
@@ -313,7 +313,8 @@ TEST_F(DBFTest, NumberColumnOfTableWithoutRecords) {
     const std::string bytes = table(c.Count, c.HeaderSize);
     ASSERT_EQ(bytes.size(), 66u);
     TDBF dbf;
-    EXPECT_TRUE(dbf.LoadFromFile(dir.write("norecords.dbf", bytes))) << c.Count << c.HeaderSize;
+    EXPECT_TRUE(dbf.LoadFromFile(dir.write("norecords.dbf", bytes), CurrentRunReport()))
+        << c.Count << c.HeaderSize;
     EXPECT_EQ(dbf.Count(), 0);
     ASSERT_EQ(dbf.ColumnCount(), 1);
     EXPECT_EQ(dbf.Columns()[0].Name, "ID");
@@ -328,7 +329,7 @@ TEST_F(DBFTest, InvalidHeaderDateLeavesFileDateZero) {
   writer.AddRecord({"a"});
   writer.SetDate(4, 0, 0);
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "date.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "date.dbf"), CurrentRunReport()));
   EXPECT_EQ(dbf.FileDate(), 0);
   EXPECT_EQ(dbf.Count(), 1);
 }
@@ -338,8 +339,8 @@ TEST_F(DBFTest, LoadReplacesThePreviousTable) {
   first.AddRecord({"a", "b"});
   DbfWriter second({{"Z", 'N', 2}});
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(first.Write(dir.dir() + "first.dbf")));
-  ASSERT_TRUE(dbf.LoadFromFile(second.Write(dir.dir() + "second.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(first.Write(dir.dir() + "first.dbf"), CurrentRunReport()));
+  ASSERT_TRUE(dbf.LoadFromFile(second.Write(dir.dir() + "second.dbf"), CurrentRunReport()));
   EXPECT_EQ(dbf.ColumnCount(), 1);
   EXPECT_EQ(dbf.Count(), 0);
   EXPECT_TRUE(dbf.Rows.empty());
@@ -348,14 +349,14 @@ TEST_F(DBFTest, LoadReplacesThePreviousTable) {
 
 TEST_F(DBFTest, MissingTableFailsWithoutColumns) {
   TDBF dbf;
-  EXPECT_FALSE(dbf.LoadFromFile(dir.dir() + "missing.dbf"));
+  EXPECT_FALSE(dbf.LoadFromFile(dir.dir() + "missing.dbf", CurrentRunReport()));
   EXPECT_EQ(dbf.ColumnCount(), 0);
   EXPECT_EQ(dbf.Count(), 0);
 }
 
 TEST_F(DBFTest, ShortFileFails) {
   TDBF dbf;
-  EXPECT_FALSE(dbf.LoadFromFile(dir.write("short.dbf", "\x03\x68\x03")));
+  EXPECT_FALSE(dbf.LoadFromFile(dir.write("short.dbf", "\x03\x68\x03"), CurrentRunReport()));
   EXPECT_EQ(dbf.ColumnCount(), 0);
   EXPECT_EQ(Reports(), std::vector<std::string>{"File truncated."});
 }
@@ -370,7 +371,7 @@ TEST_F(DBFTest, AMemoColumnWithoutMemoFileIsAnError) {
     writer.AddRecord({"b", text});
     const std::string path = dir.write("nomemo.dbf", writer.TableBytes());  // no .fpt written
     TDBF dbf;
-    EXPECT_FALSE(dbf.LoadFromFile(path));
+    EXPECT_FALSE(dbf.LoadFromFile(path, CurrentRunReport()));
     EXPECT_EQ(dbf.Count(), 0);
     ASSERT_EQ(runMessages.All().size(), 1u);
     EXPECT_EQ(runMessages.All()[0].Level, mlError);
@@ -445,7 +446,7 @@ TEST_F(DBFTest, MemoFileWithUpperCaseExtensionIsFound) {
   const std::string path = dir.write("upper.dbf", writer.TableBytes());
   dir.write("upper.FPT", writer.MemoBytes());
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
   EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string("text")));
 }
 
@@ -471,7 +472,7 @@ TEST_F(DBFTest, DamagedMemosReadEmptyWithOneError) {
   dir.write("damaged.fpt", memo);
 
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
   ASSERT_EQ(dbf.Count(), 7);
   const std::vector<std::string> expected = {"abc", "", "abc", "", "", "", "abc"};
   for (int r = 0; r < 7; ++r) {
@@ -508,7 +509,7 @@ TEST_F(DBFTest, MemoTooSmallOrNarrowColumn) {
     std::filesystem::remove(dir.path() / "narrow.fpt");
     dir.write("narrow.fpt", c.Memo);
     TDBF dbf;
-    ASSERT_TRUE(dbf.LoadFromFile(path));
+    ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
     EXPECT_EQ(dbf.Columns()[0].Item(0), TVariant(std::string()));
     EXPECT_EQ(dbf.Columns()[1].Item(0), TVariant(std::string("ok")));
     EXPECT_EQ(runMessages.All().size(), c.Warns ? 1u : 0u) << c.Width;
@@ -523,7 +524,7 @@ TEST_F(DBFTest, ZeroWidthColumns) {
   std::string body;
   for (int r = 0; r < 5000; ++r) writer.AddRawRecord(" a");
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "zero.dbf")));
+  ASSERT_TRUE(dbf.LoadFromFile(writer.Write(dir.dir() + "zero.dbf"), CurrentRunReport()));
   EXPECT_EQ(dbf.Count(), 5000);
   EXPECT_EQ(dbf.ColumnCount(), 2001);
   EXPECT_TRUE(dbf.Columns()[0].Field(3).empty());
@@ -542,7 +543,7 @@ TEST_F(DBFTest, HostileBytesNeverCrash) {
   dir.write("fuzz.fpt", memo);
   for (std::size_t size = 0; size <= table.size(); ++size) {
     TDBF dbf;
-    dbf.LoadFromFile(dir.write("fuzz.dbf", table.substr(0, size)));
+    dbf.LoadFromFile(dir.write("fuzz.dbf", table.substr(0, size)), CurrentRunReport());
     EXPECT_LE(dbf.Count(), 2);
   }
   std::mt19937 random(4);
@@ -556,7 +557,7 @@ TEST_F(DBFTest, HostileBytesNeverCrash) {
     }
     dir.write("fuzz.fpt", memoBytes);
     TDBF dbf;
-    dbf.LoadFromFile(dir.write("fuzz.dbf", bytes));
+    dbf.LoadFromFile(dir.write("fuzz.dbf", bytes), CurrentRunReport());
     // No more records than the file holds, and every cell reads as well-formed text.
     int recordSize = 1;
     for (const TColumn& column : dbf.Columns()) recordSize += column.Width;
@@ -600,7 +601,7 @@ TEST_F(DBFTest, ATableCutWhileItIsReadFailsCleanly) {
     ResetMessageList();
     runMessages.Clear();
     TDBF dbf;
-    const bool loaded = dbf.LoadFromFile(path);
+    const bool loaded = dbf.LoadFromFile(path, CurrentRunReport());
     std::vector<std::string> memos;
     bool fetched = true;
     for (int r = 0; r < dbf.Count(); ++r) {
@@ -653,7 +654,7 @@ TEST_F(DBFTest, ATableLargerThanItsReadWindowsReadsTheSameInAnyOrder) {
   }
   const std::string path = writer.Write(dir.dir() + "large.dbf");
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
   ASSERT_EQ(dbf.Count(), kRows);
   const TColumn& columnA = dbf.Columns()[1];
   const TColumn& columnB = dbf.Columns()[3];
@@ -696,7 +697,7 @@ TEST_F(DBFTest, AFetchedRowHoldsAllItsMemos) {
   for (int r = 0; r < kRows; ++r) writer.AddRecord({a[r], std::to_string(r), b[r], c[r]});
   const std::string path = writer.Write(dir.dir() + "fetch.dbf");
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
   const TColumn& columnA = dbf.Columns()[0];
   const TColumn& columnB = dbf.Columns()[2];
   const TColumn& columnC = dbf.Columns()[3];
@@ -733,7 +734,7 @@ TEST_F(DBFTest, AFileCutAfterTheLoadFailsTheRowsReadAfterIt) {
     ResetMessageList();
     const std::string path = writer.Write(dir.dir() + "cut.dbf");
     TDBF dbf;
-    ASSERT_TRUE(dbf.LoadFromFile(path));
+    ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
     ASSERT_TRUE(dbf.Fetch(0));
     const std::string name = cutMemo ? dir.dir() + "cut.fpt" : path;
     std::filesystem::resize_file(name, std::filesystem::file_size(name) * 3 / 4);
@@ -758,7 +759,7 @@ TEST_F(DBFTest, AMemoThatGrewAfterTheLoadFailsItsRow) {
     writer.AddRecord({std::to_string(r), "memo " + std::to_string(r) + std::string(700000, 'y')});
   const std::string path = writer.Write(dir.dir() + "grown.dbf");
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(path));
+  ASSERT_TRUE(dbf.LoadFromFile(path, CurrentRunReport()));
   std::string memo = writer.MemoBytes();
   const std::size_t text = memo.find("memo 2");
   ASSERT_NE(text, std::string::npos);
@@ -777,7 +778,7 @@ TEST_F(DBFTest, ReadsTableWrittenByPythonDbf) {
   const std::string command = "/usr/bin/python3 '" + script + "' '" + dir.dir() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   TDBF dbf;
-  ASSERT_TRUE(dbf.LoadFromFile(dir.dir() + "kinds.dbf"));
+  ASSERT_TRUE(dbf.LoadFromFile(dir.dir() + "kinds.dbf", CurrentRunReport()));
   EXPECT_TRUE(Reports().empty());
   ASSERT_EQ(dbf.Count(), 3);
   ASSERT_NE(dbf.FindColumn("name"), nullptr);

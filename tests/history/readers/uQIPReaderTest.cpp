@@ -61,7 +61,7 @@ TEST_F(QIPReaderTest, ReadsHeadersTextsAndCharsets) {
                             std::string(kOut) + "(23:59:59 31/12/2010)\nbare LF\n\n";
   const std::string name = dir.write("1.txt", bytes);
   TUser user(1, "");
-  ASSERT_TRUE(FromQIP(user, name));
+  ASSERT_TRUE(FromQIP(user, name, CurrentRunReport()));
   ASSERT_EQ(user.Count(), 2u);
   EXPECT_FALSE(user.Event(0).Incoming);
   EXPECT_EQ(user.Event(0).Time, At(kMay4 - 124, 23, 59, 59));
@@ -84,7 +84,7 @@ TEST_F(QIPReaderTest, ReadsHeadersTextsAndCharsets) {
   const std::string utf16Name = dir.write("3.txt", utf16);
   for (const std::string& file : {utf8, utf16Name}) {
     TUser other(2, "");
-    ASSERT_TRUE(FromQIP(other, file));
+    ASSERT_TRUE(FromQIP(other, file, CurrentRunReport()));
     ASSERT_EQ(other.Count(), 1u) << file;
     EXPECT_EQ(other.Event(0).Text, "\xC5\xA1") << file;
     EXPECT_EQ(other.Event(0).Time, At(40544, 1, 0, 0)) << file;
@@ -111,7 +111,7 @@ TEST_F(QIPReaderTest, RoundTripGivesTheSameBytes) {
   EXPECT_NE(firstBytes.find("Dobr\xFD den,\r\njak se m\xE1\x9A?"), std::string::npos);
 
   TUser again(99, "Kamila");
-  ASSERT_TRUE(FromQIP(again, first));
+  ASSERT_TRUE(FromQIP(again, first, CurrentRunReport()));
   EXPECT_EQ(again.Count(), user.Count());
   const std::string second = dir.dir() + "99b.txt";
   ToQIP(again, second, "Me");
@@ -119,11 +119,11 @@ TEST_F(QIPReaderTest, RoundTripGivesTheSameBytes) {
 
   // Merging the file into itself adds nothing, and merging the written file into the original
   // contact (milliseconds against whole seconds) adds nothing either.
-  EXPECT_TRUE(FromQIP(again, second));
+  EXPECT_TRUE(FromQIP(again, second, CurrentRunReport()));
   EXPECT_EQ(again.Count(), user.Count());
   TUser original(99, "Kamila");
   original.AddEvent(Ev(true, At(kMay4, 13, 5, 9, 450), "Dobrý den,\njak se máš?"));
-  ASSERT_TRUE(FromQIP(original, first));
+  ASSERT_TRUE(FromQIP(original, first, CurrentRunReport()));
   EXPECT_EQ(original.Count(), user.Count());
 }
 
@@ -152,7 +152,7 @@ TEST_F(QIPReaderTest, CharsetOfTheWholeFileAndLoneCarriageReturns) {
     TQIPEncoding encoding =
         c.Encoding == TQIPEncoding::Ansi ? TQIPEncoding::Utf8 : TQIPEncoding::Ansi;
     bool asHistory = false;
-    ASSERT_TRUE(FromQIP(user, name, kDefaultCharset, &encoding, &asHistory));
+    ASSERT_TRUE(FromQIP(user, name, CurrentRunReport(), kDefaultCharset, &encoding, &asHistory));
     EXPECT_EQ(encoding, c.Encoding);
     EXPECT_TRUE(asHistory);
     ASSERT_EQ(user.Count(), 1u);
@@ -162,7 +162,7 @@ TEST_F(QIPReaderTest, CharsetOfTheWholeFileAndLoneCarriageReturns) {
 
 TEST_F(QIPReaderTest, MissingFileAddsNothing) {
   TUser user(5, "");
-  EXPECT_FALSE(FromQIP(user, dir.dir() + "missing.txt"));
+  EXPECT_FALSE(FromQIP(user, dir.dir() + "missing.txt", CurrentRunReport()));
   EXPECT_EQ(user.Count(), 0u);
 }
 
@@ -196,7 +196,7 @@ TEST_F(QIPReaderTest, DamagedFilesAreReadWithoutFailing) {
   for (const Case& c : cases) {
     const std::string name = dir.write("junk.txt", c.Bytes);
     TUser user(7, "");
-    EXPECT_TRUE(FromQIP(user, name));
+    EXPECT_TRUE(FromQIP(user, name, CurrentRunReport()));
     EXPECT_EQ(user.Count(), c.Count);
     ToQIP(user, dir.dir() + "out.txt", "Me");
   }
@@ -269,7 +269,7 @@ TEST_F(QIPReaderTest, HeadersAreReadExactlyOrNotAtAll) {
     TUser user(1, "");
     const test::TRunMessages run;
     bool asHistory = false;
-    ASSERT_TRUE(FromQIP(user, name, kDefaultCharset, nullptr, &asHistory));
+    ASSERT_TRUE(FromQIP(user, name, CurrentRunReport(), kDefaultCharset, nullptr, &asHistory));
     EXPECT_TRUE(asHistory) << c.Header;
     EXPECT_TRUE(run.Empty()) << c.Header;
     if (c.Time) {
@@ -364,7 +364,7 @@ TEST_F(QIPReaderTest, MessageBlocksAreFoundWhereTheyReallyAre) {
     TUser user(1, "");
     const test::TRunMessages run;
     bool asHistory = !c.AsHistory;
-    ASSERT_TRUE(FromQIP(user, name, kDefaultCharset, nullptr, &asHistory));
+    ASSERT_TRUE(FromQIP(user, name, CurrentRunReport(), kDefaultCharset, nullptr, &asHistory));
     std::vector<std::string> texts;
     for (const TUserEvent& event : user.Events()) texts.push_back(event.Text);
     EXPECT_EQ(texts, c.Texts);
@@ -402,24 +402,25 @@ TEST(ForEachSourceQIPContact, GivesTheContactsOfReadSourceQIPFilesOneByOne) {
 
   test::TRunMessages whole;
   TUsers users;
-  ReadSourceQIPFiles(users, source);
+  ReadSourceQIPFiles(users, source, CurrentRunReport());
   const std::vector<std::string> wholeLines = whole.Lines();
   whole.Clear();
   std::size_t seen = 0;
-  ForEachSourceQIPContact(source, kDefaultCharset, nullptr, {}, [&](TUser& contact) {
-    ASSERT_LT(seen, users.Count());
-    const TUser& expected = users[seen++];
-    EXPECT_EQ(contact.Id(), expected.Id());
-    EXPECT_EQ(contact.FileName, expected.FileName);
-    EXPECT_EQ(contact.SourceUtf8, expected.SourceUtf8);
-    ASSERT_EQ(contact.Count(), expected.Count()) << contact.Id() << contact.FileName;
-    for (std::size_t i = 0; i < contact.Count(); ++i) {
-      EXPECT_EQ(contact.Event(i).Time, expected.Event(i).Time);
-      EXPECT_EQ(contact.Event(i).Incoming, expected.Event(i).Incoming);
-      EXPECT_EQ(contact.Event(i).Text, expected.Event(i).Text);
-      EXPECT_EQ(contact.Event(i).Name, expected.Event(i).Name);
-    }
-  });
+  ForEachSourceQIPContact(
+      source, CurrentRunReport(), kDefaultCharset, nullptr, {}, [&](TUser& contact) {
+        ASSERT_LT(seen, users.Count());
+        const TUser& expected = users[seen++];
+        EXPECT_EQ(contact.Id(), expected.Id());
+        EXPECT_EQ(contact.FileName, expected.FileName);
+        EXPECT_EQ(contact.SourceUtf8, expected.SourceUtf8);
+        ASSERT_EQ(contact.Count(), expected.Count()) << contact.Id() << contact.FileName;
+        for (std::size_t i = 0; i < contact.Count(); ++i) {
+          EXPECT_EQ(contact.Event(i).Time, expected.Event(i).Time);
+          EXPECT_EQ(contact.Event(i).Incoming, expected.Event(i).Incoming);
+          EXPECT_EQ(contact.Event(i).Text, expected.Event(i).Text);
+          EXPECT_EQ(contact.Event(i).Name, expected.Event(i).Name);
+        }
+      });
   // Contact 0 (the folder entries), 555, 777 and the file.
   EXPECT_EQ(users.Count(), 4U);
   EXPECT_EQ(seen, users.Count());

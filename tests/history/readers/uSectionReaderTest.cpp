@@ -27,7 +27,7 @@ using test::Section;
 
 TSection Read(std::string Body, std::string_view Name = "f.xml") {
   TSection Result;
-  ReadSectionXMLText(std::move(Body), Name, Result);
+  ReadSectionXMLText(std::move(Body), Name, Result, CurrentRunReport());
   return Result;
 }
 
@@ -94,7 +94,7 @@ TEST(ReadSectionXMLTest, FollowsTheDeclarationAndSkipsCommentsAndInstructions) {
       "</event>\r\n</root>\r\n");
   TRunMessages Messages;
   TSection S;
-  EXPECT_TRUE(ReadSectionXML(Path, S));
+  EXPECT_TRUE(ReadSectionXML(Path, S, kDefaultCharset, CurrentRunReport()));
   EXPECT_TRUE(Messages.Lines().empty()) << Messages.Lines().front();
   EXPECT_EQ(S.Version, 1310752U);
   EXPECT_EQ(S.Events.Items(),
@@ -109,7 +109,7 @@ TEST(ReadSectionXMLTest, FollowsTheDeclarationAndSkipsCommentsAndInstructions) {
   EXPECT_EQ(Dir.read("w.xml"), std::string(kBom) + SectionXMLText(S));
   EXPECT_TRUE(Dir.read("w.xml").starts_with(std::string(kBom) + "<root>\r\n"));
   TSection Back;
-  EXPECT_TRUE(ReadSectionXML(Written, Back));
+  EXPECT_TRUE(ReadSectionXML(Written, Back, kDefaultCharset, CurrentRunReport()));
   EXPECT_EQ(Back.Events.Items(), S.Events.Items());
 }
 
@@ -130,7 +130,7 @@ TEST(ReadSectionXMLTest, ReportsAnEncodingItCannotFollow) {
                            "\"?><root><event><time>1</time><text>\x9A</text></event></root>");
     TRunMessages Messages;
     TSection S;
-    EXPECT_FALSE(ReadSectionXML(Path, S)) << Name;
+    EXPECT_FALSE(ReadSectionXML(Path, S, kDefaultCharset, CurrentRunReport())) << Name;
     ASSERT_EQ(S.Events.size(), 1U) << Name;
     EXPECT_EQ(S.Events[0].Text, "\xC5\xA1") << Name;  // windows-1250, the run's code page
     EXPECT_EQ(Messages.Lines(), std::vector<std::string>{Message});
@@ -145,7 +145,7 @@ TEST(ReadSectionXMLTest, WarnsOfEventsOutOfOrderAndSortsThem) {
   TSection S = Section({Event(50, "earlier")});
   EXPECT_TRUE(ReadSectionXMLText(
       SectionXMLText(Section({Event(20, "a"), Event(10, "b"), Event(20, "c"), Event(10, "d")})),
-      "o.xml", S));
+      "o.xml", S, CurrentRunReport()));
   EXPECT_EQ(S.Events.Items(), (std::vector<TEvent>{Event(10, "b"), Event(10, "d"), Event(20, "a"),
                                                    Event(20, "c"), Event(50, "earlier")}));
   EXPECT_TRUE(S.ReadOutOfOrder);
@@ -160,7 +160,7 @@ TEST(ReadSectionXMLTest, WarnsOfEventsOutOfOrderAndSortsThem) {
 
   TSection Ordered;
   EXPECT_TRUE(ReadSectionXMLText(SectionXMLText(Section({Event(1, "x"), Event(1, "y")})), "p.xml",
-                                 Ordered));
+                                 Ordered, CurrentRunReport()));
   EXPECT_FALSE(Ordered.ReadOutOfOrder);
   EXPECT_EQ(Messages.Lines().size(), 1U);
 }
@@ -199,7 +199,8 @@ TEST(ReadSectionXMLTest, RejectedNumbersAreErrorsOfTheFile) {
   for (const Case& C : Cases) {
     TRunMessages Messages;
     TSection S;
-    EXPECT_FALSE(ReadSectionXMLText("<root>" + C.Body + "</root>", "n.xml", S)) << C.Body;
+    EXPECT_FALSE(ReadSectionXMLText("<root>" + C.Body + "</root>", "n.xml", S, CurrentRunReport()))
+        << C.Body;
     EXPECT_EQ(S.Events.size(), C.Events) << C.Body;
     for (const TEvent& E : S.Events.Items()) EXPECT_EQ(E.Time, 7U);
     ASSERT_FALSE(Messages.Lines().empty()) << C.Body;
@@ -211,7 +212,7 @@ TEST(ReadSectionXMLTest, RejectedNumbersAreErrorsOfTheFile) {
 TEST(ReadSectionXMLTest, MissingFileGivesNoEvents) {
   test::TempDir Dir;
   TSection S;
-  ReadSectionXML(Dir.dir() + "missing.xml", S);
+  ReadSectionXML(Dir.dir() + "missing.xml", S, kDefaultCharset, CurrentRunReport());
   EXPECT_TRUE(S.Events.empty());
 }
 
@@ -231,7 +232,7 @@ TEST(ReadSectionXMLTest, HostileFilesDoNotBreakTheReader) {
     TRunMessages Messages;
     TSection S;
     const std::string Path = Dir.write("h" + std::to_string(I) + ".xml", Bodies[I]);
-    ReadSectionXML(Path, S);
+    ReadSectionXML(Path, S, kDefaultCharset, CurrentRunReport());
     // Whatever was read of broken bytes is handed on as well-formed text.
     for (const TEvent& E : S.Events.Items()) EXPECT_TRUE(test::IsWellFormedUtf8(E.Text)) << I;
   }

@@ -170,9 +170,9 @@ TEST(WriteQIPFilesTest, PreviewWriteAndBackup) {
     const TWritePlanSink sink = [&plan](const TPlannedWrite& w) { plan.push_back(w); };
     // The runs merge each target file in before they write.
     TQIPCounters counters;
-    ReadTargetQIPFiles(users, folder, counters);
-    const TWriteTally tally =
-        WriteQIPFiles(users, folder, c.Preview ? &sink : nullptr, counters.AddedByUser);
+    ReadTargetQIPFiles(users, folder, counters, CurrentRunReport());
+    const TWriteTally tally = WriteQIPFiles(users, folder, CurrentRunReport(),
+                                            c.Preview ? &sink : nullptr, counters.AddedByUser);
 
     std::map<std::string, std::string> files;
     if (c.After) files["qip/111.txt"] = *c.After;

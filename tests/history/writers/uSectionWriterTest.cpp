@@ -83,7 +83,7 @@ TEST(WriteSectionXMLTest, RoundTripsAndIsWellFormed) {
   EXPECT_TRUE(XmlLintAccepts(Path));
   TRunMessages Messages;
   TSection Back;
-  ReadSectionXML(Path, Back);
+  ReadSectionXML(Path, Back, kDefaultCharset, CurrentRunReport());
   EXPECT_EQ(Back.Version, 1310752U);
   EXPECT_EQ(Back.Events.Items(), S.Events.Items());
   EXPECT_TRUE(Messages.Lines().empty());
@@ -129,7 +129,7 @@ TEST(WriteSectionXMLTest, RandomEscapedTextsRoundTrip) {
   ASSERT_TRUE(WriteSectionXML(Path, S));
   EXPECT_TRUE(XmlLintAccepts(Path));
   TSection Back;
-  ReadSectionXML(Path, Back);
+  ReadSectionXML(Path, Back, kDefaultCharset, CurrentRunReport());
   EXPECT_EQ(Back.Events.Items(), S.Events.Items());
 }
 
@@ -156,7 +156,7 @@ TEST(WriteSectionXMLTest, ControlCharactersGiveWellFormedFilesThatReadBackTheSam
   EXPECT_TRUE(XmlLintAccepts(Path)) << Dir.read("c.xml");
   TRunMessages Messages;
   TSection Back;
-  EXPECT_TRUE(ReadSectionXML(Path, Back));
+  EXPECT_TRUE(ReadSectionXML(Path, Back, kDefaultCharset, CurrentRunReport()));
   EXPECT_TRUE(Messages.Lines().empty());
   EXPECT_EQ(Back.Events.Items(),
             (std::vector<TEvent>{Event(1, Pictured, 0, 1, "\xE2\x90\x82"),
@@ -177,7 +177,7 @@ TEST(WriteSectionXMLTest, ControlCharactersGiveWellFormedFilesThatReadBackTheSam
                      Raw + "\r\n</text>\r\n\t<data>\x02</data>\r\n</event>\r\n</root>\r\n");
   EXPECT_FALSE(XmlLintAccepts(OldFile));
   TSection Older;
-  EXPECT_TRUE(ReadSectionXML(OldFile, Older));
+  EXPECT_TRUE(ReadSectionXML(OldFile, Older, kDefaultCharset, CurrentRunReport()));
   ASSERT_EQ(Older.Events.size(), 1U);
   EXPECT_EQ(Older.Events[0], Back.Events[0]);
 }
@@ -227,7 +227,7 @@ TEST(WriteSectionXMLTest, HostileTextsGiveWellFormedFiles) {
   ASSERT_TRUE(WriteSectionXML(Path, S));
   EXPECT_TRUE(XmlLintAccepts(Path));
   TSection Back;
-  ReadSectionXML(Path, Back);
+  ReadSectionXML(Path, Back, kDefaultCharset, CurrentRunReport());
   ASSERT_EQ(Back.Events.size(), S.Events.size());
   EXPECT_EQ(SectionXMLText(Back), SectionXMLText(S));
 }
@@ -246,7 +246,7 @@ TEST(WriteChangedSectionsTest, WritesChangedSectionsOnly) {
   B.UID = 556;
   State.AddSection(std::move(B));
   const std::string Base = Dir.dir() + "12345678/";
-  EXPECT_EQ(WriteChangedSections(State, Base, false), 1U);
+  EXPECT_EQ(WriteChangedSections(State, Base, false, CurrentRunReport()), 1U);
   EXPECT_EQ(Dir.read("12345678/555/555-0304.xml"), std::string(kBom) + SectionXMLText(SA));
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "12345678/556"));
   EXPECT_TRUE(XmlLintAccepts(Base + "555/555-0304.xml"));
@@ -262,7 +262,7 @@ TEST(WriteChangedSectionsTest, WritesChangedSectionsOnly) {
   TSection& SM = Merge.AddSection(std::move(M));
   InsertEvent(SM, Event(1, "one"), Merge);
   const auto before = std::filesystem::last_write_time(Base + "555/555-0304.xml");
-  EXPECT_EQ(WriteChangedSections(Merge, Base, true), 0U);
+  EXPECT_EQ(WriteChangedSections(Merge, Base, true, CurrentRunReport()), 0U);
   EXPECT_EQ(std::filesystem::last_write_time(Base + "555/555-0304.xml"), before);
   EXPECT_EQ(Messages.Lines().back(), "Writing 0/1 xml files to " + Base);
 }
@@ -274,7 +274,7 @@ TEST(WriteChangedSectionsTest, MissingParentWritesNothing) {
   TSection& S = State.AddSection(TSection{});
   InsertEvent(S, Event(1, "x"), State);
   const std::string Base = Dir.dir() + "no/such/";
-  EXPECT_EQ(WriteChangedSections(State, Base, false), 0U);
+  EXPECT_EQ(WriteChangedSections(State, Base, false, CurrentRunReport()), 0U);
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "no"));
   ASSERT_FALSE(Messages.Lines().empty());
   EXPECT_EQ(Messages.Lines().back(), "Writing 0/1 xml files to " + Base);
