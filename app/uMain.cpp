@@ -33,6 +33,7 @@
 #include "app/uRunController.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uLog.h"
+#include "framework/core/uLogger.h"
 #include "framework/core/uMsg.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uStrings.h"
@@ -305,6 +306,8 @@ void TfMain::CreateControls() {
   afterCaption->setBuddy(EditAfter);
   auto* beforeCaption = new QLabel(QStringLiteral("Before"), central);
   beforeCaption->setBuddy(EditBefore);
+  // A caption stands as far from its field as the captions of the grid stand from theirs.
+  rangeRow->setSpacing(8);
   rangeRow->addWidget(EditAfter);
   rangeRow->addSpacing(8);
   rangeRow->addWidget(beforeCaption);
@@ -571,12 +574,21 @@ void TfMain::AddPlainLine(const QString& line) {
 }
 
 void TfMain::ShowMemoLine(const TMemoLine& line) {
-  QString text =
-      line.Plain ? ToQString(line.Line)
-                 : ToQString(RunMessageLine(line.Time, line.Level,
-                                            line.ById ? TranslatedRunMessage(line.Text, line.Args,
-                                                                             line.Quoted, line.Line)
-                                                      : TranslatedRunLine(line.Line)));
+  QString text;
+  if (line.Plain) {
+    text = ToQString(line.Line);
+  } else {
+    // The command line's layout (time, level, message) with the level word in the window's
+    // language too.
+    const std::string message =
+        line.ById ? TranslatedRunMessage(line.Text, line.Args, line.Quoted, line.Line)
+                  : TranslatedRunLine(line.Line);
+    text = ToQString(DateTimeToText(line.Time, 3, nkFixed));
+    text += QLatin1Char('\t');
+    text += Translated(MessageLevelName(line.Level));
+    text += QLatin1Char('\t');
+    text += ToQString(message);
+  }
   text.remove(QLatin1Char('\r'));
   QTextCursor cursor(Memo->document());
   cursor.movePosition(QTextCursor::End);
@@ -828,7 +840,7 @@ void TfMain::UndoLastRun1Click() {
   if (RunRunning() || LastRunTarget.empty()) return;
   const TUndoPlan plan = PlanUndo(LastRunTarget, 0);
   if (plan.Run.Id == 0) {
-    AddRunMessage(plan.Problem, mlError);
+    CurrentRunReport().Add(plan.Problem, plan.ProblemArgs);
     return;
   }
   if (Confirmation(UndoPlanText(plan, LastRunTarget), {mbYes, mbNo}) != mbYes) return;

@@ -323,11 +323,6 @@ constexpr const TRunTextEntry& RunText(TRunText id) {
   return kRunTexts[static_cast<std::size_t>(id)];
 }
 
-// ---- The texts by name, for code that fills them itself ---------------------------------------
-inline constexpr std::string_view kMsgNoRunToUndo = RunText(TRunText::rtNoRunToUndo).Text;
-inline constexpr std::string_view kMsgRunNotInJournal = RunText(TRunText::rtRunNotInJournal).Text;
-inline constexpr std::string_view kMsgRunAlreadyUndone = RunText(TRunText::rtRunAlreadyUndone).Text;
-
 // ---- Argument texts ----------------------------------------------------------------------------
 // The arguments of "Bad Time" for a date or time that does not exist.
 inline constexpr std::string_view kMsgDateEncodeError = "Invalid argument to date encode";

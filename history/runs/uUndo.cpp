@@ -27,10 +27,6 @@ std::string Count(std::uint64_t value) {
   return Int64ToText(static_cast<std::int64_t>(value), 0, nkLocale);
 }
 
-std::string FillArgs(std::string_view text, std::initializer_list<std::string> args) {
-  return ReplaceParams(text, std::span<const std::string>(args.begin(), args.size()));
-}
-
 // Whether path still holds what the run wrote there.
 bool Holds(const std::string& path, const std::optional<std::uint64_t>& hash) {
   if (!hash) return false;
@@ -65,12 +61,18 @@ TUndoPlan PlanUndo(const std::string& Target, std::uint32_t Id) {
     }
   }
   if (!chosen) {
-    plan.Problem = Id != 0 ? FillArgs(kMsgRunNotInJournal, {std::to_string(Id), Target})
-                           : FillArgs(kMsgNoRunToUndo, {Target});
+    if (Id != 0) {
+      plan.Problem = TRunText::rtRunNotInJournal;
+      plan.ProblemArgs = {std::to_string(Id), Target};
+    } else {
+      plan.Problem = TRunText::rtNoRunToUndo;
+      plan.ProblemArgs = {Target};
+    }
     return plan;
   }
   if (chosen->Undone != 0) {
-    plan.Problem = FillArgs(kMsgRunAlreadyUndone, {std::to_string(chosen->Id)});
+    plan.Problem = TRunText::rtRunAlreadyUndone;
+    plan.ProblemArgs = {std::to_string(chosen->Id)};
     return plan;
   }
   plan.Run = std::move(*chosen);
@@ -176,8 +178,7 @@ TUndoResult UndoRun(const TUndoContext& Context) {
   // Planned under the lock, so that no run changes the files between the check and the undo.
   const TUndoPlan plan = PlanUndo(Context.Target, Context.RunId);
   if (plan.Run.Id == 0) {
-    // Filled already: the command line and the window show it as it is, too.
-    report.AddText(plan.Problem, {}, mlError);
+    report.Add(plan.Problem, plan.ProblemArgs);
     result.WorstLevel = scope.WorstLevel();
     return result;
   }

@@ -10,6 +10,7 @@
 
 #include "framework/core/uTypes.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunTexts.h"
 #include "history/runs/uRunJournal.h"
 
 namespace parlovex {
@@ -30,8 +31,10 @@ struct TUndoPlan {
   TJournalRun Run;
   std::vector<TUndoAction> Actions;
   std::uint32_t ChangedCount = 0;
-  // Why there is nothing to undo: an error text with its arguments filled, empty when there is.
-  std::string Problem;
+  // Why there is nothing to undo (an error of the catalogue and its arguments); only meaningful
+  // when Run.Id == 0.
+  TRunText Problem = TRunText::rtNoRunToUndo;
+  std::vector<std::string> ProblemArgs;
 };
 
 // Plans the undo of run Id of Target (ending with "/"), or of its last run not undone when Id is

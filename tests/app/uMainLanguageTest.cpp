@@ -85,6 +85,9 @@ TEST(MainLanguageTest, ChoosingALanguageAppliesToEveryOpenWindowAtOnce) {
     EXPECT_TRUE(czech.contains(QStringLiteral("Načteno souborů: '5' z '/home/jana/Messages/'.")))
         << czech.toStdString();
     EXPECT_TRUE(czech.endsWith(QStringLiteral("Načteno zpráv: '40'."))) << czech.toStdString();
+    // The level word of a run line is in the window's language as well.
+    EXPECT_TRUE(czech.contains(QStringLiteral("\tInformace\t"))) << czech.toStdString();
+    EXPECT_FALSE(czech.contains(QStringLiteral("Information"))) << czech.toStdString();
     EXPECT_EQ(w.StatusLine->text(), closing);
 
     LanguageItem(languages, "English")->trigger();

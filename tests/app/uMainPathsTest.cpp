@@ -251,7 +251,9 @@ TEST_F(MainPathsTest, FindHistoriesOnAHomeWithAWinePrefixAndAMountedDisk) {
   find.ButtonClose->click();
   ASSERT_TRUE(WaitFor([&] { return w.FindDialog == nullptr; }));
 
-  // A second search stopped at once ends with what it had, and says so.
+  // A second search stopped at once ends with what it had, and says so. It walks a tree far too
+  // large to be through before the click, however the machine schedules the two threads.
+  w.SearchRoots = HistorySearchRoots(home, {"/usr"});
   w.FindHistories1->trigger();
   ASSERT_NE(w.FindDialog, nullptr);
   w.FindDialog->ButtonStop->click();

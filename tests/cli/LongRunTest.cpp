@@ -304,8 +304,9 @@ TEST_F(LongRunTest, ASignalDuringARunLeavesEveryFileOldOrNewAndNoTemporary) {
     for (const auto& [name, bytes] : target) {
       const std::string leaf = fs::path(name).filename().string();
       // A program ended at once by the second signal may leave the temporary file of the write
-      // it was in; the target itself is whole.
-      if (leaf.starts_with(".~") && c.Twice) continue;
+      // it was in, and its lock file (the lock itself ends with the process, so the next run
+      // takes it); the target itself is whole.
+      if (c.Twice && (leaf.starts_with(".~") || leaf == ".parlovex.lock")) continue;
       EXPECT_NE(leaf.front(), '.') << name << " left behind";
       const auto was = before.find(name);
       const auto will = after.find(name);
