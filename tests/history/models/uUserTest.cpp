@@ -1,6 +1,7 @@
 // One contact's history: ordered insertion with duplicate suppression, normalised texts and the
 // time a QIP header shows.
 #include "history/models/uUser.h"
+#include "support/QipText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,9 @@
 namespace parlovex {
 namespace {
 
-// 2011-05-04 is day 40667 counted from 1899-12-30.
-constexpr double kMay4 = 40667.0;
-
-TDateTime At(double day, int h, int m, int s, int ms = 0) {
-  return day + (h * 3600000.0 + m * 60000.0 + s * 1000.0 + ms) / 86400000.0;
-}
-
-TUserEvent Ev(bool incoming, TDateTime time, std::string text) {
-  TUserEvent e;
-  e.Incoming = incoming;
-  e.Time = time;
-  e.Text = std::move(text);
-  return e;
-}
+using test::At;
+using test::Ev;
+using test::kMay4;
 
 TEST(NormalizeMessageText, Table) {
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -20,23 +20,11 @@
 namespace parlovex {
 namespace {
 
-constexpr std::string_view kIn = "--------------------------------------<-\r\n";
-constexpr std::string_view kOut = "-------------------------------------->-\r\n";
-
-// 2011-05-04 is day 40667 counted from 1899-12-30.
-constexpr double kMay4 = 40667.0;
-
-TDateTime At(double day, int h, int m, int s, int ms = 0) {
-  return day + (h * 3600000.0 + m * 60000.0 + s * 1000.0 + ms) / 86400000.0;
-}
-
-TUserEvent Ev(bool incoming, TDateTime time, std::string text) {
-  TUserEvent e;
-  e.Incoming = incoming;
-  e.Time = time;
-  e.Text = std::move(text);
-  return e;
-}
+using test::At;
+using test::Ev;
+using test::kIn;
+using test::kMay4;
+using test::kOut;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;

@@ -27,23 +27,11 @@ using test::TRunMessages;
 
 constexpr std::int64_t kContact = 111;
 
-constexpr std::string_view kIn = "--------------------------------------<-\r\n";
-constexpr std::string_view kOut = "-------------------------------------->-\r\n";
-
-// 2011-05-04 is day 40667 counted from 1899-12-30.
-constexpr double kMay4 = 40667.0;
-
-TDateTime At(double day, int h, int m, int s, int ms = 0) {
-  return day + (h * 3600000.0 + m * 60000.0 + s * 1000.0 + ms) / 86400000.0;
-}
-
-TUserEvent Ev(bool incoming, TDateTime time, std::string text) {
-  TUserEvent e;
-  e.Incoming = incoming;
-  e.Time = time;
-  e.Text = std::move(text);
-  return e;
-}
+using test::At;
+using test::Ev;
+using test::kIn;
+using test::kMay4;
+using test::kOut;
 
 class QIPWriterTest : public ::testing::Test {
  protected:
