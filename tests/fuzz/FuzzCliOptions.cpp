@@ -59,7 +59,8 @@ std::vector<std::string> Arguments(const TCliOptions& o) {
   std::vector<std::string> args{std::string(CliCommandName(o.Command))};
   const bool fromTable = o.Command == ccConvertDBFXML || o.Command == ccConvertDBFQIP;
   const bool journal = o.Command == ccUndo || o.Command == ccRuns;
-  const bool writesQIP = o.Command == ccConvertDBFQIP || o.Command == ccMergeQIP;
+  const bool writesQIP =
+      o.Command == ccConvertDBFQIP || o.Command == ccMergeQIP || o.Command == ccConvertXMLQIP;
   if (fromTable) args.push_back("--dbf=" + o.DBF);
   if (!fromTable && !journal) args.push_back("--source=" + o.Source);
   args.push_back("--target=" + o.Target);
