@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "framework/core/uCharset.h"
@@ -336,6 +337,105 @@ std::string PlainFromXMLText(std::string text) {
   }
   out.append(text, from);
   return out;
+}
+
+}  // namespace parlovex
+
+namespace parlovex {
+
+namespace {
+
+// What a character below 0x80 is to AppendUtf16LEText.
+constexpr unsigned char kAsciiPlain = 0;
+constexpr unsigned char kAsciiMarkup = 1;
+constexpr unsigned char kAsciiControl = 2;
+constexpr std::array<unsigned char, 128> kAsciiKinds = [] {
+  std::array<unsigned char, 128> table{};
+  for (const unsigned char c : {'>', '<', '&', '"', '\''}) table[c] = kAsciiMarkup;
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') table[static_cast<std::size_t>(c)] = kAsciiControl;
+  return table;
+}();
+
+// The entity EscapeMarkup puts for a markup character.
+std::string_view MarkupEntity(char16_t unit) {
+  switch (unit) {
+    case '>':
+      return "&gt;";
+    case '<':
+      return "&lt;";
+    case '&':
+      return "&amp;";
+    case '"':
+      return "&quot;";
+    default:
+      return "&#039;";
+  }
+}
+
+}  // namespace
+
+unsigned AppendUtf16LEText(std::string& out, std::string_view bytes, bool escapeMarkup) {
+  const std::size_t count = bytes.size() / 2;
+  const std::size_t start = out.size();
+  // At most six bytes per unit (an escaped quote), and a replacement character behind an odd byte.
+  out.resize(start + count * 6 + 3);
+  char* put = out.data() + start;
+  const auto unitAt = [&bytes](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  };
+  unsigned signs = 0;
+  std::size_t i = 0;
+  while (i < count) {
+    const char16_t unit = unitAt(i);
+    if (unit < 0x80) {
+      const unsigned char kind = kAsciiKinds[unit];
+      if (kind == kAsciiMarkup && escapeMarkup) {
+        const std::string_view entity = MarkupEntity(unit);
+        std::memcpy(put, entity.data(), entity.size());
+        put += entity.size();
+      } else {
+        if (kind == kAsciiControl) signs |= tsControl;
+        *put++ = static_cast<char>(unit);
+      }
+      ++i;
+      continue;
+    }
+    if (unit < 0x800) {
+      *put++ = static_cast<char>(0xC0 | (unit >> 6));
+      *put++ = static_cast<char>(0x80 | (unit & 0x3F));
+      ++i;
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
+      const char16_t next = unitAt(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        const char32_t cp =
+            0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (next - 0xDC00);
+        *put++ = static_cast<char>(0xF0 | (cp >> 18));
+        *put++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *put++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *put++ = static_cast<char>(0x80 | (cp & 0x3F));
+        i += 2;
+        continue;
+      }
+    }
+    // Three bytes, a lone surrogate too (kept as Utf16LEToUtf8 keeps it).
+    if ((unit >= 0xD000 && unit <= 0xDFFF) || unit >= 0xF000) signs |= tsLeadEDorEF;
+    if (unit >= 0x2400 && unit <= 0x243F) signs |= tsControlPicture;
+    *put++ = static_cast<char>(0xE0 | (unit >> 12));
+    *put++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    *put++ = static_cast<char>(0x80 | (unit & 0x3F));
+    ++i;
+  }
+  if (bytes.size() % 2 != 0) {
+    // U+FFFD, as Utf16LEToUtf8 ends such bytes.
+    for (const char byte : {'\xEF', '\xBF', '\xBD'}) *put++ = byte;
+    signs |= tsLeadEDorEF;
+  }
+  out.resize(static_cast<std::size_t>(put - out.data()));
+  return signs;
 }
 
 }  // namespace parlovex

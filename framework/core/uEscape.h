@@ -2,6 +2,7 @@
 // reverse.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,18 @@ void MakeWellFormedXMLText(std::string& xmlText);
 // The text a person wrote, from its XML form: the entities of EscapeMarkup undone
 // (UnescapeXMLText) and the Control Pictures that stand for control characters turned back.
 std::string PlainFromXMLText(std::string xmlText);
+
+// What AppendUtf16LEText met in a text that a caller may have to look at again: bytes that may
+// keep the escaped text from being well-formed (MakeWellFormedXMLText changes nothing else), and
+// the lead of a Control Picture (PlainFromXMLText changes nothing else).
+enum TUtf16TextSigns : std::uint8_t {
+  tsControl = 1,         // a C0 control character other than TAB, LF and CR
+  tsLeadEDorEF = 2,      // a UTF-8 lead byte 0xED or 0xEF (U+D000..U+DFFF, U+F000..U+FFFF)
+  tsControlPicture = 4,  // the bytes E2 90 (U+2400..U+243F)
+};
+// Appends the UTF-8 form of UTF-16LE bytes to out, exactly as Utf16LEToUtf8 converts them, with
+// the markup escaped as EscapeMarkup escapes it when escapeMarkup is set: one pass where the
+// decoding of a table row would take three. Returns the TUtf16TextSigns bits of what it met.
+unsigned AppendUtf16LEText(std::string& out, std::string_view bytes, bool escapeMarkup);
 
 }  // namespace parlovex

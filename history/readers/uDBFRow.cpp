@@ -229,10 +229,9 @@ constexpr std::array<unsigned char, 256> kRowTextBytes = [] {
 // that text's plain form).
 // The Unicode text wins where the row has one; the ANSI text of the message record (in the
 // table's charset) holds only what its code page can, and only in that code page.
-std::string RowText(std::string_view record, std::string_view unicode, TCharset charset,
-                    TRowTextForm form) {
+std::string RowTextInSteps(std::string_view record, std::optional<std::string_view> wide,
+                           std::string_view unicode, TCharset charset, TRowTextForm form) {
   const std::string_view ansi = RecordAnsiText(record);
-  const std::optional<std::string_view> wide = UnicodeText(unicode);
   std::string text = wide            ? Utf16LEToUtf8(*wide)
                      : !ansi.empty() ? AnsiToUtf8(ansi, charset)
                                      : Utf16LEToUtf8(unicode.substr(0, unicode.size() / 2 * 2));
@@ -255,6 +254,28 @@ std::string RowText(std::string_view record, std::string_view unicode, TCharset 
   NormalizeMessageTextInPlace(text);
   if (found & kIllFormedByte) MakeWellFormedXMLText(text);
   return form == rfPlain ? PlainFromXMLText(std::move(text)) : text;
+}
+
+// RowTextInSteps, with the usual row (a Unicode text that needs no mending) decoded, escaped and
+// checked in one pass into a buffer kept from row to row, and only the final text allocated.
+std::string RowText(std::string_view record, std::string_view unicode, TCharset charset,
+                    TRowTextForm form) {
+  const std::optional<std::string_view> wide = UnicodeText(unicode);
+  if (wide) {
+    // One per thread: rows may be decoded on a worker thread.
+    thread_local std::string converted;
+    converted.clear();
+    const unsigned signs = AppendUtf16LEText(converted, *wide, form == rfXml);
+    // What the XML form would mend (and, for the plain form, what it would turn back) takes the
+    // steps.
+    const unsigned mended =
+        form == rfXml ? tsControl | tsLeadEDorEF : tsControl | tsLeadEDorEF | tsControlPicture;
+    if ((signs & mended) == 0) {
+      if (IsNormalMessageText(converted)) return std::string(converted);
+      return NormalizeMessageText(converted);
+    }
+  }
+  return RowTextInSteps(record, wide, unicode, charset, form);
 }
 
 // The code pages (bit c for TCharset c) under which the ANSI text reads as the Unicode text
@@ -315,6 +336,53 @@ std::uint32_t PagesReadingAs(std::string_view ansi, std::string_view unicode,
   }
   while (u < units && UnitAt(unicode, u) == u'\r') ++u;
   return u == units ? pages : 0;
+}
+
+// How the bytes of one page read, for telling quickly whether a row's texts agree under it.
+struct TPageReading {
+  std::array<char16_t, 256> Unit{};  // the character of each byte (ASCII: the byte itself)
+  // The pages (bits) that read the byte as this page does.
+  std::array<std::uint32_t, 256> Pages{};
+  // Bytes PagesReadingAs treats apart from the others: CR and "?", and an upper byte read as ASCII.
+  std::array<bool, 256> Apart{};
+};
+
+TPageReading PageReading(std::size_t page,
+                         const std::array<std::array<char16_t, 128>, kCharsetCount>& upper,
+                         std::uint32_t allPages) {
+  TPageReading reading;
+  for (std::size_t b = 0; b < 256; ++b) {
+    if (b < 0x80) {
+      reading.Unit[b] = static_cast<char16_t>(b);
+      reading.Pages[b] = allPages;
+      reading.Apart[b] = b == '\r' || b == '?';
+      continue;
+    }
+    const char16_t unit = upper[page][b - 0x80];
+    reading.Unit[b] = unit;
+    for (std::size_t c = 0; c < kCharsetCount; ++c)
+      if (upper[c][b - 0x80] == unit) reading.Pages[b] |= std::uint32_t{1} << c;
+    reading.Apart[b] = unit < 0x80;
+  }
+  return reading;
+}
+
+// PagesReadingAs(ansi, unicode, upper, all pages) for a row whose ANSI text reads under the page
+// of reading as the Unicode text unit for byte (no CR, no "?"): every page that reads each upper
+// byte alike. Nothing for any other row.
+std::optional<std::uint32_t> PagesReadingAlike(std::string_view ansi, std::string_view unicode,
+                                               const TPageReading& reading) {
+  while (!ansi.empty() && ansi.back() == '\0') ansi.remove_suffix(1);
+  if (unicode.size() / 2 != ansi.size()) return std::nullopt;
+  std::uint32_t pages = ~std::uint32_t{0};
+  bool differs = false;
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    const auto b = static_cast<unsigned char>(ansi[i]);
+    differs |= (reading.Unit[b] != UnitAt(unicode, i)) | reading.Apart[b];
+    pages &= reading.Pages[b];
+  }
+  if (differs) return std::nullopt;
+  return pages;
 }
 
 // Reads the TIME cell s (UTF-16 units, or ASCII bytes) into the row's calendar fields; reports
@@ -383,6 +451,10 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
       upper[c][static_cast<std::size_t>(b - 0x80)] =
           AnsiCharOf(static_cast<unsigned char>(b), static_cast<TCharset>(c));
   constexpr std::uint32_t kAllPages = (std::uint32_t{1} << kCharsetCount) - 1;
+  // Most rows read under one page as their Unicode texts: that page, the one the last row
+  // compared in the long way read as, is tried first with a table of its own.
+  std::size_t likely = 0;
+  TPageReading reading = PageReading(likely, upper, kAllPages);
   TVariant allHolder;
   TVariant all2Holder;
   for (int r = 0; r < table.Count(); ++r) {
@@ -397,7 +469,16 @@ TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
       continue;
     }
     ++check.Compared;
-    const std::uint32_t pages = PagesReadingAs(ansi, *wide, upper, kAllPages);
+    std::uint32_t pages = 0;
+    if (const std::optional<std::uint32_t> alike = PagesReadingAlike(ansi, *wide, reading)) {
+      pages = *alike;
+    } else {
+      pages = PagesReadingAs(ansi, *wide, upper, kAllPages);
+      if (pages != 0 && (pages & (std::uint32_t{1} << likely)) == 0) {
+        likely = static_cast<std::size_t>(std::countr_zero(pages));
+        reading = PageReading(likely, upper, kAllPages);
+      }
+    }
     for (std::size_t c = 0; c < kCharsetCount; ++c)
       if (pages & (std::uint32_t{1} << c)) ++check.Agreeing[c];
   }
