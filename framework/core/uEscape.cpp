@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -388,6 +390,26 @@ unsigned AppendUtf16LEText(std::string& out, std::string_view bytes, bool escape
   unsigned signs = 0;
   std::size_t i = 0;
   while (i < count) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four plain ASCII units at a time (the words between the letters of most languages).
+      std::uint64_t word = 0;
+      if (i + 4 <= count &&
+          (std::memcpy(&word, bytes.data() + 2 * i, 8), (word & 0xFF80FF80FF80FF80ULL) == 0)) {
+        const auto a = static_cast<unsigned char>(word);
+        const auto b = static_cast<unsigned char>(word >> 16);
+        const auto c = static_cast<unsigned char>(word >> 32);
+        const auto d = static_cast<unsigned char>(word >> 48);
+        if ((kAsciiKinds[a] | kAsciiKinds[b] | kAsciiKinds[c] | kAsciiKinds[d]) == 0) {
+          put[0] = static_cast<char>(a);
+          put[1] = static_cast<char>(b);
+          put[2] = static_cast<char>(c);
+          put[3] = static_cast<char>(d);
+          put += 4;
+          i += 4;
+          continue;
+        }
+      }
+    }
     const char16_t unit = unitAt(i);
     if (unit < 0x80) {
       const unsigned char kind = kAsciiKinds[unit];
@@ -396,7 +418,7 @@ unsigned AppendUtf16LEText(std::string& out, std::string_view bytes, bool escape
         std::memcpy(put, entity.data(), entity.size());
         put += entity.size();
       } else {
-        if (kind == kAsciiControl) signs |= tsControl;
+        if (kind == kAsciiControl) signs |= unit == 0 ? tsControl | tsNul : tsControl;
         *put++ = static_cast<char>(unit);
       }
       ++i;
@@ -422,6 +444,7 @@ unsigned AppendUtf16LEText(std::string& out, std::string_view bytes, bool escape
       }
     }
     // Three bytes, a lone surrogate too (kept as Utf16LEToUtf8 keeps it).
+    if (unit >= 0xD800 && unit <= 0xDFFF) signs |= tsLoneSurrogate;
     if ((unit >= 0xD000 && unit <= 0xDFFF) || unit >= 0xF000) signs |= tsLeadEDorEF;
     if (unit >= 0x2400 && unit <= 0x243F) signs |= tsControlPicture;
     *put++ = static_cast<char>(0xE0 | (unit >> 12));

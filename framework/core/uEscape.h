@@ -61,6 +61,8 @@ enum TUtf16TextSigns : std::uint8_t {
   tsControl = 1,         // a C0 control character other than TAB, LF and CR
   tsLeadEDorEF = 2,      // a UTF-8 lead byte 0xED or 0xEF (U+D000..U+DFFF, U+F000..U+FFFF)
   tsControlPicture = 4,  // the bytes E2 90 (U+2400..U+243F)
+  tsNul = 8,             // a NUL unit (a control character as well)
+  tsLoneSurrogate = 16,  // a surrogate that is not part of a pair
 };
 // Appends the UTF-8 form of UTF-16LE bytes to out, exactly as Utf16LEToUtf8 converts them, with
 // the markup escaped as EscapeMarkup escapes it when escapeMarkup is set: one pass where the

@@ -260,22 +260,27 @@ std::string RowTextInSteps(std::string_view record, std::optional<std::string_vi
 // checked in one pass into a buffer kept from row to row, and only the final text allocated.
 std::string RowText(std::string_view record, std::string_view unicode, TCharset charset,
                     TRowTextForm form) {
-  const std::optional<std::string_view> wide = UnicodeText(unicode);
-  if (wide) {
+  // The bytes UnicodeText gives when they are a Unicode text (an even number, trailing NUL
+  // units dropped, not empty); whether they are one (no NUL, no lone surrogate left) the
+  // conversion tells.
+  std::size_t units = unicode.size() % 2 == 0 ? unicode.size() / 2 : 0;
+  while (units > 0 && unicode[2 * units - 1] == 0 && unicode[2 * units - 2] == 0) --units;
+  if (units > 0) {
     // One per thread: rows may be decoded on a worker thread.
     thread_local std::string converted;
     converted.clear();
-    const unsigned signs = AppendUtf16LEText(converted, *wide, form == rfXml);
-    // What the XML form would mend (and, for the plain form, what it would turn back) takes the
-    // steps.
-    const unsigned mended =
-        form == rfXml ? tsControl | tsLeadEDorEF : tsControl | tsLeadEDorEF | tsControlPicture;
-    if ((signs & mended) == 0) {
+    const unsigned signs =
+        AppendUtf16LEText(converted, unicode.substr(0, 2 * units), form == rfXml);
+    // No Unicode text after all, or one the XML form would mend (or, for the plain form, turn
+    // back): the steps.
+    const unsigned apart = tsNul | tsLoneSurrogate | tsControl | tsLeadEDorEF |
+                           (form == rfPlain ? tsControlPicture : 0);
+    if ((signs & apart) == 0) {
       if (IsNormalMessageText(converted)) return std::string(converted);
       return NormalizeMessageText(converted);
     }
   }
-  return RowTextInSteps(record, wide, unicode, charset, form);
+  return RowTextInSteps(record, UnicodeText(unicode), unicode, charset, form);
 }
 
 // The code pages (bit c for TCharset c) under which the ANSI text reads as the Unicode text
@@ -343,7 +348,8 @@ struct TPageReading {
   std::array<char16_t, 256> Unit{};  // the character of each byte (ASCII: the byte itself)
   // The pages (bits) that read the byte as this page does.
   std::array<std::uint32_t, 256> Pages{};
-  // Bytes PagesReadingAs treats apart from the others: CR and "?", and an upper byte read as ASCII.
+  // Upper bytes the page reads as ASCII: PagesReadingAs would take them for CR or "?" where
+  // they are read so.
   std::array<bool, 256> Apart{};
 };
 
@@ -355,7 +361,6 @@ TPageReading PageReading(std::size_t page,
     if (b < 0x80) {
       reading.Unit[b] = static_cast<char16_t>(b);
       reading.Pages[b] = allPages;
-      reading.Apart[b] = b == '\r' || b == '?';
       continue;
     }
     const char16_t unit = upper[page][b - 0x80];
@@ -368,8 +373,9 @@ TPageReading PageReading(std::size_t page,
 }
 
 // PagesReadingAs(ansi, unicode, upper, all pages) for a row whose ANSI text reads under the page
-// of reading as the Unicode text unit for byte (no CR, no "?"): every page that reads each upper
-// byte alike. Nothing for any other row.
+// of reading as the Unicode text unit for byte: every page that reads each upper byte alike. Such
+// texts walk in step also where PagesReadingAs passes over CRs (the same ones on both sides) and
+// where a "?" is the "?" of the Unicode text. Nothing for any other row.
 std::optional<std::uint32_t> PagesReadingAlike(std::string_view ansi, std::string_view unicode,
                                                const TPageReading& reading) {
   while (!ansi.empty() && ansi.back() == '\0') ansi.remove_suffix(1);

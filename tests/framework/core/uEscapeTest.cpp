@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +123,69 @@ TEST(PlainFromXMLText, UndoesMarkupAndControlPictures) {
     std::string xml = EscapeMarkup(text);
     MakeWellFormedXMLText(xml);
     EXPECT_EQ(PlainFromXMLText(xml), text) << c;
+  }
+}
+
+// The one-pass conversion of a row's Unicode text gives what the conversion and the escaping give
+// one after the other, and tells what the later steps would look for in their result.
+TEST(AppendUtf16LEText, MatchesConversionThenEscaping) {
+  const auto bytesOf = [](const std::u16string& units) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  std::vector<std::string> inputs = {
+      "",
+      "a",                                                 // an odd byte alone
+      bytesOf(u"plain words") + "x",                       // and behind a text
+      bytesOf(u"<b> & \"q\" 'a' &amp; ]]>"),               // markup, also in four-unit runs
+      bytesOf(u"tab\tlf\ncr\r end"),                       // not controls for XML
+      bytesOf(std::u16string(u"nul\0in\x0001\x001F", 9)),  // controls and a NUL
+      bytesOf(u"\x007F\x0080\x07FF\x0800\xCFFF\xD000\xD7FF\xE000\xEFFF\xF000\xFFFD\xFFFE\xFFFF"),
+      bytesOf(u"\x2400\x2401\x243F\x2440\x23FF"),  // Control Pictures and beside
+      bytesOf(u"pair \xD83D\xDE00 lone \xD800 x \xDC00 end \xDBFF"),
+      bytesOf(u"\xD800\xD800\xDC00\xDC00"),
+  };
+  // Random texts of the characters that matter, in runs long and short.
+  const std::u16string alphabet =
+      u"abc xyz<>&\"'\t\r\n\x0001\x001B\x00E1\x010D\x0440\x2401\x2409\x20AC"
+      u"\xD800\xDBFF\xDC00\xDFFF\xD7FF\xE000\xFFFE\xFFFF\xFFFD";
+  std::mt19937 random(23);
+  for (int n = 0; n < 2000; ++n) {
+    std::u16string units;
+    const std::size_t length = random() % 24;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Mostly letters, so that four-unit runs occur.
+      units += random() % 3 != 0 ? static_cast<char16_t>(u'a' + random() % 26)
+                                 : alphabet[random() % alphabet.size()];
+    }
+    inputs.push_back(bytesOf(units));
+    if (n % 10 == 0) inputs.push_back(bytesOf(units) + "z");
+  }
+  for (const std::string& bytes : inputs) {
+    const std::string converted = Utf16LEToUtf8(bytes);
+    unsigned expected = 0;
+    for (const char c : converted) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') expected |= tsControl;
+      if (b == 0) expected |= tsNul;
+      if (b == 0xED || b == 0xEF) expected |= tsLeadEDorEF;
+    }
+    if (converted.find("\xE2\x90") != std::string::npos) expected |= tsControlPicture;
+    // A surrogate the conversion kept on its own: a three-byte sequence ED A0..BF.
+    for (std::size_t i = 0; i + 1 < converted.size(); ++i)
+      if (static_cast<unsigned char>(converted[i]) == 0xED &&
+          static_cast<unsigned char>(converted[i + 1]) >= 0xA0)
+        expected |= tsLoneSurrogate;
+    for (const bool escape : {false, true}) {
+      std::string out = "kept ";
+      const unsigned signs = AppendUtf16LEText(out, bytes, escape);
+      EXPECT_EQ(out, "kept " + (escape ? EscapeMarkup(converted) : converted)) << converted;
+      EXPECT_EQ(signs, expected) << converted;
+    }
   }
 }
 

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "framework/core/uCharset.h"
 #include "framework/core/uEscape.h"
 #include "framework/core/uMsg.h"
+#include "framework/core/uStrings.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uUser.h"
 #include "support/DbfWriter.h"
 #include "support/ExternalTool.h"
 #include "support/RunMessages.h"
@@ -468,6 +472,162 @@ TEST_F(DBFRowTest, CodePageCheck) {
       EXPECT_EQ(check.Agrees(charset), agrees) << CharsetName(charset);
     }
     EXPECT_EQ(check.Best(), c.Best);
+  }
+}
+
+// Every page's count of agreeing rows is what a plain walk of each row under that page gives,
+// whichever page the rows before were read in.
+TEST_F(DBFRowTest, CodePageCheckCountsEveryPage) {
+  // PagesReadingAs spelled out for one page: CRs count for nothing, "?" stands for one
+  // character or a surrogate pair, NULs may end the ANSI text.
+  const auto reads = [](std::string ansi, const std::u16string& unicode, TCharset page) {
+    while (!ansi.empty() && ansi.back() == '\0') ansi.pop_back();
+    std::size_t u = 0;
+    const auto skipCR = [&] {
+      while (u < unicode.size() && unicode[u] == u'\r') ++u;
+    };
+    for (const char c : ansi) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b == '\r') continue;
+      skipCR();
+      if (u >= unicode.size()) return false;
+      const char16_t unit = unicode[u];
+      if (b >= 0x80) {
+        if (AnsiCharOf(b, page) != unit) return false;
+        ++u;
+      } else if (b == unit) {
+        ++u;
+      } else if (b == '?') {
+        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && u + 1 < unicode.size() &&
+                          unicode[u + 1] >= 0xDC00 && unicode[u + 1] <= 0xDFFF;
+        u += pair ? 2 : 1;
+      } else {
+        return false;
+      }
+    }
+    skipCR();
+    return u == unicode.size();
+  };
+  const std::vector<TCharset> pages = {TCharset::Windows1250, TCharset::Windows1251,
+                                       TCharset::KOI8R, TCharset::Windows1253, TCharset::IBM866};
+  std::mt19937 random(7);
+  DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+  std::vector<std::pair<std::string, std::u16string>> rows;
+  for (int n = 0; n < 600; ++n) {
+    // Runs of rows of one page, and single rows of another among them.
+    const TCharset page = pages[(n / 50 + (n % 7 == 0 ? 1 : 0)) % pages.size()];
+    std::string ansi;
+    std::u16string unicode;
+    const std::size_t length = 1 + random() % 30;
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned roll = random() % 16;
+      if (roll < 6) {
+        const auto b = static_cast<unsigned char>(0x80 + random() % 128);
+        ansi += static_cast<char>(b);
+        unicode += AnsiCharOf(b, page);
+      } else if (roll == 6) {
+        ansi += "\r\n";
+        unicode += random() % 2 ? u"\r\n" : u"\n";  // CR LF on one side only, too
+      } else if (roll == 7) {
+        ansi += '?';
+        unicode += random() % 2 ? u"?" : random() % 2 ? u"\x4E2D" : u"\xD83D\xDE00";
+      } else {
+        const char c = static_cast<char>('a' + random() % 26);
+        ansi += c;
+        unicode += static_cast<char16_t>(c);
+      }
+    }
+    if (random() % 10 == 0) ansi += std::string(2, '\0');
+    // Now and then one character is off, in either text.
+    // (A surrogate stays: a broken pair would make the row no Unicode text.)
+    if (char16_t& unit = unicode[random() % unicode.size()];
+        random() % 8 == 0 && (unit < 0xD800 || unit > 0xDFFF))
+      unit = u'#';
+    if (random() % 8 == 0) ansi[random() % ansi.size()] = '#';
+    std::string bytes;
+    for (const char16_t unit : unicode) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    writer.AddRecord({test::IcqMessageRecord(ansi), bytes});
+    rows.emplace_back(ansi, unicode);
+  }
+  Decode(writer);
+  const TCodePageCheck check = CheckCodePage(table, FindRowColumns(table));
+  std::array<std::uint32_t, kCharsetCount> agreeing{};
+  std::uint32_t compared = 0;
+  for (const auto& [ansi, unicode] : rows) {
+    if (std::all_of(ansi.begin(), ansi.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      continue;
+    ++compared;
+    for (std::size_t c = 0; c < kCharsetCount; ++c)
+      if (reads(ansi, unicode, static_cast<TCharset>(c))) ++agreeing[c];
+  }
+  EXPECT_EQ(check.Compared, compared);
+  for (std::size_t c = 0; c < kCharsetCount; ++c)
+    EXPECT_EQ(check.Agreeing[c], agreeing[c]) << CharsetName(static_cast<TCharset>(c));
+}
+
+// A row's text, however it is decoded, is the text of the steps one after the other: the Unicode
+// text (where it is one) decoded, escaped, normalised and made well-formed; its plain form is the
+// plain form of that.
+TEST_F(DBFRowTest, DecodedTextsMatchTheSteps) {
+  const std::u16string alphabet =
+      u"ab <>&\"'\t\r\n\x0001\x001B\x00E1\x010D\x2401\x2409\xD83D\xDE00\xD800\xDC00\xFFFE\xFFFF"
+      u"\xFFFD\x20AC  \t";
+  std::mt19937 random(11);
+  DbfWriter writer({{"ALL", 'M', 4}, {"ALL2", 'M', 4}});
+  std::vector<std::u16string> texts = {u"\t", u"\t\t", u" ", u"a\r", u"a\rb", u"a\nb\r\n"};
+  for (int n = 0; n < 400; ++n) {
+    std::u16string units;
+    const std::size_t length = 1 + random() % 20;
+    for (std::size_t i = 0; i < length; ++i)
+      units += random() % 2 ? static_cast<char16_t>(u'a' + random() % 26)
+                            : alphabet[random() % alphabet.size()];
+    if (n % 50 == 0) units += u'\0';  // a NUL inside: no Unicode text
+    if (n % 9 == 0) units += std::u16string(2, u'\0');
+    texts.push_back(units);
+  }
+  for (const std::u16string& units : texts) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    writer.AddRecord({test::IcqMessageRecord("ansi"), bytes});
+  }
+  writer.Write(dir.dir() + "Messages1.dbf");
+  ASSERT_TRUE(table.LoadFromFile(dir.dir() + "Messages1.dbf", CurrentRunReport()));
+  const TRowColumns columns = FindRowColumns(table);
+  for (int r = 0; r < table.Count(); ++r) {
+    std::u16string units = texts[static_cast<std::size_t>(r)];
+    while (!units.empty() && units.back() == u'\0') units.pop_back();
+    bool unicode = !units.empty() && units.find(u'\0') == std::u16string::npos;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const char16_t unit = units[i];
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+          units[i + 1] <= 0xDFFF)
+        ++i;
+      else if (unit >= 0xD800 && unit <= 0xDFFF)
+        unicode = false;
+    }
+    std::string expected = "ansi";
+    if (unicode) {
+      std::string bytes;
+      for (const char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+      }
+      expected = EscapeMarkup(Utf16LEToUtf8(bytes));
+      NormalizeMessageTextInPlace(expected);
+      MakeWellFormedXMLText(expected);
+    }
+    const auto xml = DecodeRow(table, columns, r, messages, CurrentRunReport(), nullptr, rfXml);
+    const auto plain = DecodeRow(table, columns, r, messages, CurrentRunReport(), nullptr, rfPlain);
+    ASSERT_TRUE(xml && plain);
+    EXPECT_EQ(xml->Event.Text, expected) << r;
+    EXPECT_EQ(plain->Event.Text, PlainFromXMLText(expected)) << r;
   }
 }
 
