@@ -20,6 +20,8 @@ class TShiftedCopies {
   // A message the target held before the run, and one the run added (times in seconds).
   void AddExisting(std::uint64_t Key, std::int64_t Time);
   void AddNew(std::uint64_t Key, std::int64_t Time);
+  // AddNew for a message whose key is not needed: while the target held nothing, no key is.
+  void CountNew() { ++FAdded; }
   bool HasExisting() const { return !FExisting.empty(); }
 
   struct TFinding {

@@ -77,9 +77,16 @@ void InsertRow(TTableSections& Sections, TRowResult& Row) {
       NoteHeldEvents(Sections.Shifted, *section);
     }
   }
+  // A message is told apart as a moved copy only by messages the target held: until a target file
+  // held one, the added ones are only counted.
+  TShiftedCopies& shifted = Sections.Shifted;
+  if (!shifted.HasExisting()) {
+    if (InsertEvent(*section, std::move(Row.Event), State)) shifted.CountNew();
+    return;
+  }
   const std::uint64_t key = ShiftKey(*section, Row.Event);
   const std::int64_t time = Row.Event.Time;
-  if (InsertEvent(*section, std::move(Row.Event), State)) Sections.Shifted.AddNew(key, time);
+  if (InsertEvent(*section, std::move(Row.Event), State)) shifted.AddNew(key, time);
 }
 
 TRunResult Run(const TRunContext& Context) {

@@ -126,6 +126,38 @@ TEST(PlainFromXMLText, UndoesMarkupAndControlPictures) {
   }
 }
 
+// What needs mending is found wherever it stands among long plain stretches (looked through
+// several bytes at a time), also behind line breaks and TABs, which need none.
+TEST(WellFormedXMLText, FindsWhatNeedsMendingAnywhere) {
+  const std::vector<std::pair<std::string, std::string>> pieces = {
+      {"\x01", "\xE2\x90\x81"},
+      {"&", "&amp;"},
+      {"&lt;", "&lt;"},
+      {"<", "&lt;"},
+      {"]]>", "]]&gt;"},
+      {"]", "]"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD"},
+      {"\xEF\xBF\xBF", "\xEF\xBF\xBD"},
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+      {"", ""},
+  };
+  const std::string filler = "ab\t\xC4\x8D\r\nxyz 0123456789.";
+  for (const auto& [piece, mended] : pieces) {
+    for (std::size_t before = 0; before <= filler.size(); ++before) {
+      for (const std::size_t after : {std::size_t{0}, std::size_t{3}, filler.size()}) {
+        const std::string head = filler.substr(0, before);
+        const std::string tail = filler.substr(filler.size() - after);
+        std::string out;
+        AppendWellFormedXMLText(out, head + piece + tail);
+        EXPECT_EQ(out, head + mended + tail) << before << " " << after;
+        std::string text = head + piece + tail;
+        MakeWellFormedXMLText(text);
+        EXPECT_EQ(text, head + mended + tail) << before << " " << after;
+      }
+    }
+  }
+}
+
 // The one-pass conversion of a row's Unicode text gives what the conversion and the escaping give
 // one after the other, and tells what the later steps would look for in their result.
 TEST(AppendUtf16LEText, MatchesConversionThenEscaping) {
