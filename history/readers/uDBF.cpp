@@ -477,7 +477,8 @@ bool TDBF::FetchRowMemos(int row, const unsigned char* record) const {
   return fill(TWindow::kLargeSpan) && window.Holds(first, static_cast<std::size_t>(end - first));
 }
 
-bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow) {
+bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow,
+                       const std::function<void(int row)>* visitLiveRow) {
   const auto count = static_cast<std::size_t>(FItemCount);
   TWindow memo;
   int errorCode = 0;
@@ -494,6 +495,8 @@ bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow) {
   // references that make them larger point into the same blocks again and again.
   std::uint64_t budget = FMemoSize;
   std::size_t cell = 0;
+  // The row window, once the visited rows fill it, mostly holds the next rows' memo heads too.
+  const TWindow& rowWindow = FMemoWindows.back();
   for (std::size_t r = 0; r < count; ++r) {
     const unsigned char* record = Record(static_cast<int>(r));
     if (!record) return false;
@@ -516,15 +519,21 @@ bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow) {
         const std::uint64_t start = block * FMemoBlockSize;
         good = FMemoBlockSize != 0 && start <= FMemoSize && FMemoSize - start >= 8;
         if (good) {
-          if (!memo.Holds(start, 8)) {
-            const auto length =
-                static_cast<std::size_t>(std::min<std::uint64_t>(memo.Span(8), FMemoSize - start));
-            if (const auto status = memo.Fill(FMemoFile.Get(), start, length, errorCode);
-                status != TWindow::Read)
-              return memoFailed(status);
+          const unsigned char* head = nullptr;
+          if (rowWindow.Holds(start, 8)) {
+            head = rowWindow.Bytes.get() + (start - rowWindow.Start);
+          } else {
+            if (!memo.Holds(start, 8)) {
+              const auto length = static_cast<std::size_t>(
+                  std::min<std::uint64_t>(memo.Span(8), FMemoSize - start));
+              if (const auto status = memo.Fill(FMemoFile.Get(), start, length, errorCode);
+                  status != TWindow::Read)
+                return memoFailed(status);
+            }
+            ++memo.Uses;
+            head = memo.Bytes.get() + (start - memo.Start);
           }
-          ++memo.Uses;
-          const std::uint64_t length = ReadBE32(memo.Bytes.get() + (start - memo.Start) + 4);
+          const std::uint64_t length = ReadBE32(head + 4);
           good = length <= FMemoSize - start - 8 && length <= budget;
           if (good) budget -= length;
         }
@@ -535,15 +544,25 @@ bool TDBF::ScanRecords(std::optional<std::int64_t>& firstBadMemoRow) {
       }
       ++cell;
     }
+    if (visitLiveRow && Rows[r]) {
+      if (!Fetch(static_cast<int>(r))) return false;
+      (*visitLiveRow)(static_cast<int>(r));
+    }
   }
   return true;
 }
 
 bool TDBF::LoadFromFile(std::string_view fileName, TRunReport& report) {
-  return Load(fileName, &report);
+  return Load(fileName, &report, nullptr);
 }
 
-bool TDBF::Load(std::string_view fileName, TRunReport* report) {
+bool TDBF::LoadFromFile(std::string_view fileName, TRunReport& report,
+                        const std::function<void(int row)>& visitLiveRow) {
+  return Load(fileName, &report, &visitLiveRow);
+}
+
+bool TDBF::Load(std::string_view fileName, TRunReport* report,
+                const std::function<void(int row)>* visitLiveRow) {
   Clear();
   FReport = report;
   FFileName = std::string(fileName);
@@ -671,7 +690,7 @@ bool TDBF::Load(std::string_view fileName, TRunReport* report) {
   }
   FItemCount = records;
   std::optional<std::int64_t> firstBadMemoRow;
-  if (!ScanRecords(firstBadMemoRow)) {
+  if (!ScanRecords(firstBadMemoRow, visitLiveRow)) {
     DropRecords();
     return false;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,6 +96,11 @@ class TDBF {
   // Everything is reported through report, also the read failures of Fetch afterwards; without
   // one, through the report of the calling thread (CurrentRunReport) when it happens.
   bool LoadFromFile(std::string_view fileName, TRunReport& report);
+  // The same, and hands every live record to visitLiveRow in that one pass, read in as by Fetch,
+  // once its memo references are checked (HasBadMemo tells): for what looks at every row before
+  // the rows are decoded. A record that does not read fails the load.
+  bool LoadFromFile(std::string_view fileName, TRunReport& report,
+                    const std::function<void(int row)>& visitLiveRow);
   // The code page of the table's ANSI text (C and D cells, column names, the message records);
   // set it before LoadFromFile. With windows-1250 the C and D cells are taken as DOS Latin-2
   // (IBM852) bytes and converted to windows-1250, as the messenger stored them; with any other
@@ -146,12 +152,15 @@ class TDBF {
   bool FetchRowMemos(int row, const unsigned char* record) const;
   // Reports a read of the table or memo file that failed after the load.
   void ReadFailure(const std::string& fileName, int status, int errorCode) const;
-  bool Load(std::string_view fileName, TRunReport* report);
+  bool Load(std::string_view fileName, TRunReport* report,
+            const std::function<void(int row)>* visitLiveRow);
   TRunReport& Report() const { return FReport != nullptr ? *FReport : CurrentRunReport(); }
   // One pass over the records: deletion marks, the first double of each number column, and
-  // every memo reference checked in record order (damaged ones read as empty). False when the
-  // files could not be read as they were at the load (reported).
-  bool ScanRecords(std::optional<std::int64_t>& firstBadMemoRow);
+  // every memo reference checked in record order (damaged ones read as empty); each live record
+  // then to visitLiveRow when given. False when the files could not be read as they were at the
+  // load (reported).
+  bool ScanRecords(std::optional<std::int64_t>& firstBadMemoRow,
+                   const std::function<void(int row)>* visitLiveRow);
 
   std::string FFileName;
   TCharset FCharset = kDefaultCharset;

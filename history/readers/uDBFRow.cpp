@@ -448,47 +448,65 @@ std::optional<TCharset> TCodePageCheck::Best() const {
   return best;
 }
 
-TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
-  TCodePageCheck check;
-  if (!columns.All) return check;
-  std::array<std::array<char16_t, 128>, kCharsetCount> upper{};
-  for (std::size_t c = 0; c < kCharsetCount; ++c)
-    for (int b = 0x80; b < 256; ++b)
-      upper[c][static_cast<std::size_t>(b - 0x80)] =
-          AnsiCharOf(static_cast<unsigned char>(b), static_cast<TCharset>(c));
-  constexpr std::uint32_t kAllPages = (std::uint32_t{1} << kCharsetCount) - 1;
+struct TCodePageCounter::TPages {
+  std::array<std::array<char16_t, 128>, kCharsetCount> Upper{};
   // Most rows read under one page as their Unicode texts: that page, the one the last row
   // compared in the long way read as, is tried first with a table of its own.
-  std::size_t likely = 0;
-  TPageReading reading = PageReading(likely, upper, kAllPages);
-  TVariant allHolder;
-  TVariant all2Holder;
+  std::size_t Likely = 0;
+  TPageReading Reading;
+  TVariant AllHolder;
+  TVariant All2Holder;
+};
+
+namespace {
+constexpr std::uint32_t kAllPages = (std::uint32_t{1} << kCharsetCount) - 1;
+}  // namespace
+
+TCodePageCounter::TCodePageCounter() : FPages(std::make_unique<TPages>()) {
+  for (std::size_t c = 0; c < kCharsetCount; ++c)
+    for (int b = 0x80; b < 256; ++b)
+      FPages->Upper[c][static_cast<std::size_t>(b - 0x80)] =
+          AnsiCharOf(static_cast<unsigned char>(b), static_cast<TCharset>(c));
+  FPages->Reading = PageReading(FPages->Likely, FPages->Upper, kAllPages);
+}
+
+TCodePageCounter::~TCodePageCounter() = default;
+
+void TCodePageCounter::Add(const TRowColumns& columns, int row) {
+  if (!columns.All) return;
+  TPages& p = *FPages;
+  const std::string_view ansi = RecordAnsiText(CellBytes(columns.All, row, p.AllHolder));
+  if (IsAscii(ansi)) return;
+  const std::optional<std::string_view> wide =
+      UnicodeText(CellBytes(columns.All2, row, p.All2Holder));
+  if (!wide) {
+    ++FCheck.AnsiOnly;
+    return;
+  }
+  ++FCheck.Compared;
+  std::uint32_t pages = 0;
+  if (const std::optional<std::uint32_t> alike = PagesReadingAlike(ansi, *wide, p.Reading)) {
+    pages = *alike;
+  } else {
+    pages = PagesReadingAs(ansi, *wide, p.Upper, kAllPages);
+    if (pages != 0 && (pages & (std::uint32_t{1} << p.Likely)) == 0) {
+      p.Likely = static_cast<std::size_t>(std::countr_zero(pages));
+      p.Reading = PageReading(p.Likely, p.Upper, kAllPages);
+    }
+  }
+  for (std::size_t c = 0; c < kCharsetCount; ++c)
+    if (pages & (std::uint32_t{1} << c)) ++FCheck.Agreeing[c];
+}
+
+TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns) {
+  if (!columns.All) return {};
+  TCodePageCounter counter;
   for (int r = 0; r < table.Count(); ++r) {
     if (static_cast<std::size_t>(r) >= table.Rows.size() || !table.Rows[r]) continue;
     if (!table.Fetch(r)) break;
-    const std::string_view ansi = RecordAnsiText(CellBytes(columns.All, r, allHolder));
-    if (IsAscii(ansi)) continue;
-    const std::optional<std::string_view> wide =
-        UnicodeText(CellBytes(columns.All2, r, all2Holder));
-    if (!wide) {
-      ++check.AnsiOnly;
-      continue;
-    }
-    ++check.Compared;
-    std::uint32_t pages = 0;
-    if (const std::optional<std::uint32_t> alike = PagesReadingAlike(ansi, *wide, reading)) {
-      pages = *alike;
-    } else {
-      pages = PagesReadingAs(ansi, *wide, upper, kAllPages);
-      if (pages != 0 && (pages & (std::uint32_t{1} << likely)) == 0) {
-        likely = static_cast<std::size_t>(std::countr_zero(pages));
-        reading = PageReading(likely, upper, kAllPages);
-      }
-    }
-    for (std::size_t c = 0; c < kCharsetCount; ++c)
-      if (pages & (std::uint32_t{1} << c)) ++check.Agreeing[c];
+    counter.Add(columns, r);
   }
-  return check;
+  return counter.Check();
 }
 
 TRowColumns FindRowColumns(const TDBF& table) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "framework/core/uCharset.h"
@@ -78,6 +79,25 @@ struct TCodePageCheck {
 // One pass over the table's live rows, reading the memos in place; it ends at a row the table
 // can no longer read (TDBF::ReadFailed).
 TCodePageCheck CheckCodePage(const TDBF& table, const TRowColumns& columns);
+
+// CheckCodePage one row at a time, for a pass that reads every row anyway (the visit of
+// TDBF::LoadFromFile): the same check once all live rows are added.
+class TCodePageCounter {
+ public:
+  TCodePageCounter();
+  ~TCodePageCounter();
+  TCodePageCounter(const TCodePageCounter&) = delete;
+  TCodePageCounter& operator=(const TCodePageCounter&) = delete;
+
+  // Adds the live record row of the table of columns, read in (TDBF::Fetch).
+  void Add(const TRowColumns& columns, int row);
+  const TCodePageCheck& Check() const { return FCheck; }
+
+ private:
+  struct TPages;  // the pages' characters and the quick comparison's table
+  TCodePageCheck FCheck;
+  std::unique_ptr<TPages> FPages;
+};
 
 // Decodes the record with the 0-based index row. Every oddity is reported to report ("Bad Id",
 // "Bad UserId", "Empty Message", "Bad Message Type", "Bad ExtId", "Bad Time") and the best value

@@ -33,8 +33,7 @@ bool HasNeededColumns(const TDBF& Table, const std::string& DBFSource, TRunRepor
 
 // The code page of the run's ANSI text: the one the context gives, unless the rows that hold
 // their text twice show another one and the user chose none. Disagreement is reported once.
-TCharset TableCharset(const TDBF& Table, const TRunContext& Context, TRunReport& Report) {
-  const TCodePageCheck check = CheckCodePage(Table, FindRowColumns(Table));
+TCharset TableCharset(const TCodePageCheck& check, const TRunContext& Context, TRunReport& Report) {
   if (check.Agrees(Context.Charset)) return Context.Charset;
   const std::optional<TCharset> found = check.Best();
   if (!found) return Context.Charset;
@@ -83,11 +82,22 @@ std::optional<TCharset> LoadRunTable(const TRunContext& Context, TDBF& Table, TR
       break;
   }
   Table.SetCharset(Context.Charset);
-  if (!Table.LoadFromFile(source, Report)) return std::nullopt;
+  // The code pages are compared in the load's pass over the rows, which reads every memo anyway.
+  TCodePageCounter codePages;
+  TRowColumns columns;
+  bool columnsFound = false;
+  const auto comparePages = [&Table, &codePages, &columns, &columnsFound](int row) {
+    if (!columnsFound) {
+      columns = FindRowColumns(Table);
+      columnsFound = true;
+    }
+    codePages.Add(columns, row);
+  };
+  if (!Table.LoadFromFile(source, Report, comparePages)) return std::nullopt;
   Report.Add(TRunText::rtReadedMessages, {CountText(static_cast<std::uint64_t>(Table.Count()))});
   // The file may have changed since it was checked.
   if (!HasNeededColumns(Table, source, Report)) return std::nullopt;
-  const TCharset charset = TableCharset(Table, Context, Report);
+  const TCharset charset = TableCharset(codePages.Check(), Context, Report);
   if (Table.ReadFailed()) return std::nullopt;
   Table.SetCharset(charset);
   return charset;
