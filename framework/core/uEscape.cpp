@@ -232,30 +232,9 @@ TReference ReferenceAt(std::string_view text, std::size_t pos) {
 namespace {
 
 // The first byte at or behind pos that AppendWellFormedXMLText looks at (kXMLSpecial), or the end.
+// (A look at eight bytes at a time for the six kinds of byte costs more than this table.)
 std::size_t NextXMLSpecial(std::string_view text, std::size_t pos) {
-  const std::size_t size = text.size();
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    const auto hasZero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
-    for (;;) {
-      // Eight bytes at a time while none of them can be special; TAB, LF and CR (below 0x20
-      // like the controls) send the word to the look at each byte.
-      for (; pos + 8 <= size; pos += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + pos, 8);
-        if (((word - kOnes * 0x20) & ~word & kHigh) != 0 || hasZero(word ^ (kOnes * '&')) ||
-            hasZero(word ^ (kOnes * '<')) || hasZero(word ^ (kOnes * ']')) ||
-            hasZero(word ^ (kOnes * 0xED)) || hasZero(word ^ (kOnes * 0xEF)))
-          break;
-      }
-      const std::size_t end = std::min(pos + 8, size);
-      for (; pos < end; ++pos)
-        if (kXMLSpecial[static_cast<unsigned char>(text[pos])]) return pos;
-      if (pos == size) return size;
-    }
-  }
-  while (pos < size && !kXMLSpecial[static_cast<unsigned char>(text[pos])]) ++pos;
+  while (pos < text.size() && !kXMLSpecial[static_cast<unsigned char>(text[pos])]) ++pos;
   return pos;
 }
 
