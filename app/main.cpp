@@ -4,10 +4,13 @@
 #include <memory>
 
 #include "app/uMain.h"
+#include "framework/platform/uSystem.h"
 #include "framework/shell/uCommonStart.h"
 
 int main(int argc, char** argv) {
   using namespace parlovex;
+  // Before Qt starts its threads: the runs' worker thread then fills the advised heap.
+  ShareHeapWithAllThreads();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Parlovex"));
   if (!InitializeCommon(argc, argv)) return 1;

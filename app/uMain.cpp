@@ -590,8 +590,12 @@ void TfMain::ShowMemoLine(const TMemoLine& line) {
     text += ToQString(message);
   }
   text.remove(QLatin1Char('\r'));
-  QTextCursor cursor(Memo->document());
-  cursor.movePosition(QTextCursor::End);
+  std::optional<QTextCursor> own;
+  if (!FBatchCursor) {
+    own.emplace(Memo->document());
+    own->movePosition(QTextCursor::End);
+  }
+  QTextCursor& cursor = FBatchCursor ? *FBatchCursor : *own;
   if (!Memo->document()->isEmpty()) cursor.insertBlock();
   QTextCharFormat format;
   if (line.Plain)
@@ -602,6 +606,20 @@ void TfMain::ShowMemoLine(const TMemoLine& line) {
     format.setForeground(QColor(0x90, 0x50, 0x00));
   cursor.setCharFormat(format);
   cursor.insertText(text);
+  if (!FBatchCursor) Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+}
+
+void TfMain::BeginLines() {
+  if (FLineBatch++ > 0) return;
+  FBatchCursor = std::make_unique<QTextCursor>(Memo->document());
+  FBatchCursor->movePosition(QTextCursor::End);
+  FBatchCursor->beginEditBlock();
+}
+
+void TfMain::EndLines() {
+  if (FLineBatch == 0 || --FLineBatch > 0) return;
+  FBatchCursor->endEditBlock();
+  FBatchCursor.reset();
   Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
 }
 
@@ -610,7 +628,9 @@ void TfMain::changeEvent(QEvent* event) {
   if (event->type() != QEvent::LanguageChange || Memo == nullptr) return;
   // The texts the window builds itself, and the run lines, in the new language.
   Memo->clear();
+  BeginLines();
   for (const TMemoLine& line : FMemoLines) ShowMemoLine(line);
+  EndLines();
   UpdateCommands();
 }
 
@@ -883,6 +903,8 @@ void TfMain::StartRun(TRunRequest request, const QString& command,
             });
     connect(FRuns.get(), &TRunController::Planned, this,
             [this](const std::string& line) { AddPlainLine(ToQString(line)); });
+    connect(FRuns.get(), &TRunController::BatchStarted, this, &TfMain::BeginLines);
+    connect(FRuns.get(), &TRunController::BatchEnded, this, &TfMain::EndLines);
     connect(FRuns.get(), &TRunController::Finished, this, &TfMain::OnRunEnded);
   }
   // The export has no preview: it only writes an archive of its own.

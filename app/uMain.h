@@ -28,6 +28,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTextCursor;
 
 namespace parlovex {
 
@@ -61,6 +62,10 @@ class TfMain : public TDFormOf<QMainWindow> {
   void AddMessageLine(const TRunMessage& message);
   // Appends a line as it is (a preview's planned write).
   void AddPlainLine(const QString& line);
+  // The lines added between BeginLines and EndLines go into the list as one edit, laid out and
+  // scrolled to once at EndLines (a run's burst of lines); the pairs may nest.
+  void BeginLines();
+  void EndLines();
   bool RunRunning() const { return FRunning; }
   // Asks a running run to stop (the Stop button and Esc).
   void RequestStop();
@@ -182,6 +187,9 @@ class TfMain : public TDFormOf<QMainWindow> {
   };
   void ShowMemoLine(const TMemoLine& line);
   std::vector<TMemoLine> FMemoLines;
+  // Between BeginLines and EndLines: how deep, and the cursor at the list's end that adds them.
+  int FLineBatch = 0;
+  std::unique_ptr<QTextCursor> FBatchCursor;
 
   std::unique_ptr<class TRunController> FRuns;
   bool FRunning = false;

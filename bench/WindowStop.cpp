@@ -3,8 +3,9 @@
 // parlovex-cli convert-dbf-xml on table A into an empty folder, then drives the real window
 // (offscreen) through three runs of "Convert Source DBF to Target XML":
 //   idle    no run, the timer alone (the machine's own delays);
-//   full    table A into an empty target, not stopped: wall and CPU time and peak memory beside
-//           the command line's;
+//   full    table A into an empty target, not stopped: wall and CPU time, peak memory and page
+//           faults beside the command line's, the CPU of the window's thread apart from the
+//           run's, and the memory each process held before its run;
 //   read    table B into that target, Stop pressed half way through reading the table;
 //   write   table B again, Stop pressed half way through writing the files.
 // A timer ticking every 50 ms records the longest gap between its ticks during each run. After
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "app/uMain.h"
+#include "framework/platform/uSystem.h"
 #include "framework/settings/uDIniFile.h"
 
 namespace {
@@ -84,11 +86,12 @@ std::map<std::string, TFileSum> Files(const fs::path& dir) {
   return files;
 }
 
-// Wall and CPU seconds and peak memory (MiB) of one run.
+// Wall and CPU seconds, peak memory (MiB) and page faults (thousands) of one run.
 struct TCost {
   double Seconds = 0;
   double CpuSeconds = 0;
   double PeakMiB = 0;
+  double FaultsK = 0;
 };
 
 double CpuSeconds(const rusage& usage) {
@@ -122,7 +125,23 @@ TCost RunCommandLine(const std::string& cli, const std::string& table, const std
   cost.Seconds = static_cast<double>(clock.elapsed()) / 1000;
   cost.CpuSeconds = CpuSeconds(usage);
   cost.PeakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+  cost.FaultsK = static_cast<double>(usage.ru_minflt + usage.ru_majflt) / 1000;
   return cost;
+}
+
+// The command line's peak resident memory in MiB when it runs nothing (--version): what it holds
+// before a run, as the window's resident memory before its run.
+double CommandLineAtRestMiB(const std::string& cli) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+    execl(cli.c_str(), cli.c_str(), "--version", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return 0;
+  return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 // This process's peak resident memory in MiB since the last ResetPeakMemory (VmHWM).
@@ -273,6 +292,8 @@ bool CheckStoppedTarget(const fs::path& target, const std::map<std::string, TFil
 
 int main(int argc, char** argv) {
   using namespace parlovex;
+  // As the program's main does.
+  ShareHeapWithAllThreads();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc != 4 && argc != 5) {
     std::fprintf(stderr, "usage: parlovex-window-stop TABLE_A TABLE_B WORK_DIR [PARLOVEX_CLI]\n");
@@ -286,7 +307,9 @@ int main(int argc, char** argv) {
   fs::create_directories(target);
   // The command line first, on the same table into a folder of its own, removed after.
   std::optional<TCost> commandLine;
+  double commandLineAtRest = 0;
   if (argc == 5) {
+    commandLineAtRest = CommandLineAtRestMiB(fs::absolute(argv[4]).string());
     const fs::path cliTarget = work / "cli-target";
     fs::remove_all(cliTarget);
     fs::create_directories(cliTarget);
@@ -318,6 +341,7 @@ int main(int argc, char** argv) {
       Print("idle", idle);
     }
     ResetPeakMemory();
+    const double windowAtRest = PeakMemoryMiB();
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const double windowThreadBefore = ThreadCpuSeconds();
@@ -325,19 +349,38 @@ int main(int argc, char** argv) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     const double windowThread = ThreadCpuSeconds() - windowThreadBefore;
-    const TCost windowCost{full.Seconds, CpuSeconds(after) - CpuSeconds(before), PeakMemoryMiB()};
+    const TCost windowCost{full.Seconds, CpuSeconds(after) - CpuSeconds(before), PeakMemoryMiB(),
+                           static_cast<double>(after.ru_minflt + after.ru_majflt -
+                                               before.ru_minflt - before.ru_majflt) /
+                               1000};
     Print("full", full);
-    std::printf("\n%-22s %8s %8s %9s\n", "convert-dbf-xml", "wall s", "CPU s", "peak MiB");
+    std::printf("\n%-22s %8s %8s %9s %8s\n", "convert-dbf-xml", "wall s", "CPU s", "peak MiB",
+                "faults k");
     if (commandLine)
-      std::printf("%-22s %8.2f %8.2f %9.1f\n", "command line", commandLine->Seconds,
-                  commandLine->CpuSeconds, commandLine->PeakMiB);
-    std::printf("%-22s %8.2f %8.2f %9.1f  (window thread CPU %.2f s)\n", "window",
-                windowCost.Seconds, windowCost.CpuSeconds, windowCost.PeakMiB, windowThread);
+      std::printf("%-22s %8.2f %8.2f %9.1f %8.1f\n", "command line", commandLine->Seconds,
+                  commandLine->CpuSeconds, commandLine->PeakMiB, commandLine->FaultsK);
+    std::printf(
+        "%-22s %8.2f %8.2f %9.1f %8.1f  (CPU of the window's thread %.2f s, of the others "
+        "%.2f s)\n",
+        "window", windowCost.Seconds, windowCost.CpuSeconds, windowCost.PeakMiB, windowCost.FaultsK,
+        windowThread, windowCost.CpuSeconds - windowThread);
     if (commandLine)
-      std::printf("%-22s %8.2f %8.2f %9.2f\n\n", "window / command line",
+      std::printf("%-22s %8.2f %8.2f %9.2f %8.2f\n", "window / command line",
                   windowCost.Seconds / commandLine->Seconds,
                   windowCost.CpuSeconds / commandLine->CpuSeconds,
-                  windowCost.PeakMiB / commandLine->PeakMiB);
+                  windowCost.PeakMiB / commandLine->PeakMiB,
+                  windowCost.FaultsK / commandLine->FaultsK);
+    // The window's libraries (Qt) are resident before its run begins; what each run grows by
+    // compares the runs' own memory.
+    std::printf("resident before the run: window %.1f MiB", windowAtRest);
+    if (commandLine)
+      std::printf(
+          ", command line %.1f MiB (its --version); the run's growth: window %.1f MiB, "
+          "command line %.1f MiB (%.2f)",
+          commandLineAtRest, windowCost.PeakMiB - windowAtRest,
+          commandLine->PeakMiB - commandLineAtRest,
+          (windowCost.PeakMiB - windowAtRest) / (commandLine->PeakMiB - commandLineAtRest));
+    std::printf("\n\n");
     std::fflush(stdout);
     const auto old = Files(target);
     std::printf("full   %zu files written\n", old.size());

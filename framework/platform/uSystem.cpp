@@ -127,4 +127,8 @@ void AdviseHugePagesForHeap() {
   ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 }
 
+void ShareHeapWithAllThreads() {
+  ::mallopt(M_ARENA_MAX, 1);
+}
+
 }  // namespace parlovex

@@ -41,4 +41,11 @@ std::uint64_t TickCount();
 // meant to be called often from long loops.
 void AdviseHugePagesForHeap();
 
+// Makes every thread allocate from the heap AdviseHugePagesForHeap advises. The allocator gives
+// each further thread an arena of its own, whose memory that advice does not reach: a run on a
+// worker thread would fill its memory 4 KiB page by 4 KiB page. Call it first thing in main,
+// before any thread starts (a thread that has allocated keeps its arena). For a program whose
+// other threads allocate little (a window's), the shared arena costs nothing measurable.
+void ShareHeapWithAllThreads();
+
 }  // namespace parlovex

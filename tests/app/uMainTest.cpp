@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -372,6 +373,33 @@ TEST_F(MainWindowTest, StopDuringALargeRunLeavesEveryFileCompleteAndSaysSo) {
     EXPECT_EQ(name.substr(name.size() - 4), ".xml") << name;
     EXPECT_NE(content.rfind("</"), std::string::npos) << name;
   }
+}
+
+// A run that reports thousands of lines at once (a preview of a table with a file per contact
+// and month) shows every one of them, in the command line's order.
+TEST_F(MainWindowTest, APreviewOfThousandsOfFilesShowsWhatTheCommandLineLists) {
+  std::vector<test::IcqMessage> rows(3000);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].UserId = std::to_string(1000 + i % 300);
+    rows[i].Time = "2005" + std::string(i / 300 < 9 ? "0" : "") + std::to_string(1 + i / 300) +
+                   "0112:00:00.000";
+    rows[i].Text = "message " + std::to_string(i);
+    // Warnings amidst the planned writes, some of them summed up.
+    if (i % 97 == 5) rows[i].Subject.clear();
+  }
+  const std::string table = test::WriteIcqMessageTable(dir.dir() + "Messages557.dbf", rows);
+  const std::string target = dir.dir() + "target/";
+  fs::create_directories(target);
+  TfMain& w = Window();
+  w.EditSourceDBF->setText(QString::fromStdString(table));
+  w.EditTargetXML->setText(QString::fromStdString(target));
+  w.CheckPreview->setChecked(true);
+  RunAndWait(w.StartDBFXML1);
+  const auto windowLines = WithoutTime(MemoText());
+  const auto cliLines = WithoutTime(
+      RunCli("convert-dbf-xml --dry-run --dbf " + Quote(table) + " --target " + Quote(target)));
+  EXPECT_GT(windowLines.size(), rows.size());
+  EXPECT_EQ(windowLines, cliLines);
 }
 
 TEST_F(MainWindowTest, ClosingDuringARunAsksStopsAndWaits) {
