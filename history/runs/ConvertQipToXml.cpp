@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "framework/core/uEscape.h"
@@ -75,7 +76,7 @@ TSection& SectionOf(TQipSections& Sections, std::int64_t Contact, std::int64_t S
 // text that reads as the same QIP text. A message that went from XML to QIP and back then finds
 // its first form, whatever entities, line breaks or trailing blanks that one was written with.
 bool HoldsMessage(const TSection& Section, std::uint32_t Time, bool Incoming,
-                  const std::string& Text) {
+                  std::string_view Text) {
   const TEventList& events = Section.Events;
   const std::size_t end = events.FirstGreater(Time);
   for (std::size_t i = events.FirstAtLeast(Time); i < end; ++i) {
@@ -92,7 +93,7 @@ void AddContact(TQipSections& Sections, const TUser& User, const TDateRange& Ran
                 TSourceCounts& Counts) {
   TRunState& state = Sections.State;
   for (std::size_t i = 0; i < User.Count(); ++i) {
-    const TUserEvent& message = User.Event(i);
+    const TUserEventView message = User.Event(i);
     const std::int64_t seconds = RangeSecondsOfWholeSecond(QIPWholeSecond(message.Time));
     if (!Range.Contains(seconds)) {
       ++Counts.LeftOut;
@@ -149,17 +150,20 @@ TRunResult Run(const TRunContext& Context) {
   frame.Meter().Begin(rpMerging, users.Count());
   for (std::size_t u = 0; u < users.Count(); ++u) {
     if (!frame.Meter().Next(u)) break;
-    const TUser& user = users[u];
+    TUser& user = users[u];
     if (!user.FileName.empty()) {
       // XML history names every file by its contact's number.
       if (user.Count() > 0)
         report.Add(TRunText::rtFileWithoutContactNumber,
                    {Paths.SourceDirTXT + user.FileName, CountText(user.Count())});
       source.Unnumbered += static_cast<std::uint32_t>(user.Count());
+      user.ClearEvents();
       continue;
     }
     const std::uint32_t badTimes = source.BadTimes;
     AddContact(sections, user, Context.DateRange, source);
+    // The sections hold the messages now: the contact's memory goes to the sections that follow.
+    user.ClearEvents();
     if (source.BadTimes > badTimes)
       report.Add(TRunText::rtTimesNotHeldByXML,
                  {CountText(source.BadTimes - badTimes), QIPFileName(Paths.SourceDirTXT, user)});

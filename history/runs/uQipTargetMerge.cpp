@@ -20,7 +20,7 @@ namespace parlovex {
 namespace {
 
 // One message for the "?" comparison: its whole second, its direction and a text.
-std::string CopyKey(const TUserEvent& Event, std::string_view Text) {
+std::string CopyKey(const TUserEventView& Event, std::string_view Text) {
   const std::int64_t second = QIPWholeSecond(Event.Time);
   std::string key(reinterpret_cast<const char*>(&second), sizeof second);
   key += Event.Incoming ? 'i' : 'o';
@@ -53,9 +53,9 @@ struct TMergeCounts {
 // is the "?" copy of that message. The contact's own copies are dropped as duplicates; a copy in
 // the target is replaced by the full text of a message of the contact (Plan.Repaired).
 //
-// A merge without Fit is final: it hands the events of From and Target over instead of copying
-// them, and both are left without events. With Fit both stay as they were (the file may still
-// turn out to need UTF-8 and be merged again without Fit).
+// A merge without Fit is final: From and Target are left without events (their memory goes to
+// the merged contact's). With Fit both stay as they were (the file may still turn out to need
+// UTF-8 and be merged again without Fit).
 TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TCharset Charset,
                   TQIPFilePlan& Plan, TMergeCounts& Counts) {
   const bool handOver = !Fit;
@@ -71,12 +71,12 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
   std::unordered_set<std::string> replaced;
   if (!Fit) {
     for (std::size_t i = 0; i < From.Count(); ++i) {
-      const TUserEvent& event = From.Event(i);
+      const TUserEventView event = From.Event(i);
       if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset))
         fromFull.try_emplace(CopyKey(event, *lossy), false);
     }
     for (std::size_t i = 0; i < Target.Count(); ++i) {
-      const TUserEvent& event = Target.Event(i);
+      const TUserEventView event = Target.Event(i);
       if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset)) {
         targetFull.insert(CopyKey(event, *lossy));
       } else if (!fromFull.empty() && event.Text.find('?') != std::string::npos) {
@@ -86,18 +86,17 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
     }
   }
   std::uint32_t replacing = 0;
-  std::vector<TUserEvent> fromEvents;
-  if (handOver) fromEvents = From.ReleaseEvents();
+  // The text of a message in the form an Ansi file of Fit holds it.
+  std::string fitted;
   for (std::size_t i = 0; i < fromCount; ++i) {
-    TUserEvent event;
-    if (handOver)
-      event = std::move(fromEvents[i]);
-    else
-      event = From.Event(i);
+    TUserEventView event = From.Event(i);
     std::size_t lost = 0;
     if (Fit && !IsAscii(event.Text)) {
       const std::string ansi = Utf8ToAnsi(event.Text, *Fit, lost);
-      if (lost > 0) event.Text = AnsiToUtf8(ansi, *Fit);
+      if (lost > 0) {
+        fitted = AnsiToUtf8(ansi, *Fit);
+        event.Text = fitted;
+      }
     }
     if (!Fit && (!fromFull.empty() || !targetFull.empty()) &&
         event.Text.find('?') != std::string::npos) {
@@ -113,7 +112,7 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
         if (replaces) it->second = true;
       }
     }
-    if (merged.AddEvent(std::move(event))) {
+    if (merged.AddEvent(event)) {
       if (replaces) ++replacing;
       if (lost > 0 && !known) {
         Plan.LostCharacters += static_cast<std::uint32_t>(lost);
@@ -121,21 +120,17 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
       }
     }
   }
-  fromEvents = {};
-  std::vector<TUserEvent> targetEvents;
-  if (handOver) targetEvents = Target.ReleaseEvents();
+  if (handOver) From.ClearEvents();
   std::size_t keptTarget = 0;
   for (std::size_t i = 0; i < targetCount; ++i) {
-    const TUserEvent& event = handOver ? targetEvents[i] : Target.Event(i);
+    const TUserEventView event = Target.Event(i);
     if (!replaced.empty() && event.Text.find('?') != std::string::npos &&
         replaced.contains(CopyKey(event, event.Text)))
       continue;
     ++keptTarget;
-    if (handOver)
-      merged.AddEvent(std::move(targetEvents[i]));
-    else
-      merged.AddEvent(event);
+    merged.AddEvent(event);
   }
+  if (handOver) Target.ClearEvents();
   Plan.Repaired = static_cast<std::uint32_t>(targetCount - keptTarget);
   Counts.Added = static_cast<std::uint32_t>(merged.Count() - keptTarget) - replacing;
   Counts.Duplicates = static_cast<std::uint32_t>(fromCount) - Counts.Added - replacing;
@@ -157,7 +152,7 @@ bool AnsiReadsAsUtf8(const TUser& User, std::string_view OwnName, TCharset Chars
   };
   const std::string incomingName = User.IncomingName();
   for (std::size_t i = 0; i < User.Count(); ++i) {
-    const TUserEvent& event = User.Event(i);
+    const TUserEventView event = User.Event(i);
     if (!judge(event.Text) || !judge(User.HeaderName(event, incomingName, OwnName))) return false;
   }
   return beyondAscii;
@@ -169,7 +164,7 @@ bool CharsetHoldsAll(const TUser& User, std::string_view OwnName, TCharset Chars
                      TQIPFilePlan& Plan) {
   const std::string incomingName = User.IncomingName();
   for (std::size_t i = 0; i < User.Count(); ++i) {
-    const TUserEvent& event = User.Event(i);
+    const TUserEventView event = User.Event(i);
     std::size_t lost = 0;
     if (!IsAscii(event.Text)) Utf8ToAnsi(event.Text, Charset, lost);
     const std::string_view name = User.HeaderName(event, incomingName, OwnName);
