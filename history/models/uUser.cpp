@@ -211,15 +211,18 @@ std::uint32_t TUser::NameIndex(std::string_view name) {
 }
 
 TUserEventView TUser::ViewOf(const TStoredEvent& event) const {
-  return {event.Time, TextOf(event), event.Name == 0 ? std::string_view() : FNames[event.Name],
-          event.Incoming, event.NameRead};
+  TUserEventView view(event.Time, TextOf(event),
+                      event.Name == 0 ? std::string_view() : FNames[event.Name], event.Incoming,
+                      event.NameRead);
+  view.Normal = true;
+  return view;
 }
 
 bool TUser::AddEvent(const TUserEventView& event) {
   const TDateTime time = std::isfinite(event.Time) ? event.Time : 0;
   std::string normalized;
   std::string_view text = event.Text;
-  if (!IsNormalMessageText(text)) {
+  if (!event.Normal && !IsNormalMessageText(text)) {
     normalized = NormalizeMessageText(text);
     text = normalized;
   }
@@ -305,7 +308,7 @@ bool TUser::Contains(const TUserEventView& event) const {
   // Texts of another contact are normalised already: they are compared without a copy.
   std::string normalized;
   std::string_view text = event.Text;
-  if (!IsNormalMessageText(text)) {
+  if (!event.Normal && !IsNormalMessageText(text)) {
     normalized = NormalizeMessageText(text);
     text = normalized;
   }

@@ -53,6 +53,9 @@ struct TUserEventView {
   std::string_view Name;
   bool Incoming = false;
   bool NameRead = false;
+  // The text is known to be normal (NormalizeMessageText leaves it as it is): a contact's own
+  // events say so, and adding them elsewhere does not look at the text again.
+  bool Normal = false;
 };
 
 // How a QIP file is written: 8-bit text in the ANSI code page without a byte-order mark, UTF-8

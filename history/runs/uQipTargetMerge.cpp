@@ -70,13 +70,31 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
   // Target messages that are replaced.
   std::unordered_set<std::string> replaced;
   if (!Fit) {
+    // A "?" copy has the second and direction of its full text: only messages that share them
+    // with a text holding "?" need their "?" form.
+    std::unordered_set<std::int64_t> questioned;
+    const auto secondAndDirection = [](const TUserEventView& event) {
+      return QIPWholeSecond(event.Time) * 2 + (event.Incoming ? 1 : 0);
+    };
+    for (const TUser* user : {&From, &Target}) {
+      for (std::size_t i = 0; i < user->Count(); ++i) {
+        const TUserEventView event = user->Event(i);
+        if (event.Text.find('?') != std::string_view::npos)
+          questioned.insert(secondAndDirection(event));
+      }
+    }
+    const auto mayBeCopy = [&questioned, &secondAndDirection](const TUserEventView& event) {
+      return !questioned.empty() && questioned.contains(secondAndDirection(event));
+    };
     for (std::size_t i = 0; i < From.Count(); ++i) {
       const TUserEventView event = From.Event(i);
+      if (!mayBeCopy(event)) continue;
       if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset))
         fromFull.try_emplace(CopyKey(event, *lossy), false);
     }
     for (std::size_t i = 0; i < Target.Count(); ++i) {
       const TUserEventView event = Target.Event(i);
+      if (!mayBeCopy(event)) continue;
       if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset)) {
         targetFull.insert(CopyKey(event, *lossy));
       } else if (!fromFull.empty() && event.Text.find('?') != std::string::npos) {
@@ -96,6 +114,7 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
       if (lost > 0) {
         fitted = AnsiToUtf8(ansi, *Fit);
         event.Text = fitted;
+        event.Normal = false;
       }
     }
     if (!Fit && (!fromFull.empty() || !targetFull.empty()) &&
@@ -137,44 +156,50 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
   return merged;
 }
 
-// True when the ANSI bytes of the contact's QIP file would read back as UTF-8. The file is its
-// texts and names between lines of ASCII, so each is judged on its own (with an ASCII byte behind
-// it, as in the file); the first one that is not UTF-8 decides.
-bool AnsiReadsAsUtf8(const TUser& User, std::string_view OwnName, TCharset Charset) {
+// What the code page makes of the texts and header names of the contact's QIP file, each
+// converted once.
+struct TAnsiForm {
+  // What the code page cannot hold: characters, and the messages they are in.
+  std::uint32_t UnfitCharacters = 0;
+  std::uint32_t UnfitMessages = 0;
+  // The ANSI bytes of the file would read back as UTF-8. The file is its texts and names between
+  // lines of ASCII, so each is judged on its own (with an ASCII byte behind it, as in the file);
+  // the first one that is not UTF-8 decides.
+  bool ReadsAsUtf8 = false;
+};
+
+// The ANSI form of the contact's file; without CountUnfit it stops once ReadsAsUtf8 is decided
+// (the unfit counts are then incomplete).
+TAnsiForm AnsiFormOf(const TUser& User, std::string_view OwnName, TCharset Charset,
+                     bool CountUnfit) {
+  TAnsiForm form;
   bool beyondAscii = false;
-  const auto judge = [&](std::string_view utf8) {
-    if (IsAscii(utf8)) return true;
-    std::string bytes = Utf8ToAnsi(utf8, Charset);
-    bytes += '\n';
-    const TTextEncoding encoding = DetectTextEncoding(bytes);
-    if (encoding == TTextEncoding::Utf8) beyondAscii = true;
-    return encoding != TTextEncoding::Ansi;
+  bool judged = false;  // a text or name that is no UTF-8 in its ANSI form was met
+  std::string bytes;
+  // The characters text loses in the code page; judges its ANSI form while undecided.
+  const auto check = [&](std::string_view utf8) -> std::size_t {
+    if (IsAscii(utf8)) return 0;
+    std::size_t lost = 0;
+    bytes = Utf8ToAnsi(utf8, Charset, lost);
+    if (!judged) {
+      bytes += '\n';
+      const TTextEncoding encoding = DetectTextEncoding(bytes);
+      if (encoding == TTextEncoding::Utf8) beyondAscii = true;
+      judged = encoding == TTextEncoding::Ansi;
+    }
+    return lost;
   };
   const std::string incomingName = User.IncomingName();
-  for (std::size_t i = 0; i < User.Count(); ++i) {
+  for (std::size_t i = 0; i < User.Count() && (CountUnfit || !judged); ++i) {
     const TUserEventView event = User.Event(i);
-    if (!judge(event.Text) || !judge(User.HeaderName(event, incomingName, OwnName))) return false;
-  }
-  return beyondAscii;
-}
-
-// Counts what the code page cannot hold of the file's messages (texts and header names) into
-// Plan.UnfitCharacters and Plan.UnfitMessages; true when it holds all of them.
-bool CharsetHoldsAll(const TUser& User, std::string_view OwnName, TCharset Charset,
-                     TQIPFilePlan& Plan) {
-  const std::string incomingName = User.IncomingName();
-  for (std::size_t i = 0; i < User.Count(); ++i) {
-    const TUserEventView event = User.Event(i);
-    std::size_t lost = 0;
-    if (!IsAscii(event.Text)) Utf8ToAnsi(event.Text, Charset, lost);
-    const std::string_view name = User.HeaderName(event, incomingName, OwnName);
-    std::size_t nameLost = 0;
-    if (!IsAscii(name)) Utf8ToAnsi(name, Charset, nameLost);
+    const std::size_t lost = check(event.Text);
+    const std::size_t nameLost = check(User.HeaderName(event, incomingName, OwnName));
     if (lost + nameLost == 0) continue;
-    Plan.UnfitCharacters += static_cast<std::uint32_t>(lost + nameLost);
-    ++Plan.UnfitMessages;
+    form.UnfitCharacters += static_cast<std::uint32_t>(lost + nameLost);
+    ++form.UnfitMessages;
   }
-  return Plan.UnfitMessages == 0;
+  form.ReadsAsUtf8 = !judged && beyondAscii;
+  return form;
 }
 
 }  // namespace
@@ -198,24 +223,32 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   TMergeCounts merge;
   TUser merged(User.Id(), User.Name());
   std::optional<TCharset> fit;
+  // What the code page makes of the merged file, once it is known.
+  std::optional<TAnsiForm> form;
   if (plan.Encoding == TQIPEncoding::Ansi && Options.Encoding == TQIPEncoding::Auto) {
     // The code page when it holds the whole file; a new file whose source is UTF-8 stays UTF-8.
     merged = MergeEvents(User, target, std::nullopt, Options.Charset, plan, merge);
     if (!counts.Read && sourceUtf8) {
       plan.Encoding = TQIPEncoding::Utf8;
       plan.Utf8Reason = TUtf8Reason::urSource;
-    } else if (!CharsetHoldsAll(merged, OwnName, Options.Charset, plan)) {
-      plan.Encoding = TQIPEncoding::Utf8;
-      plan.Utf8Reason = TUtf8Reason::urCharacters;
+    } else {
+      form = AnsiFormOf(merged, OwnName, Options.Charset, true);
+      plan.UnfitCharacters = form->UnfitCharacters;
+      plan.UnfitMessages = form->UnfitMessages;
+      if (form->UnfitMessages > 0) {
+        plan.Encoding = TQIPEncoding::Utf8;
+        plan.Utf8Reason = TUtf8Reason::urCharacters;
+      }
     }
   } else {
     if (plan.Encoding == TQIPEncoding::Ansi) fit = Options.Charset;
     merged = MergeEvents(User, target, fit, Options.Charset, plan, merge);
   }
   if (plan.Encoding == TQIPEncoding::Ansi) {
+    if (!form) form = AnsiFormOf(merged, OwnName, Options.Charset, false);
     // Short ANSI text can happen to be valid UTF-8 (windows-1251 "Ні" is CD B3): such a file
     // would read back as something else, so it is written as UTF-8, with every character.
-    if (AnsiReadsAsUtf8(merged, OwnName, Options.Charset)) {
+    if (form->ReadsAsUtf8) {
       const std::uint32_t repaired = plan.Repaired;
       plan = TQIPFilePlan{};
       plan.Encoding = TQIPEncoding::Utf8;
