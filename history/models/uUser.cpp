@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "framework/core/uStrings.h"
 #include "framework/platform/uAscii.h"
@@ -187,7 +188,23 @@ constexpr std::uint64_t kSlotIndexMask = 0xFFFFFFFFull;
 
 }  // namespace
 
-void TUser::GrowKeys() {
+void TUser::GrowKeys() const {
+  if (FKeys.empty() && !FStore.empty()) {
+    // The index was given back: built again from the events, with room for one more.
+    std::size_t size = 64;
+    while ((FStore.size() + 1) * 2 > size) size *= 2;
+    std::vector<std::uint64_t> keys(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t index = 0; index < FStore.size(); ++index) {
+      const TStoredEvent& event = FStore[index];
+      const std::uint64_t tag = KeyHash(event.Incoming, event.Time, TextOf(event)) >> 32;
+      std::size_t pos = static_cast<std::size_t>(tag) & mask;
+      while (keys[pos] != 0) pos = (pos + 1) & mask;
+      keys[pos] = (tag << 32) | (static_cast<std::uint64_t>(index) + 1);
+    }
+    FKeys = std::move(keys);
+    return;
+  }
   std::vector<std::uint64_t> keys(FKeys.empty() ? 64 : FKeys.size() * 2, 0);
   const std::size_t mask = keys.size() - 1;
   for (const std::uint64_t slot : FKeys) {
@@ -197,6 +214,10 @@ void TUser::GrowKeys() {
     keys[pos] = slot;
   }
   FKeys = std::move(keys);
+}
+
+void TUser::ReleaseDuplicateIndex() {
+  FKeys = {};
 }
 
 std::uint32_t TUser::NameIndex(std::string_view name) {
@@ -303,7 +324,8 @@ std::optional<TQIPEncoding> QIPEncodingByName(std::string_view name) {
 }
 
 bool TUser::Contains(const TUserEventView& event) const {
-  if (FKeys.empty()) return false;
+  if (FStore.empty()) return false;
+  if (FKeys.empty()) GrowKeys();
   const TDateTime time = std::isfinite(event.Time) ? event.Time : 0;
   // Texts of another contact are normalised already: they are compared without a copy.
   std::string normalized;
@@ -346,6 +368,17 @@ void TUser::ClearEvents() {
   FNames = {};
   FNameIndexes = {};
   FTexts.Clear();
+}
+
+void TUser::TakeEventsOf(TUser& other) {
+  if (&other == this) return;
+  FStore = std::exchange(other.FStore, {});
+  FOrder = std::exchange(other.FOrder, {});
+  FOrderSorted = std::exchange(other.FOrderSorted, true);
+  FKeys = std::exchange(other.FKeys, {});
+  FTexts = std::move(other.FTexts);
+  FNames = std::exchange(other.FNames, {});
+  FNameIndexes = std::exchange(other.FNameIndexes, {});
 }
 
 std::string_view TUser::HeaderName(const TUserEventView& event, std::string_view incomingName,

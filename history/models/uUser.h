@@ -190,6 +190,12 @@ class TUser {
   std::vector<TUserEvent> ReleaseEvents();
   // Drops every event and gives back their memory.
   void ClearEvents();
+  // Gives back the memory of the index that finds duplicates (a contact that is only written
+  // needs none); AddEvent and Contains build it again when they need it.
+  void ReleaseDuplicateIndex();
+  // Takes over every event of other (which is left without events) in place of its own: the
+  // same as adding them one by one to a contact without events.
+  void TakeEventsOf(TUser& other);
 
   // The name heading the contact's messages that bring none of their own: Name, else the number.
   std::string IncomingName() const { return FName.empty() ? std::to_string(FId) : FName; }
@@ -223,7 +229,7 @@ class TUser {
     bool NameRead;
   };
 
-  void GrowKeys();
+  void GrowKeys() const;
   void SortOrder() const;
   std::string_view TextOf(const TStoredEvent& event) const { return {event.Text, event.TextSize}; }
   TUserEventView ViewOf(const TStoredEvent& event) const;
@@ -239,7 +245,7 @@ class TUser {
   mutable bool FOrderSorted = true;
   // Duplicate index over FStore (whole second, direction and text), open addressing: each
   // used slot holds the upper 32 bits of the key's hash and index + 1; 0 marks a free slot.
-  std::vector<std::uint64_t> FKeys;
+  mutable std::vector<std::uint64_t> FKeys;
   TUserTexts FTexts;
   // The distinct sender names (kept in FTexts; index 0 is the empty name), few per contact.
   std::vector<std::string_view> FNames;

@@ -392,16 +392,19 @@ bool FromQIP(TUser& user, std::string_view fileName, TRunReport& report, TCharse
   }
   if (encoding) *encoding = utf8 ? TQIPEncoding::Utf8 : TQIPEncoding::Ansi;
   // ANSI text is converted once, as a whole: the code pages map byte by byte.
+  const bool lastLineUnended = !content.empty() && content.back() != '\n';
   std::string converted;
   std::string_view text = content;
   if (!utf8 && !IsAscii(content)) {
     converted = AnsiToUtf8(content, charset);
     text = converted;
+    // The file's bytes are not needed again: a large file is not held twice while it is parsed.
+    buffer.reset();
   }
   TTextLines lines(text, utf8 && !IsValidUTF8(text));
   ParseQIPLines(
       user, fileName, report, [&lines](std::string_view& line) { return lines.Next(line); },
-      [content] { return !content.empty() && content.back() != '\n'; }, readAsHistory);
+      [lastLineUnended] { return lastLineUnended; }, readAsHistory);
   return true;
 }
 

@@ -106,7 +106,13 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
   std::uint32_t replacing = 0;
   // The text of a message in the form an Ansi file of Fit holds it.
   std::string fitted;
-  for (std::size_t i = 0; i < fromCount; ++i) {
+  if (handOver && fromFull.empty() && targetFull.empty()) {
+    // No message of the contact is changed or left out: its events become the merged contact's
+    // as they are, without a copy.
+    merged.TakeEventsOf(From);
+    merged.Reserve(fromCount + targetCount);
+  }
+  for (std::size_t i = 0; i < From.Count(); ++i) {
     TUserEventView event = From.Event(i);
     std::size_t lost = 0;
     if (Fit && !IsAscii(event.Text)) {
@@ -287,6 +293,8 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     const std::string fileName = QIPFileName(TargetDirTXT, user);
     if (!WriteStaysInTarget(fileName)) continue;
     const TQIPTargetCounts counts = MergeQIPTarget(user, fileName, Users.UserName, Options, Report);
+    // What is merged is only written from here on.
+    user.ReleaseDuplicateIndex();
     if (counts.Read) ++Counters.ReadFileCount;
     Counters.AddedCount += counts.Added;
     Counters.AddedByUser[i] = counts.Added;

@@ -230,6 +230,14 @@ TEST(UserTest, NamesAndTextsPerEvent) {
     ASSERT_EQ(view.Incoming, e.Incoming) << i;
     ASSERT_EQ(view.Time, e.Time) << i;
   }
+  // Without its index the contact still finds every duplicate.
+  moved.ReleaseDuplicateIndex();
+  EXPECT_TRUE(moved.Contains(expected[7]));
+  moved.ReleaseDuplicateIndex();
+  EXPECT_FALSE(moved.AddEvent(expected[8]));
+  EXPECT_TRUE(moved.AddEvent(Ev(true, At(kMay4, 9, 0, 0), "new")));
+  EXPECT_FALSE(moved.AddEvent(Ev(true, At(kMay4, 9, 0, 0), "new")));
+  EXPECT_EQ(moved.Count(), expected.size() + 1);
   moved.ClearEvents();
   EXPECT_EQ(moved.Count(), 0u);
   EXPECT_FALSE(moved.Contains(expected[0]));
