@@ -1,6 +1,7 @@
 // The target half of the QIP runs: each contact's existing target file merged in, then written.
 #include "history/runs/uQipTargetMerge.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -72,7 +73,7 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
   if (!Fit) {
     // A "?" copy has the second and direction of its full text: only messages that share them
     // with a text holding "?" need their "?" form.
-    std::unordered_set<std::int64_t> questioned;
+    std::vector<std::int64_t> questioned;  // sorted
     const auto secondAndDirection = [](const TUserEventView& event) {
       return QIPWholeSecond(event.Time) * 2 + (event.Incoming ? 1 : 0);
     };
@@ -80,11 +81,13 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
       for (std::size_t i = 0; i < user->Count(); ++i) {
         const TUserEventView event = user->Event(i);
         if (event.Text.find('?') != std::string_view::npos)
-          questioned.insert(secondAndDirection(event));
+          questioned.push_back(secondAndDirection(event));
       }
     }
+    std::sort(questioned.begin(), questioned.end());
     const auto mayBeCopy = [&questioned, &secondAndDirection](const TUserEventView& event) {
-      return !questioned.empty() && questioned.contains(secondAndDirection(event));
+      return !questioned.empty() &&
+             std::binary_search(questioned.begin(), questioned.end(), secondAndDirection(event));
     };
     for (std::size_t i = 0; i < From.Count(); ++i) {
       const TUserEventView event = From.Event(i);
