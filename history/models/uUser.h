@@ -149,7 +149,8 @@ class TUserTexts {
 };
 
 // One contact's history. Events are kept ordered by Time (exact to the millisecond); among
-// equal times the order of arrival holds.
+// equal times the order of arrival holds. A contact is used by one thread at a time: its const
+// methods sort the order and build the duplicate index when they need them.
 class TUser {
  public:
   TUser(std::int64_t id, std::string name);

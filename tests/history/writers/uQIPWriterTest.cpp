@@ -151,9 +151,8 @@ TEST(MergeQIPTargetTest, EqualTimesKeepTheirOrderAndTheFileKeepsItsNames) {
   user.AddEvent(Ev(true, At(kMay4, 10, 0, 5), "d"));
   user.AddEvent(Ev(false, At(kMay4, 10, 0, 1), "b"));
   TRunMessages messages;
-  const TQIPTargetCounts counts = MergeQIPTarget(user, dir.dir() + "111.txt", "Me",
-                                                 {kDefaultCharset, TQIPEncoding::Auto},
-                                                 CurrentRunReport());
+  const TQIPTargetCounts counts = MergeQIPTarget(
+      user, dir.dir() + "111.txt", "Me", {kDefaultCharset, TQIPEncoding::Auto}, CurrentRunReport());
   EXPECT_TRUE(counts.Read);
   EXPECT_EQ(counts.Added, 3u);
   EXPECT_EQ(counts.Duplicates, 1u);
@@ -162,8 +161,8 @@ TEST(MergeQIPTargetTest, EqualTimesKeepTheirOrderAndTheFileKeepsItsNames) {
     const char* Name;
     bool NameRead;
   };
-  const std::vector<TExpected> expected = {{"a", "", false}, {"b", "", false},
-                                           {"t", "Me", true}, {"c", "", false},
+  const std::vector<TExpected> expected = {{"a", "", false},   {"b", "", false},
+                                           {"t", "Me", true},  {"c", "", false},
                                            {"d", "Jan", true}, {"e", "Jana", true}};
   ASSERT_EQ(user.Count(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
