@@ -18,7 +18,8 @@ import subprocess
 import sys
 import time
 
-RUNS = ["convert-dbf-xml", "convert-dbf-qip", "merge-xml", "merge-qip"]
+RUNS = ["convert-dbf-xml", "convert-dbf-qip", "merge-xml", "merge-qip", "convert-xml-qip",
+        "convert-qip-xml"]
 
 
 def timed(cmd, env, stderr_path):
@@ -93,6 +94,10 @@ def main():
                     shutil.copytree(os.path.join(base, kind + "-target"), target)
                     cmd = [progs[who], run, "--source", os.path.join(base, kind + "-source"),
                            "--target", target]
+                elif run in ("convert-xml-qip", "convert-qip-xml"):
+                    os.makedirs(target)
+                    cmd = [progs[who], run, "--source",
+                           os.path.join(base, run.split("-")[1] + "-source"), "--target", target]
                 else:
                     os.makedirs(target)
                     cmd = [progs[who], run, "--dbf", table, "--target", target]

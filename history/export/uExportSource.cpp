@@ -185,14 +185,14 @@ void ReadQipFolder(const TRunContext& Context, const TExportRead& Read, TRunMete
         std::array<std::uint32_t, 2> lastSender{UINT32_MAX, UINT32_MAX};
         contact.Messages.reserve(user.Count());
         for (std::size_t i = 0; i < user.Count(); ++i) {
-          const TUserEvent& event = user.Event(i);
+          const TUserEventView event = user.Event(i);
           // The contact's name is the one its first message of its own is headed with.
           if (event.Incoming && event.NameRead && contact.Name.empty()) contact.Name = event.Name;
           std::uint32_t& last = lastSender[event.Incoming ? 1 : 0];
           if (last >= contact.Senders.size() || contact.Senders[last] != event.Name) {
-            const auto [it, added] =
-                senders.try_emplace(event.Name, static_cast<std::uint32_t>(contact.Senders.size()));
-            if (added) contact.Senders.push_back(event.Name);
+            const auto [it, added] = senders.try_emplace(
+                std::string(event.Name), static_cast<std::uint32_t>(contact.Senders.size()));
+            if (added) contact.Senders.emplace_back(event.Name);
             last = it->second;
           }
           Take(History, Read.Keep, contact, QIPWholeSecond(event.Time) - kQipEpochSeconds,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "framework/core/uStrings.h"
 #include "framework/platform/uAscii.h"
@@ -129,6 +130,45 @@ std::int64_t QIPWholeSecond(TDateTime time) {
   return split.Day * 86400 + (split.Day < 0 ? -second : second);
 }
 
+namespace {
+
+// The first block of a contact's texts; blocks double up to kMaxTextBlock. A text of more than a
+// quarter of that gets a block of its own size.
+constexpr std::size_t kFirstTextBlock = 4 * 1024;
+constexpr std::size_t kMaxTextBlock = 64 * 1024;
+
+}  // namespace
+
+std::string_view TUserTexts::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > FLeft) {
+    if (text.size() > kMaxTextBlock / 4) {
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+      char* const own = FBlocks.back().get();
+      std::memcpy(own, text.data(), text.size());
+      // The current block keeps its room for the texts behind.
+      return {own, text.size()};
+    }
+    FNextBlockSize =
+        FNextBlockSize == 0 ? kFirstTextBlock : std::min(FNextBlockSize * 2, kMaxTextBlock);
+    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(FNextBlockSize));
+    FFree = FBlocks.back().get();
+    FLeft = FNextBlockSize;
+  }
+  char* const kept = FFree;
+  std::memcpy(kept, text.data(), text.size());
+  FFree += text.size();
+  FLeft -= text.size();
+  return {kept, text.size()};
+}
+
+void TUserTexts::Swap(TUserTexts& other) noexcept {
+  std::swap(FBlocks, other.FBlocks);
+  std::swap(FFree, other.FFree);
+  std::swap(FLeft, other.FLeft);
+  std::swap(FNextBlockSize, other.FNextBlockSize);
+}
+
 TUser::TUser(std::int64_t id, std::string name) : FId(id), FName(std::move(name)) {}
 
 namespace {
@@ -146,15 +186,25 @@ std::uint64_t KeyHash(bool incoming, TDateTime time, std::string_view text) {
 
 constexpr std::uint64_t kSlotIndexMask = 0xFFFFFFFFull;
 
-// The same message: direction, whole second (second, that of event) and text.
-bool SameKey(const TUserEvent& known, const TUserEvent& event, std::int64_t second) {
-  return known.Incoming == event.Incoming && QIPWholeSecond(known.Time) == second &&
-         known.Text == event.Text;
-}
-
 }  // namespace
 
-void TUser::GrowKeys() {
+void TUser::GrowKeys() const {
+  if (FKeys.empty() && !FStore.empty()) {
+    // The index was given back: built again from the events, with room for one more.
+    std::size_t size = 64;
+    while ((FStore.size() + 1) * 2 > size) size *= 2;
+    std::vector<std::uint64_t> keys(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t index = 0; index < FStore.size(); ++index) {
+      const TStoredEvent& event = FStore[index];
+      const std::uint64_t tag = KeyHash(event.Incoming, event.Time, TextOf(event)) >> 32;
+      std::size_t pos = static_cast<std::size_t>(tag) & mask;
+      while (keys[pos] != 0) pos = (pos + 1) & mask;
+      keys[pos] = (tag << 32) | (static_cast<std::uint64_t>(index) + 1);
+    }
+    FKeys = std::move(keys);
+    return;
+  }
   std::vector<std::uint64_t> keys(FKeys.empty() ? 64 : FKeys.size() * 2, 0);
   const std::size_t mask = keys.size() - 1;
   for (const std::uint64_t slot : FKeys) {
@@ -166,23 +216,52 @@ void TUser::GrowKeys() {
   FKeys = std::move(keys);
 }
 
-bool TUser::AddEvent(TUserEvent event) {
-  if (!std::isfinite(event.Time)) event.Time = 0;
-  NormalizeMessageTextInPlace(event.Text);
+void TUser::ReleaseDuplicateIndex() {
+  FKeys = {};
+}
+
+std::uint32_t TUser::NameIndex(std::string_view name) {
+  if (name.empty()) return 0;
+  if (FNames.empty()) FNames.emplace_back();
+  if (const auto it = FNameIndexes.find(name); it != FNameIndexes.end()) return it->second;
+  const auto index = static_cast<std::uint32_t>(FNames.size());
+  const std::string_view kept = FTexts.Keep(name);
+  FNames.push_back(kept);
+  FNameIndexes.emplace(kept, index);
+  return index;
+}
+
+TUserEventView TUser::ViewOf(const TStoredEvent& event) const {
+  TUserEventView view(event.Time, TextOf(event),
+                      event.Name == 0 ? std::string_view() : FNames[event.Name], event.Incoming,
+                      event.NameRead);
+  view.Normal = true;
+  return view;
+}
+
+bool TUser::AddEvent(const TUserEventView& event) {
+  const TDateTime time = std::isfinite(event.Time) ? event.Time : 0;
+  std::string normalized;
+  std::string_view text = event.Text;
+  if (!event.Normal && !IsNormalMessageText(text)) {
+    normalized = NormalizeMessageText(text);
+    text = normalized;
+  }
 
   // A duplicate is found before the event is stored, so that the store only ever grows.
   if ((FStore.size() + 1) * 2 > FKeys.size()) GrowKeys();
-  const std::uint64_t tag = KeyHash(event.Incoming, event.Time, event.Text) >> 32;
-  const std::int64_t second = QIPWholeSecond(event.Time);
+  const std::uint64_t tag = KeyHash(event.Incoming, time, text) >> 32;
+  const std::int64_t second = QIPWholeSecond(time);
   const std::size_t mask = FKeys.size() - 1;
   std::size_t pos = static_cast<std::size_t>(tag) & mask;
   for (; FKeys[pos] != 0; pos = (pos + 1) & mask) {
     const std::uint64_t slot = FKeys[pos];
     if ((slot >> 32) != tag) continue;
-    TUserEvent& kept = FStore[static_cast<std::size_t>((slot & kSlotIndexMask) - 1)];
-    if (SameKey(kept, event, second)) {
+    TStoredEvent& kept = FStore[static_cast<std::size_t>((slot & kSlotIndexMask) - 1)];
+    if (kept.Incoming == event.Incoming && QIPWholeSecond(kept.Time) == second &&
+        TextOf(kept) == text) {
       if (event.NameRead) {
-        kept.Name = std::move(event.Name);
+        kept.Name = NameIndex(event.Name);
         kept.NameRead = true;
       }
       return false;
@@ -190,19 +269,19 @@ bool TUser::AddEvent(TUserEvent event) {
   }
   const auto index = static_cast<std::uint32_t>(FStore.size());
   FKeys[pos] = (tag << 32) | (static_cast<std::uint64_t>(index) + 1);
-  FStore.push_back(std::move(event));
+  const std::string_view kept = FTexts.Keep(text);
+  FStore.push_back(
+      {time, kept.data(), kept.size(), NameIndex(event.Name), event.Incoming, event.NameRead});
 
   // Inserting after every event of a time not greater than its own keeps the events sorted by
   // (Time, arrival); an event at or after the last one simply extends that order.
-  if (FOrderSorted && !FOrder.empty() && FStore[FOrder.back()].Time > FStore[index].Time) {
-    FOrderSorted = false;
-  }
+  if (FOrderSorted && !FOrder.empty() && FStore[FOrder.back()].Time > time) FOrderSorted = false;
   FOrder.push_back(index);
   return true;
 }
 
 bool TUser::AddEvent(std::unique_ptr<TUserEvent> event) {
-  return event ? AddEvent(std::move(*event)) : false;
+  return event ? AddEvent(TUserEventView(*event)) : false;
 }
 
 void TUser::SortOrder() const {
@@ -215,16 +294,24 @@ void TUser::SortOrder() const {
   FOrderSorted = true;
 }
 
-const TUserEvent& TUser::Event(std::size_t index) const {
+TUserEventView TUser::Event(std::size_t index) const {
   SortOrder();
-  return FStore[FOrder.at(index)];
+  return ViewOf(FStore[FOrder.at(index)]);
 }
 
 std::vector<TUserEvent> TUser::Events() const {
   SortOrder();
   std::vector<TUserEvent> events;
   events.reserve(FOrder.size());
-  for (const std::uint32_t index : FOrder) events.push_back(FStore[index]);
+  for (const std::uint32_t index : FOrder) {
+    const TUserEventView view = ViewOf(FStore[index]);
+    TUserEvent& event = events.emplace_back();
+    event.Time = view.Time;
+    event.Text.assign(view.Text);
+    event.Name.assign(view.Name);
+    event.Incoming = view.Incoming;
+    event.NameRead = view.NameRead;
+  }
   return events;
 }
 
@@ -236,13 +323,14 @@ std::optional<TQIPEncoding> QIPEncodingByName(std::string_view name) {
   return std::nullopt;
 }
 
-bool TUser::Contains(const TUserEvent& event) const {
-  if (FKeys.empty()) return false;
+bool TUser::Contains(const TUserEventView& event) const {
+  if (FStore.empty()) return false;
+  if (FKeys.empty()) GrowKeys();
   const TDateTime time = std::isfinite(event.Time) ? event.Time : 0;
   // Texts of another contact are normalised already: they are compared without a copy.
   std::string normalized;
   std::string_view text = event.Text;
-  if (!IsNormalMessageText(text)) {
+  if (!event.Normal && !IsNormalMessageText(text)) {
     normalized = NormalizeMessageText(text);
     text = normalized;
   }
@@ -253,9 +341,9 @@ bool TUser::Contains(const TUserEvent& event) const {
        pos = (pos + 1) & mask) {
     const std::uint64_t slot = FKeys[pos];
     if ((slot >> 32) != tag) continue;
-    const TUserEvent& known = FStore[static_cast<std::size_t>((slot & kSlotIndexMask) - 1)];
+    const TStoredEvent& known = FStore[static_cast<std::size_t>((slot & kSlotIndexMask) - 1)];
     if (known.Incoming == event.Incoming && QIPWholeSecond(known.Time) == second &&
-        known.Text == text) {
+        TextOf(known) == text) {
       return true;
     }
   }
@@ -267,29 +355,33 @@ void TUser::Reserve(std::size_t count) {
 }
 
 std::vector<TUserEvent> TUser::ReleaseEvents() {
-  SortOrder();
-  std::vector<TUserEvent> events;
-  events.reserve(FOrder.size());
-  bool arrivalOrder = true;
-  for (std::size_t i = 0; i < FOrder.size() && arrivalOrder; ++i) arrivalOrder = FOrder[i] == i;
-  if (arrivalOrder) {
-    // Events that arrived in time order leave the store from its front, which gives its blocks
-    // back as they empty: the events are not held twice.
-    while (!FStore.empty()) {
-      events.push_back(std::move(FStore.front()));
-      FStore.pop_front();
-    }
-  } else {
-    for (const std::uint32_t index : FOrder) events.push_back(std::move(FStore[index]));
-  }
+  std::vector<TUserEvent> events = Events();
+  ClearEvents();
+  return events;
+}
+
+void TUser::ClearEvents() {
   FStore = {};
   FOrder = {};
   FOrderSorted = true;
   FKeys = {};
-  return events;
+  FNames = {};
+  FNameIndexes = {};
+  FTexts.Clear();
 }
 
-std::string_view TUser::HeaderName(const TUserEvent& event, std::string_view incomingName,
+void TUser::TakeEventsOf(TUser& other) {
+  if (&other == this) return;
+  FStore = std::exchange(other.FStore, {});
+  FOrder = std::exchange(other.FOrder, {});
+  FOrderSorted = std::exchange(other.FOrderSorted, true);
+  FKeys = std::exchange(other.FKeys, {});
+  FTexts = std::move(other.FTexts);
+  FNames = std::exchange(other.FNames, {});
+  FNameIndexes = std::exchange(other.FNameIndexes, {});
+}
+
+std::string_view TUser::HeaderName(const TUserEventView& event, std::string_view incomingName,
                                    std::string_view ownName) const {
   if (event.NameRead && !(event.Incoming && !FName.empty())) return event.Name;
   return event.Incoming ? incomingName : ownName;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,6 @@
 namespace parlovex {
 
 // One QIP message.
-// (The flags come last: a run holds every message until it writes, and the padding of a flag in
-// front of Time would cost 8 bytes each.)
 class TUserEvent {
  public:
   TDateTime Time = 0;  // local time
@@ -31,6 +30,32 @@ class TUserEvent {
   std::string Name;
   bool Incoming = false;  // true: the contact wrote it; false: the user of this program
   bool NameRead = false;
+};
+
+// A QIP message as a contact holds it, or one to be added without a string of its own: the
+// same fields as TUserEvent, the texts viewed where they are kept (valid until the contact
+// changes).
+struct TUserEventView {
+  TUserEventView() = default;
+  TUserEventView(TDateTime time, std::string_view text, std::string_view name, bool incoming,
+                 bool nameRead)
+      : Time(time), Text(text), Name(name), Incoming(incoming), NameRead(nameRead) {}
+  // NOLINTNEXTLINE(google-explicit-constructor): an event is viewed wherever one is taken
+  TUserEventView(const TUserEvent& event)
+      : Time(event.Time),
+        Text(event.Text),
+        Name(event.Name),
+        Incoming(event.Incoming),
+        NameRead(event.NameRead) {}
+
+  TDateTime Time = 0;
+  std::string_view Text;
+  std::string_view Name;
+  bool Incoming = false;
+  bool NameRead = false;
+  // The text is known to be normal (NormalizeMessageText leaves it as it is): a contact's own
+  // events say so, and adding them elsewhere does not look at the text again.
+  bool Normal = false;
 };
 
 // How a QIP file is written: 8-bit text in the ANSI code page without a byte-order mark, UTF-8
@@ -93,8 +118,39 @@ void AppendQIPTimeText(std::string& out, TDateTime time);
 // messages are recognised at this resolution.
 std::int64_t QIPWholeSecond(TDateTime time);
 
+// The texts and names of one contact's messages, packed one behind the other in blocks that
+// never move (a run holds every message until it writes: a string per text would cost an
+// allocation and its overhead each). A block taken over keeps its address.
+class TUserTexts {
+ public:
+  TUserTexts() = default;
+  TUserTexts(const TUserTexts&) = delete;
+  TUserTexts& operator=(const TUserTexts&) = delete;
+  TUserTexts(TUserTexts&& other) noexcept { Swap(other); }
+  TUserTexts& operator=(TUserTexts&& other) noexcept {
+    TUserTexts gone;
+    Swap(gone);
+    Swap(other);
+    return *this;
+  }
+
+  // A copy of text that stays where it is until the store is cleared or destroyed.
+  std::string_view Keep(std::string_view text);
+  // Gives back every block.
+  void Clear() { *this = TUserTexts(); }
+
+ private:
+  void Swap(TUserTexts& other) noexcept;
+
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  char* FFree = nullptr;  // the unused end of the current block
+  std::size_t FLeft = 0;
+  std::size_t FNextBlockSize = 0;
+};
+
 // One contact's history. Events are kept ordered by Time (exact to the millisecond); among
-// equal times the order of arrival holds.
+// equal times the order of arrival holds. A contact is used by one thread at a time: its const
+// methods sort the order and build the duplicate index when they need them.
 class TUser {
  public:
   TUser(std::int64_t id, std::string name);
@@ -110,27 +166,37 @@ class TUser {
   // Normalises the text and inserts the event in time order, after every event of the same
   // time. Returns false (and drops the event) when an event of the same whole second, the same
   // direction and the same text is already there; the kept event then takes over the name read
-  // with the dropped one, so that the file read last (the target) keeps its headers.
-  bool AddEvent(TUserEvent event);
+  // with the dropped one, so that the file read last (the target) keeps its headers. The texts
+  // are copied into the contact's own store.
+  bool AddEvent(const TUserEventView& event);
+  bool AddEvent(const TUserEvent& event) { return AddEvent(TUserEventView(event)); }
   // The same for an event handed over by pointer; a null pointer adds nothing (false).
   bool AddEvent(std::unique_ptr<TUserEvent> event);
 
-  // Number of events, and the event at an index in time order.
+  // Number of events, and the event at an index in time order (its texts valid until the
+  // contact changes).
   std::size_t Count() const { return FStore.size(); }
-  const TUserEvent& Event(std::size_t index) const;
-  // All events in time order.
+  TUserEventView Event(std::size_t index) const;
+  // All events in time order, as copies.
   std::vector<TUserEvent> Events() const;
 
   // True when an event of the same whole second, the same direction and the same (normalised)
   // text is there: AddEvent would drop the event.
-  bool Contains(const TUserEvent& event) const;
+  bool Contains(const TUserEventView& event) const;
 
   // Room for the order of count events in all, so that it does not grow while up to that many
   // are added.
   void Reserve(std::size_t count);
-  // Hands over every event in time order (the texts moved, not copied) and leaves the contact
-  // without events.
+  // Hands over every event in time order and leaves the contact without events.
   std::vector<TUserEvent> ReleaseEvents();
+  // Drops every event and gives back their memory.
+  void ClearEvents();
+  // Gives back the memory of the index that finds duplicates (a contact that is only written
+  // needs none); AddEvent and Contains build it again when they need it.
+  void ReleaseDuplicateIndex();
+  // Takes over every event of other (which is left without events) in place of its own: the
+  // same as adding them one by one to a contact without events.
+  void TakeEventsOf(TUser& other);
 
   // The name heading the contact's messages that bring none of their own: Name, else the number.
   std::string IncomingName() const { return FName.empty() ? std::to_string(FId) : FName; }
@@ -139,7 +205,7 @@ class TUser {
   // file had there, except that a contact's incoming messages take the contact's name when it has
   // one (given by a contact list); other messages are headed by ownName (own messages) or by
   // incomingName.
-  std::string_view HeaderName(const TUserEvent& event, std::string_view incomingName,
+  std::string_view HeaderName(const TUserEventView& event, std::string_view incomingName,
                               std::string_view ownName) const;
 
   // How this contact's file is to be written (see MergeQIPTarget).
@@ -154,20 +220,37 @@ class TUser {
   std::string FileName;
 
  private:
-  void GrowKeys();
+  // One message: its text in FTexts, its sender name by its index in FNames.
+  struct TStoredEvent {
+    TDateTime Time;
+    const char* Text;
+    std::size_t TextSize;
+    std::uint32_t Name;
+    bool Incoming;
+    bool NameRead;
+  };
+
+  void GrowKeys() const;
   void SortOrder() const;
+  std::string_view TextOf(const TStoredEvent& event) const { return {event.Text, event.TextSize}; }
+  TUserEventView ViewOf(const TStoredEvent& event) const;
+  std::uint32_t NameIndex(std::string_view name);
 
   std::int64_t FId;
   std::string FName;
   // Events in order of arrival, in blocks that are never moved (a run holds every message until
   // it writes: a store that doubles would keep a third of its room unused and copy itself as it
   // grows); FOrder holds their indexes in time order once sorted.
-  std::deque<TUserEvent> FStore;
+  std::deque<TStoredEvent> FStore;
   mutable std::vector<std::uint32_t> FOrder;
   mutable bool FOrderSorted = true;
   // Duplicate index over FStore (whole second, direction and text), open addressing: each
   // used slot holds the upper 32 bits of the key's hash and index + 1; 0 marks a free slot.
-  std::vector<std::uint64_t> FKeys;
+  mutable std::vector<std::uint64_t> FKeys;
+  TUserTexts FTexts;
+  // The distinct sender names (kept in FTexts; index 0 is the empty name), few per contact.
+  std::vector<std::string_view> FNames;
+  std::unordered_map<std::string_view, std::uint32_t> FNameIndexes;
 };
 
 }  // namespace parlovex

@@ -254,13 +254,21 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TRunReport& report, T
   std::uint64_t lineNumber = 0;
   bool anyMessage = false;
 
-  std::optional<TUserEvent> current;
-  // The text of the current message, grown line by line in a buffer kept for the whole file and
-  // given to the message at its end in a string of its own size.
+  // The time and direction of the current message; its sender name and its text, grown line by
+  // line, in buffers kept for the whole file (the contact keeps a copy of its own).
+  struct TCurrent {
+    TDateTime Time = 0;
+    bool Incoming = false;
+  };
+  std::optional<TCurrent> current;
+  std::string name;
   std::string text;
-  const auto addCurrent = [&user, &current, &text] {
-    current->Text.assign(text);
-    user.AddEvent(std::move(*current));
+  const auto addCurrent = [&user, &current, &name, &text] {
+    // Every line ends with CR LF here: trimming the trailing blanks makes the text normal.
+    std::string_view normal = text;
+    while (!normal.empty() && BlankChars.find(normal.back()) != std::string_view::npos)
+      normal.remove_suffix(1);
+    user.AddEvent(TUserEventView(current->Time, normal, name, current->Incoming, true));
   };
   // A separator line waits for the next line: only a valid header makes it start a message.
   std::string_view separator;
@@ -292,10 +300,9 @@ void ParseQIPLines(TUser& user, std::string_view fileName, TRunReport& report, T
         current->Incoming = separator == kQIPIncomingSeparator;
         current->Time = *time;
         // The name is everything in front of the time in brackets, less the blank before them.
-        std::string_view name = line.substr(0, line.rfind('('));
-        if (name.ends_with(' ')) name.remove_suffix(1);
-        current->Name.assign(name);
-        current->NameRead = true;
+        std::string_view header = line.substr(0, line.rfind('('));
+        if (header.ends_with(' ')) header.remove_suffix(1);
+        name.assign(header);
         anyMessage = true;
         continue;
       }
@@ -385,16 +392,19 @@ bool FromQIP(TUser& user, std::string_view fileName, TRunReport& report, TCharse
   }
   if (encoding) *encoding = utf8 ? TQIPEncoding::Utf8 : TQIPEncoding::Ansi;
   // ANSI text is converted once, as a whole: the code pages map byte by byte.
+  const bool lastLineUnended = !content.empty() && content.back() != '\n';
   std::string converted;
   std::string_view text = content;
   if (!utf8 && !IsAscii(content)) {
     converted = AnsiToUtf8(content, charset);
     text = converted;
+    // The file's bytes are not needed again: a large file is not held twice while it is parsed.
+    buffer.reset();
   }
   TTextLines lines(text, utf8 && !IsValidUTF8(text));
   ParseQIPLines(
       user, fileName, report, [&lines](std::string_view& line) { return lines.Next(line); },
-      [content] { return !content.empty() && content.back() != '\n'; }, readAsHistory);
+      [lastLineUnended] { return lastLineUnended; }, readAsHistory);
   return true;
 }
 

@@ -1,8 +1,10 @@
 // "Convert Source QIP TXT to Target XML": the QIP text files of a folder into the month files of
 // XML history of their contacts, read → sections → written.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "framework/core/uEscape.h"
@@ -75,7 +77,7 @@ TSection& SectionOf(TQipSections& Sections, std::int64_t Contact, std::int64_t S
 // text that reads as the same QIP text. A message that went from XML to QIP and back then finds
 // its first form, whatever entities, line breaks or trailing blanks that one was written with.
 bool HoldsMessage(const TSection& Section, std::uint32_t Time, bool Incoming,
-                  const std::string& Text) {
+                  std::string_view Text) {
   const TEventList& events = Section.Events;
   const std::size_t end = events.FirstGreater(Time);
   for (std::size_t i = events.FirstAtLeast(Time); i < end; ++i) {
@@ -87,12 +89,44 @@ bool HoldsMessage(const TSection& Section, std::uint32_t Time, bool Incoming,
   return false;
 }
 
+// The first second of the month after the one of Seconds.
+std::int64_t NextMonthStart(std::int64_t Seconds) {
+  const TCivilDate date = CivilFromDays(Seconds / kSecondsPerDay);
+  const bool december = date.Month == 12;
+  return DaysFromCivil(date.Year + (december ? 1 : 0), december ? 1 : date.Month + 1, 1) *
+         kSecondsPerDay;
+}
+
+// The messages of User from From on that go to the month of the message at From: in range and
+// before the next month (the messages are in time order).
+std::size_t MessagesOfMonth(const TUser& User, std::size_t From, std::int64_t Seconds,
+                            const TDateRange& Range) {
+  const std::int64_t end = std::min(NextMonthStart(Seconds), kLastXMLTime + 1);
+  std::size_t count = 0;
+  for (std::size_t i = From; i < User.Count(); ++i) {
+    const std::int64_t seconds = RangeSecondsOfWholeSecond(QIPWholeSecond(User.Event(i).Time));
+    if (seconds >= end) break;
+    if (Range.Contains(seconds)) ++count;
+  }
+  return count;
+}
+
+// The XML form of a QIP text, in a string of its own size (the sections hold every message
+// until they are written).
+std::string XmlTextOf(std::string_view Text) {
+  std::string xml = Text.find_first_of("<>&\"'") == std::string_view::npos ? std::string(Text)
+                                                                           : EscapeMarkup(Text);
+  MakeWellFormedXMLText(xml);
+  return xml;
+}
+
 // Puts every message of one contact in range into its month section.
 void AddContact(TQipSections& Sections, const TUser& User, const TDateRange& Range,
                 TSourceCounts& Counts) {
   TRunState& state = Sections.State;
+  const TSection* filling = nullptr;  // the section the message before went to
   for (std::size_t i = 0; i < User.Count(); ++i) {
-    const TUserEvent& message = User.Event(i);
+    const TUserEventView message = User.Event(i);
     const std::int64_t seconds = RangeSecondsOfWholeSecond(QIPWholeSecond(message.Time));
     if (!Range.Contains(seconds)) {
       ++Counts.LeftOut;
@@ -105,6 +139,11 @@ void AddContact(TQipSections& Sections, const TUser& User, const TDateRange& Ran
     if (message.NameRead && !message.Name.empty()) ++Counts.Names;
     const auto time = static_cast<std::uint32_t>(seconds);
     TSection& section = SectionOf(Sections, User.Id(), seconds);
+    if (&section != filling) {
+      // Room for the month's messages at once, instead of a list that doubles as it grows.
+      filling = &section;
+      section.Events.Reserve(section.Events.size() + MessagesOfMonth(User, i, seconds, Range));
+    }
     if (HoldsMessage(section, time, message.Incoming, message.Text)) {
       ++state.DuplicateCount;
       continue;
@@ -112,8 +151,7 @@ void AddContact(TQipSections& Sections, const TUser& User, const TDateRange& Ran
     TEvent event;
     event.Incoming = message.Incoming ? 1 : 0;
     event.Time = time;
-    event.Text = EscapeMarkup(message.Text);
-    MakeWellFormedXMLText(event.Text);
+    event.Text = XmlTextOf(message.Text);
     InsertEvent(section, std::move(event), state);
   }
 }
@@ -149,17 +187,20 @@ TRunResult Run(const TRunContext& Context) {
   frame.Meter().Begin(rpMerging, users.Count());
   for (std::size_t u = 0; u < users.Count(); ++u) {
     if (!frame.Meter().Next(u)) break;
-    const TUser& user = users[u];
+    TUser& user = users[u];
     if (!user.FileName.empty()) {
       // XML history names every file by its contact's number.
       if (user.Count() > 0)
         report.Add(TRunText::rtFileWithoutContactNumber,
                    {Paths.SourceDirTXT + user.FileName, CountText(user.Count())});
       source.Unnumbered += static_cast<std::uint32_t>(user.Count());
+      user.ClearEvents();
       continue;
     }
     const std::uint32_t badTimes = source.BadTimes;
     AddContact(sections, user, Context.DateRange, source);
+    // The sections hold the messages now: the contact's memory goes to the sections that follow.
+    user.ClearEvents();
     if (source.BadTimes > badTimes)
       report.Add(TRunText::rtTimesNotHeldByXML,
                  {CountText(source.BadTimes - badTimes), QIPFileName(Paths.SourceDirTXT, user)});

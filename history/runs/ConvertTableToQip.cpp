@@ -25,12 +25,10 @@ namespace parlovex {
 namespace {
 
 // Adds the row's message to its contact; false when the contact has it already.
-bool AddRow(TUsers& Users, TRowResult& Row) {
-  TUserEvent event;
-  event.Incoming = Row.Event.Incoming != 0;
-  event.Time = Row.DateValue + Row.TimeValue;
-  event.Text = std::move(Row.Event.Text);  // read in its plain form
-  return AddUserEvent(Users, std::move(event), Row.UID);
+bool AddRow(TUsers& Users, const TRowResult& Row) {
+  // The text is read in its plain form; the contact keeps a copy in its own store.
+  return Users.FindOrAddUser(Row.UID).AddEvent(TUserEventView(
+      Row.DateValue + Row.TimeValue, Row.Event.Text, {}, Row.Event.Incoming != 0, false));
 }
 
 TRunResult Run(const TRunContext& Context) {

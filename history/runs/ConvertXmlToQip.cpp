@@ -58,11 +58,10 @@ void AddSection(TUsers& Users, std::int64_t Contact, TSection& Section, const TD
       continue;
     }
     if (event.Typ != 0 || !event.Data.empty()) ++Counts.Stripped;
-    TUserEvent message;
-    message.Incoming = event.Incoming != 0;
-    message.Time = QipTimeOfXmlTime(event.Time);
-    message.Text = QipTextOfXmlText(std::move(event.Text));
-    if (!user.AddEvent(std::move(message))) ++Counts.Duplicates;
+    const std::string text = QipTextOfXmlText(std::move(event.Text));
+    if (!user.AddEvent(
+            TUserEventView(QipTimeOfXmlTime(event.Time), text, {}, event.Incoming != 0, false)))
+      ++Counts.Duplicates;
   }
 }
 

@@ -29,12 +29,14 @@ void TakeInRange(TUsers& Source, TUsers& Users, const TDateRange& Range, std::ui
     TUser& into =
         from.FileName.empty() ? Users.FindOrAddUser(from.Id()) : Users.FindOrAddFile(from.FileName);
     into.SourceUtf8 = into.SourceUtf8 || from.SourceUtf8;
-    for (TUserEvent& event : from.ReleaseEvents()) {
+    for (std::size_t i = 0; i < from.Count(); ++i) {
+      const TUserEventView event = from.Event(i);
       if (Range.Contains(RangeSecondsOfWholeSecond(QIPWholeSecond(event.Time))))
-        into.AddEvent(std::move(event));
+        into.AddEvent(event);
       else
         ++LeftOut;
     }
+    from.ClearEvents();
   }
 }
 

@@ -1,6 +1,7 @@
 // The target half of the QIP runs: each contact's existing target file merged in, then written.
 #include "history/runs/uQipTargetMerge.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,7 +21,7 @@ namespace parlovex {
 namespace {
 
 // One message for the "?" comparison: its whole second, its direction and a text.
-std::string CopyKey(const TUserEvent& Event, std::string_view Text) {
+std::string CopyKey(const TUserEventView& Event, std::string_view Text) {
   const std::int64_t second = QIPWholeSecond(Event.Time);
   std::string key(reinterpret_cast<const char*>(&second), sizeof second);
   key += Event.Incoming ? 'i' : 'o';
@@ -53,9 +54,9 @@ struct TMergeCounts {
 // is the "?" copy of that message. The contact's own copies are dropped as duplicates; a copy in
 // the target is replaced by the full text of a message of the contact (Plan.Repaired).
 //
-// A merge without Fit is final: it hands the events of From and Target over instead of copying
-// them, and both are left without events. With Fit both stay as they were (the file may still
-// turn out to need UTF-8 and be merged again without Fit).
+// A merge without Fit is final: From and Target are left without events (their memory goes to
+// the merged contact's). With Fit both stay as they were (the file may still turn out to need
+// UTF-8 and be merged again without Fit).
 TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TCharset Charset,
                   TQIPFilePlan& Plan, TMergeCounts& Counts) {
   const bool handOver = !Fit;
@@ -70,13 +71,33 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
   // Target messages that are replaced.
   std::unordered_set<std::string> replaced;
   if (!Fit) {
+    // A "?" copy has the second and direction of its full text: only messages that share them
+    // with a text holding "?" need their "?" form.
+    std::vector<std::int64_t> questioned;  // sorted
+    const auto secondAndDirection = [](const TUserEventView& event) {
+      return QIPWholeSecond(event.Time) * 2 + (event.Incoming ? 1 : 0);
+    };
+    for (const TUser* user : {&From, &Target}) {
+      for (std::size_t i = 0; i < user->Count(); ++i) {
+        const TUserEventView event = user->Event(i);
+        if (event.Text.find('?') != std::string_view::npos)
+          questioned.push_back(secondAndDirection(event));
+      }
+    }
+    std::sort(questioned.begin(), questioned.end());
+    const auto mayBeCopy = [&questioned, &secondAndDirection](const TUserEventView& event) {
+      return !questioned.empty() &&
+             std::binary_search(questioned.begin(), questioned.end(), secondAndDirection(event));
+    };
     for (std::size_t i = 0; i < From.Count(); ++i) {
-      const TUserEvent& event = From.Event(i);
+      const TUserEventView event = From.Event(i);
+      if (!mayBeCopy(event)) continue;
       if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset))
         fromFull.try_emplace(CopyKey(event, *lossy), false);
     }
     for (std::size_t i = 0; i < Target.Count(); ++i) {
-      const TUserEvent& event = Target.Event(i);
+      const TUserEventView event = Target.Event(i);
+      if (!mayBeCopy(event)) continue;
       if (const std::optional<std::string> lossy = LossyForm(event.Text, Charset)) {
         targetFull.insert(CopyKey(event, *lossy));
       } else if (!fromFull.empty() && event.Text.find('?') != std::string::npos) {
@@ -86,18 +107,24 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
     }
   }
   std::uint32_t replacing = 0;
-  std::vector<TUserEvent> fromEvents;
-  if (handOver) fromEvents = From.ReleaseEvents();
-  for (std::size_t i = 0; i < fromCount; ++i) {
-    TUserEvent event;
-    if (handOver)
-      event = std::move(fromEvents[i]);
-    else
-      event = From.Event(i);
+  // The text of a message in the form an Ansi file of Fit holds it.
+  std::string fitted;
+  if (handOver && fromFull.empty() && targetFull.empty()) {
+    // No message of the contact is changed or left out: its events become the merged contact's
+    // as they are, without a copy.
+    merged.TakeEventsOf(From);
+    merged.Reserve(fromCount + targetCount);
+  }
+  for (std::size_t i = 0; i < From.Count(); ++i) {
+    TUserEventView event = From.Event(i);
     std::size_t lost = 0;
     if (Fit && !IsAscii(event.Text)) {
       const std::string ansi = Utf8ToAnsi(event.Text, *Fit, lost);
-      if (lost > 0) event.Text = AnsiToUtf8(ansi, *Fit);
+      if (lost > 0) {
+        fitted = AnsiToUtf8(ansi, *Fit);
+        event.Text = fitted;
+        event.Normal = false;
+      }
     }
     if (!Fit && (!fromFull.empty() || !targetFull.empty()) &&
         event.Text.find('?') != std::string::npos) {
@@ -113,7 +140,7 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
         if (replaces) it->second = true;
       }
     }
-    if (merged.AddEvent(std::move(event))) {
+    if (merged.AddEvent(event)) {
       if (replaces) ++replacing;
       if (lost > 0 && !known) {
         Plan.LostCharacters += static_cast<std::uint32_t>(lost);
@@ -121,65 +148,67 @@ TUser MergeEvents(TUser& From, TUser& Target, std::optional<TCharset> Fit, TChar
       }
     }
   }
-  fromEvents = {};
-  std::vector<TUserEvent> targetEvents;
-  if (handOver) targetEvents = Target.ReleaseEvents();
+  if (handOver) From.ClearEvents();
   std::size_t keptTarget = 0;
   for (std::size_t i = 0; i < targetCount; ++i) {
-    const TUserEvent& event = handOver ? targetEvents[i] : Target.Event(i);
+    const TUserEventView event = Target.Event(i);
     if (!replaced.empty() && event.Text.find('?') != std::string::npos &&
         replaced.contains(CopyKey(event, event.Text)))
       continue;
     ++keptTarget;
-    if (handOver)
-      merged.AddEvent(std::move(targetEvents[i]));
-    else
-      merged.AddEvent(event);
+    merged.AddEvent(event);
   }
+  if (handOver) Target.ClearEvents();
   Plan.Repaired = static_cast<std::uint32_t>(targetCount - keptTarget);
   Counts.Added = static_cast<std::uint32_t>(merged.Count() - keptTarget) - replacing;
   Counts.Duplicates = static_cast<std::uint32_t>(fromCount) - Counts.Added - replacing;
   return merged;
 }
 
-// True when the ANSI bytes of the contact's QIP file would read back as UTF-8. The file is its
-// texts and names between lines of ASCII, so each is judged on its own (with an ASCII byte behind
-// it, as in the file); the first one that is not UTF-8 decides.
-bool AnsiReadsAsUtf8(const TUser& User, std::string_view OwnName, TCharset Charset) {
+// What the code page makes of the texts and header names of the contact's QIP file, each
+// converted once.
+struct TAnsiForm {
+  // What the code page cannot hold: characters, and the messages they are in.
+  std::uint32_t UnfitCharacters = 0;
+  std::uint32_t UnfitMessages = 0;
+  // The ANSI bytes of the file would read back as UTF-8. The file is its texts and names between
+  // lines of ASCII, so each is judged on its own (with an ASCII byte behind it, as in the file);
+  // the first one that is not UTF-8 decides.
+  bool ReadsAsUtf8 = false;
+};
+
+// The ANSI form of the contact's file; without CountUnfit it stops once ReadsAsUtf8 is decided
+// (the unfit counts are then incomplete).
+TAnsiForm AnsiFormOf(const TUser& User, std::string_view OwnName, TCharset Charset,
+                     bool CountUnfit) {
+  TAnsiForm form;
   bool beyondAscii = false;
-  const auto judge = [&](std::string_view utf8) {
-    if (IsAscii(utf8)) return true;
-    std::string bytes = Utf8ToAnsi(utf8, Charset);
-    bytes += '\n';
-    const TTextEncoding encoding = DetectTextEncoding(bytes);
-    if (encoding == TTextEncoding::Utf8) beyondAscii = true;
-    return encoding != TTextEncoding::Ansi;
+  bool judged = false;  // a text or name that is no UTF-8 in its ANSI form was met
+  std::string bytes;
+  // The characters text loses in the code page; judges its ANSI form while undecided.
+  const auto check = [&](std::string_view utf8) -> std::size_t {
+    if (IsAscii(utf8)) return 0;
+    std::size_t lost = 0;
+    bytes = Utf8ToAnsi(utf8, Charset, lost);
+    if (!judged) {
+      bytes += '\n';
+      const TTextEncoding encoding = DetectTextEncoding(bytes);
+      if (encoding == TTextEncoding::Utf8) beyondAscii = true;
+      judged = encoding == TTextEncoding::Ansi;
+    }
+    return lost;
   };
   const std::string incomingName = User.IncomingName();
-  for (std::size_t i = 0; i < User.Count(); ++i) {
-    const TUserEvent& event = User.Event(i);
-    if (!judge(event.Text) || !judge(User.HeaderName(event, incomingName, OwnName))) return false;
-  }
-  return beyondAscii;
-}
-
-// Counts what the code page cannot hold of the file's messages (texts and header names) into
-// Plan.UnfitCharacters and Plan.UnfitMessages; true when it holds all of them.
-bool CharsetHoldsAll(const TUser& User, std::string_view OwnName, TCharset Charset,
-                     TQIPFilePlan& Plan) {
-  const std::string incomingName = User.IncomingName();
-  for (std::size_t i = 0; i < User.Count(); ++i) {
-    const TUserEvent& event = User.Event(i);
-    std::size_t lost = 0;
-    if (!IsAscii(event.Text)) Utf8ToAnsi(event.Text, Charset, lost);
-    const std::string_view name = User.HeaderName(event, incomingName, OwnName);
-    std::size_t nameLost = 0;
-    if (!IsAscii(name)) Utf8ToAnsi(name, Charset, nameLost);
+  for (std::size_t i = 0; i < User.Count() && (CountUnfit || !judged); ++i) {
+    const TUserEventView event = User.Event(i);
+    const std::size_t lost = check(event.Text);
+    const std::size_t nameLost = check(User.HeaderName(event, incomingName, OwnName));
     if (lost + nameLost == 0) continue;
-    Plan.UnfitCharacters += static_cast<std::uint32_t>(lost + nameLost);
-    ++Plan.UnfitMessages;
+    form.UnfitCharacters += static_cast<std::uint32_t>(lost + nameLost);
+    ++form.UnfitMessages;
   }
-  return Plan.UnfitMessages == 0;
+  form.ReadsAsUtf8 = !judged && beyondAscii;
+  return form;
 }
 
 }  // namespace
@@ -203,24 +232,32 @@ TQIPTargetCounts MergeQIPTarget(TUser& User, const std::string& FileName, std::s
   TMergeCounts merge;
   TUser merged(User.Id(), User.Name());
   std::optional<TCharset> fit;
+  // What the code page makes of the merged file, once it is known.
+  std::optional<TAnsiForm> form;
   if (plan.Encoding == TQIPEncoding::Ansi && Options.Encoding == TQIPEncoding::Auto) {
     // The code page when it holds the whole file; a new file whose source is UTF-8 stays UTF-8.
     merged = MergeEvents(User, target, std::nullopt, Options.Charset, plan, merge);
     if (!counts.Read && sourceUtf8) {
       plan.Encoding = TQIPEncoding::Utf8;
       plan.Utf8Reason = TUtf8Reason::urSource;
-    } else if (!CharsetHoldsAll(merged, OwnName, Options.Charset, plan)) {
-      plan.Encoding = TQIPEncoding::Utf8;
-      plan.Utf8Reason = TUtf8Reason::urCharacters;
+    } else {
+      form = AnsiFormOf(merged, OwnName, Options.Charset, true);
+      plan.UnfitCharacters = form->UnfitCharacters;
+      plan.UnfitMessages = form->UnfitMessages;
+      if (form->UnfitMessages > 0) {
+        plan.Encoding = TQIPEncoding::Utf8;
+        plan.Utf8Reason = TUtf8Reason::urCharacters;
+      }
     }
   } else {
     if (plan.Encoding == TQIPEncoding::Ansi) fit = Options.Charset;
     merged = MergeEvents(User, target, fit, Options.Charset, plan, merge);
   }
   if (plan.Encoding == TQIPEncoding::Ansi) {
+    if (!form) form = AnsiFormOf(merged, OwnName, Options.Charset, false);
     // Short ANSI text can happen to be valid UTF-8 (windows-1251 "Ні" is CD B3): such a file
     // would read back as something else, so it is written as UTF-8, with every character.
-    if (AnsiReadsAsUtf8(merged, OwnName, Options.Charset)) {
+    if (form->ReadsAsUtf8) {
       const std::uint32_t repaired = plan.Repaired;
       plan = TQIPFilePlan{};
       plan.Encoding = TQIPEncoding::Utf8;
@@ -259,6 +296,8 @@ void ReadTargetQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TQIPCoun
     const std::string fileName = QIPFileName(TargetDirTXT, user);
     if (!WriteStaysInTarget(fileName)) continue;
     const TQIPTargetCounts counts = MergeQIPTarget(user, fileName, Users.UserName, Options, Report);
+    // What is merged is only written from here on.
+    user.ReleaseDuplicateIndex();
     if (counts.Read) ++Counters.ReadFileCount;
     Counters.AddedCount += counts.Added;
     Counters.AddedByUser[i] = counts.Added;

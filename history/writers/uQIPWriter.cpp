@@ -33,7 +33,7 @@ std::size_t AppendQIPBlocks(std::string& out, const TUser& user, std::size_t ind
                             std::string_view incomingName, std::string_view ownName,
                             std::size_t limit) {
   for (; index < user.Count() && out.size() < limit; ++index) {
-    const TUserEvent& event = user.Event(index);
+    const TUserEventView event = user.Event(index);
     out += event.Incoming ? kQIPIncomingSeparator : kQIPOutgoingSeparator;
     out += "\r\n";
     const std::string_view name = user.HeaderName(event, incomingName, ownName);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace parlovex {
@@ -160,6 +161,89 @@ TEST(UserTest, MatchesTheInsertionWalkOnOutOfOrderInput) {
       ASSERT_EQ(actual[i].Text, expected[i].Text) << round << " " << i;
     }
   }
+}
+
+// Texts are packed into blocks that never move: every kept text stays exact and where it was,
+// whatever its size against the room left in a block (none, exactly enough, one byte short) and
+// for texts far beyond a block.
+TEST(UserTextsTest, KeptTextsStayExactAndInPlace) {
+  TUserTexts store;
+  std::mt19937 random(4052011);
+  std::vector<std::string> texts;
+  std::vector<std::string_view> kept;
+  const std::vector<std::size_t> sizes = {
+      1,     4095,  1, 4096, 8192,    8191, 2,     16 * 1024, 16 * 1024 + 1,
+      65535, 65536, 1, 0,    3 << 20, 7,    65536, 1};
+  for (int round = 0; round < 3; ++round) {
+    for (const std::size_t size : sizes) {
+      std::string text(size, '\0');
+      for (char& c : text) c = static_cast<char>(random() % 256);
+      kept.push_back(store.Keep(text));
+      texts.push_back(std::move(text));
+    }
+    for (int i = 0; i < 2000; ++i) {
+      std::string text(random() % 300, 'x');
+      for (char& c : text) c = static_cast<char>('a' + random() % 26);
+      kept.push_back(store.Keep(text));
+      texts.push_back(std::move(text));
+    }
+  }
+  TUserTexts moved = std::move(store);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    ASSERT_TRUE(kept[i] == texts[i]) << i << " of size " << texts[i].size();
+  // A store moved from starts anew and never writes into the blocks it handed over.
+  EXPECT_EQ(store.Keep("fresh"), "fresh");
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(kept[i] == texts[i]) << i;
+}
+
+// Each message keeps its own sender name and whether it was read, among many names and empty
+// ones; a duplicate hands its read name to the kept message; the views stay valid when the
+// contact is moved; a cleared contact takes new events.
+TEST(UserTest, NamesAndTextsPerEvent) {
+  TUser user(7, "Contact");
+  std::vector<TUserEvent> expected;
+  for (int i = 0; i < 500; ++i) {
+    TUserEvent e =
+        Ev(i % 3 == 0, At(kMay4, 10, 0, 0) + (499 - i) / 86400.0,
+           std::string(static_cast<std::size_t>(i * 37 % 5000), static_cast<char>('a' + i % 26)));
+    e.NameRead = i % 4 != 1;
+    e.Name = i % 5 == 0 ? "" : "name " + std::to_string(i % 11);
+    expected.push_back(e);
+    ASSERT_TRUE(user.AddEvent(e));
+  }
+  // The same message again, read with another name: the name read last is kept.
+  TUserEvent again = expected[42];
+  again.Name = "renamed";
+  again.NameRead = true;
+  EXPECT_FALSE(user.AddEvent(again));
+  expected[42].Name = "renamed";
+  expected[42].NameRead = true;
+  TUser moved = std::move(user);
+  ASSERT_EQ(moved.Count(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    // Added latest first: the index in time order runs backwards.
+    const TUserEvent& e = expected[expected.size() - 1 - i];
+    const TUserEventView view = moved.Event(i);
+    ASSERT_EQ(view.Text, e.Text) << i;
+    ASSERT_EQ(view.Name, e.Name) << i;
+    ASSERT_EQ(view.NameRead, e.NameRead) << i;
+    ASSERT_EQ(view.Incoming, e.Incoming) << i;
+    ASSERT_EQ(view.Time, e.Time) << i;
+  }
+  // Without its index the contact still finds every duplicate.
+  moved.ReleaseDuplicateIndex();
+  EXPECT_TRUE(moved.Contains(expected[7]));
+  moved.ReleaseDuplicateIndex();
+  EXPECT_FALSE(moved.AddEvent(expected[8]));
+  EXPECT_TRUE(moved.AddEvent(Ev(true, At(kMay4, 9, 0, 0), "new")));
+  EXPECT_FALSE(moved.AddEvent(Ev(true, At(kMay4, 9, 0, 0), "new")));
+  EXPECT_EQ(moved.Count(), expected.size() + 1);
+  moved.ClearEvents();
+  EXPECT_EQ(moved.Count(), 0u);
+  EXPECT_FALSE(moved.Contains(expected[0]));
+  EXPECT_TRUE(moved.AddEvent(expected[0]));
+  EXPECT_EQ(moved.Event(0).Text, expected[0].Text);
+  EXPECT_EQ(moved.Event(0).Name, expected[0].Name);
 }
 
 // Texts whose line breaks are already normal keep their string; the result must equal the

@@ -136,6 +136,43 @@ TEST_F(QIPWriterTest, LongHistoryIsTheWholeTextInItsEncoding) {
             written - std::chrono::hours(1));
 }
 
+// The target file merged into a contact whose messages arrived out of time order, some at the
+// same millisecond: equal times keep the contact's order of arrival, the target's own messages
+// follow them, a message the file holds already takes the file's header name, and nothing else
+// changes its name.
+TEST(MergeQIPTargetTest, EqualTimesKeepTheirOrderAndTheFileKeepsItsNames) {
+  TempDir dir;
+  dir.write("111.txt", QipBlock(true, "Jan", "10:00:05 4/05/2011", "d") +
+                           QipBlock(false, "Me", "10:00:03 4/05/2011", "t") +
+                           QipBlock(true, "Jana", "10:00:05 4/05/2011", "e"));
+  TUser user(kContact, "");
+  user.AddEvent(Ev(true, At(kMay4, 10, 0, 5), "c"));
+  user.AddEvent(Ev(false, At(kMay4, 10, 0, 1), "a"));
+  user.AddEvent(Ev(true, At(kMay4, 10, 0, 5), "d"));
+  user.AddEvent(Ev(false, At(kMay4, 10, 0, 1), "b"));
+  TRunMessages messages;
+  const TQIPTargetCounts counts = MergeQIPTarget(
+      user, dir.dir() + "111.txt", "Me", {kDefaultCharset, TQIPEncoding::Auto}, CurrentRunReport());
+  EXPECT_TRUE(counts.Read);
+  EXPECT_EQ(counts.Added, 3u);
+  EXPECT_EQ(counts.Duplicates, 1u);
+  struct TExpected {
+    const char* Text;
+    const char* Name;
+    bool NameRead;
+  };
+  const std::vector<TExpected> expected = {{"a", "", false},   {"b", "", false},
+                                           {"t", "Me", true},  {"c", "", false},
+                                           {"d", "Jan", true}, {"e", "Jana", true}};
+  ASSERT_EQ(user.Count(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(user.Event(i).Text, expected[i].Text) << i;
+    EXPECT_EQ(user.Event(i).Name, expected[i].Name) << i;
+    EXPECT_EQ(user.Event(i).NameRead, expected[i].NameRead) << i;
+  }
+  EXPECT_EQ(messages.Lines(), std::vector<std::string>{});
+}
+
 TEST(WriteQIPFilesTest, PreviewWriteAndBackup) {
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);
