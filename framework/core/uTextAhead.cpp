@@ -8,9 +8,10 @@
 namespace parlovex {
 
 TTextAhead::TTextAhead(std::vector<std::size_t> indexes, TBuild build, TLimits limits)
-    : FIndexes(std::move(indexes)), FBuild(std::move(build)), FLimits(limits) {
-  if (!FIndexes.empty())
-    FBuilder = std::jthread([this](const std::stop_token& stop) { BuildAll(stop); });
+    : FIndexes(std::move(indexes)),
+      FBuild(std::move(build)),
+      FLimits{std::max<std::size_t>(limits.Texts, 1), limits.Bytes} {
+  if (!FIndexes.empty()) FBuilder = std::jthread([this] { BuildAll(); });
 }
 
 TTextAhead::~TTextAhead() {
@@ -20,7 +21,11 @@ TTextAhead::~TTextAhead() {
 void TTextAhead::Stop() {
   FStopped = true;
   if (!FBuilder.joinable()) return;
-  FBuilder.request_stop();
+  {
+    const std::lock_guard lock(FMutex);
+    FStopping = true;
+  }
+  FRoomMade.notify_one();
   FBuilder.join();
 }
 
@@ -31,16 +36,24 @@ void TTextAhead::DropPassed() {
   }
 }
 
-void TTextAhead::BuildAll(const std::stop_token& stop) {
-  const std::size_t maxTexts = std::max<std::size_t>(FLimits.Texts, 1);
+bool TTextAhead::HasRoom() const {
+  return FReady.empty() || (FReady.size() < FLimits.Texts && FReadyBytes < FLimits.Bytes);
+}
+
+bool TTextAhead::HasRoomAfterRest() const {
+  return FReady.empty() || (FReady.size() <= FLimits.Texts / 2 && FReadyBytes <= FLimits.Bytes / 2);
+}
+
+void TTextAhead::BuildAll() {
   for (std::size_t position = 0;; ++position) {
     {
       std::unique_lock lock(FMutex);
-      // A text is started only while the caller has room for it.
-      FChanged.wait(lock, stop, [&] {
-        return FReady.empty() || (FReady.size() < maxTexts && FReadyBytes < FLimits.Bytes);
-      });
-      if (stop.stop_requested()) return;
+      if (!FStopping && !HasRoom()) {
+        FBuilderWaits = true;
+        FRoomMade.wait(lock, [this] { return FStopping || HasRoomAfterRest(); });
+        FBuilderWaits = false;
+      }
+      if (FStopping) return;
       position = std::max(position, FWanted);
       if (position >= FIndexes.size()) return;
     }
@@ -50,12 +63,15 @@ void TTextAhead::BuildAll(const std::stop_token& stop) {
     } catch (...) {
       ready.Failure = std::current_exception();
     }
-    const std::lock_guard lock(FMutex);
+    std::unique_lock lock(FMutex);
     // The caller may have passed this position while it was being built.
     if (position < FWanted) continue;
     FReadyBytes += ready.Text.size();
     FReady.push_back(std::move(ready));
-    FChanged.notify_all();
+    if (FCallerWaits) {
+      lock.unlock();
+      FTextMade.notify_one();
+    }
   }
 }
 
@@ -68,16 +84,22 @@ std::string TTextAhead::Take(std::size_t index) {
   std::unique_lock lock(FMutex);
   FWanted = position;
   DropPassed();
-  // The room made by the drop lets the builder go on.
-  FChanged.notify_all();
   // The builder builds every position from FWanted on in order, so this one comes.
-  FChanged.wait(lock, [&] { return !FReady.empty() && FReady.front().Position == position; });
+  const auto arrived = [&] { return !FReady.empty() && FReady.front().Position == position; };
+  if (!arrived()) {
+    // The drop may have made room for the builder.
+    if (FBuilderWaits && HasRoomAfterRest()) FRoomMade.notify_one();
+    FCallerWaits = true;
+    FTextMade.wait(lock, arrived);
+    FCallerWaits = false;
+  }
   TReady ready = std::move(FReady.front());
   FReady.pop_front();
   FReadyBytes -= ready.Text.size();
   FWanted = position + 1;
-  FChanged.notify_all();
+  const bool wake = FBuilderWaits && HasRoomAfterRest();
   lock.unlock();
+  if (wake) FRoomMade.notify_one();
   if (ready.Failure) std::rethrow_exception(ready.Failure);
   return std::move(ready.Text);
 }

@@ -8,7 +8,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,10 +29,12 @@ class TTextAhead {
 
   // How far the builder may run ahead: texts built and not yet taken, and their bytes. A text
   // is only started while both are below their limit (or nothing waits), so at most the text
-  // being built comes on top of them; a single text larger than Bytes still goes through.
+  // being built comes on top of them; a single text larger than Bytes still goes through. Once
+  // at a limit, the builder rests until the caller has taken half of what waits, so that the
+  // two threads wake each other once for many texts, not for each.
   struct TLimits {
-    std::size_t Texts = 4;
-    std::size_t Bytes = std::size_t{8} << 20;
+    std::size_t Texts = 16;
+    std::size_t Bytes = std::size_t{4} << 20;
   };
 
   // Starts building Build(index) for each of indexes (ascending) on the builder thread.
@@ -60,21 +61,28 @@ class TTextAhead {
     std::exception_ptr Failure;  // what Build threw instead of making Text
   };
 
-  void BuildAll(const std::stop_token& stop);
+  void BuildAll();
   // Drops the ready texts before position FWanted; with FMutex held.
   void DropPassed();
+  // The builder may start a text / must rest until the caller has taken more; with FMutex held.
+  bool HasRoom() const;
+  bool HasRoomAfterRest() const;
 
   const std::vector<std::size_t> FIndexes;
   const TBuild FBuild;
   const TLimits FLimits;
 
   std::mutex FMutex;
-  std::condition_variable_any FChanged;
+  std::condition_variable FRoomMade;  // the builder waits on it
+  std::condition_variable FTextMade;  // the caller waits on it
   // Guarded by FMutex:
   std::deque<TReady> FReady;
   std::size_t FReadyBytes = 0;
   // The position the caller takes next: the builder skips the positions before it.
   std::size_t FWanted = 0;
+  bool FBuilderWaits = false;
+  bool FCallerWaits = false;
+  bool FStopping = false;
 
   // The next position Take looks at (caller's thread only).
   std::size_t FTakeFrom = 0;
