@@ -168,11 +168,12 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunRe
   const TPlacementBatchScope batchScope(&batch);
   // The texts of the contacts with events are built ahead on a second thread (the file's bytes,
   // or for a preview the text to compare) while this thread reads and writes the files. The
-  // builder only reads the contacts, which stay as they are while they are written.
+  // builder only reads the contacts, which stay as they are while they are written. A contact's
+  // file may be large: one ahead is enough to keep both threads busy.
   std::vector<std::size_t> withEvents;
   for (std::size_t index = 0; index < Users.Count(); ++index)
     if (Users[index].Count() > 0) withEvents.push_back(index);
-  TTextAhead texts(std::move(withEvents), [&Users, Preview](std::size_t index) {
+  const auto build = [&Users, Preview](std::size_t index) {
     const TUser& user = Users[index];
     if (Preview) return QIPText(user, Users.UserName);
     const TQIPFilePlan& plan = user.FilePlan;
@@ -181,7 +182,8 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunRe
     if (markSize != FileCharsetMarks[QIPFileCharset(plan.Encoding)].size())
       throw std::logic_error("QIP file bytes with an unexpected byte-order mark");
     return bytes;
-  });
+  };
+  TTextAhead texts(std::move(withEvents), build, {.Texts = 2, .Bytes = std::size_t{1} << 20});
   std::size_t i = 0;
   for (; i < Users.Count(); ++i) {
     if (!meter.Next(i)) break;
