@@ -1046,6 +1046,31 @@ bool WriteTextFile(std::string_view fileName, std::string_view text, bool append
   return written && closed;
 }
 
+std::optional<std::string> TextFileBytes(std::string text, TFileCharset charset,
+                                         TCharset ansiCharset) {
+  std::string converted;
+  const std::optional<std::string_view> encoded =
+      EncodedText(text, charset, ansiCharset, converted);
+  if (!encoded) return std::nullopt;
+  const std::string_view mark = FileCharsetMarks[static_cast<std::size_t>(charset)];
+  // Text that goes out as it is takes the mark in its own room.
+  if (encoded->data() == text.data()) return std::move(text.insert(0, mark));
+  converted.insert(0, mark);
+  return converted;
+}
+
+bool WriteTextFileBytes(std::string_view fileName, std::string_view bytes, TFileCharset charset) {
+  const std::string_view mark = FileCharsetMarks[static_cast<std::size_t>(charset)];
+  if (SameFileContent(fileName, bytes.substr(std::min(mark.size(), bytes.size())))) return true;
+  TFile file;
+  file.SetCharset(charset);
+  file.SetPlacementBatch(ThreadPlacementBatch());
+  if (!file.Open(fileName, fmRewrite, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
+  const bool written = bytes.empty() || file.BlockWrite(bytes.data(), bytes.size());
+  const bool closed = file.Close(true, !written);
+  return written && closed;
+}
+
 bool SameFileContent(std::string_view fileName, std::string_view bytes) {
   const std::string path(fileName);
   const TFileStatus status = FileStatus(path);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,5 +208,14 @@ bool SameFileContent(std::string_view fileName, std::string_view bytes);
 // a preview of a write asks.
 bool TextFileHolds(std::string_view fileName, std::string_view text, TFileCharset charset,
                    TCharset ansiCharset = kDefaultCharset);
+// The bytes WriteTextFile(fileName, text, false, charset, ansiCharset) puts into a file: the
+// byte-order mark of charset and the encoded text; nullopt for a charset it cannot write. Touches
+// no file, so that another thread can make the bytes of the next files while one is written.
+std::optional<std::string> TextFileBytes(std::string text, TFileCharset charset,
+                                         TCharset ansiCharset = kDefaultCharset);
+// Writes bytes made as TextFileBytes makes them (the byte-order mark of charset and the text) as
+// WriteTextFile writes a new text: an unchanged file is left untouched, a rewrite of an existing
+// file goes to the calling thread's placement batch.
+bool WriteTextFileBytes(std::string_view fileName, std::string_view bytes, TFileCharset charset);
 
 }  // namespace parlovex

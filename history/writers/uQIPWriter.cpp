@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/core/uCharset.h"
 #include "framework/core/uFile.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uPlacementBatch.h"
+#include "framework/core/uTextAhead.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
@@ -83,6 +88,11 @@ std::string QIPFileBytes(const TUser& user, std::string_view ownName, TQIPEncodi
   return out;
 }
 
+// The file charset whose byte-order mark QIPFileBytes puts before the text in encoding.
+TFileCharset QIPFileCharset(TQIPEncoding encoding) {
+  return encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi;
+}
+
 }  // namespace
 
 std::string QIPText(const TUser& user, std::string_view ownName) {
@@ -99,20 +109,14 @@ bool ToQIP(const TUser& user, std::string_view fileName, std::string_view ownNam
   if (user.Count() == 0) return false;
   std::size_t markSize = 0;
   const std::string bytes = QIPFileBytes(user, ownName, encoding, charset, markSize);
-  // Written as WriteTextFile writes a new text: an unchanged file is left alone, a rewrite of an
-  // existing file goes to the thread's placement batch, mark and text go out in one write.
-  if (SameFileContent(fileName, std::string_view(bytes).substr(markSize))) return true;
-  TFile file;
-  file.SetCharset(encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi);
-  file.SetPlacementBatch(ThreadPlacementBatch());
-  if (!file.Open(fileName, fmRewrite, kFileFlagSequentialScan | kFileFlagNoBom)) return false;
-  const bool written = file.BlockWrite(bytes.data(), bytes.size());
-  const bool closed = file.Close(true, !written);
-  return written && closed;
+  return WriteTextFileBytes(fileName, bytes, QIPFileCharset(encoding));
 }
 
-bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName,
-                    TRunReport& Report) {
+namespace {
+
+// Reports what the file plan of User says before its file is written: the characters the code
+// page could not hold, why the file becomes UTF-8, the messages repaired.
+void ReportQIPFilePlan(const TUser& User, const std::string& FileName, TRunReport& Report) {
   const TQIPFilePlan& plan = User.FilePlan;
   const std::string charset(CharsetName(plan.Charset));
   if (plan.LostCharacters > 0) {
@@ -138,7 +142,14 @@ bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_
   if (plan.Repaired > 0) {
     Report.Add(TRunText::rtQIPRepaired, {Int64ToText(plan.Repaired, 0, nkLocale), FileName});
   }
-  return ToQIP(User, FileName, OwnName, plan.Encoding, plan.Charset);
+}
+
+}  // namespace
+
+bool WriteQIPTarget(const TUser& User, const std::string& FileName, std::string_view OwnName,
+                    TRunReport& Report) {
+  ReportQIPFilePlan(User, FileName, Report);
+  return ToQIP(User, FileName, OwnName, User.FilePlan.Encoding, User.FilePlan.Charset);
 }
 
 TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunReport& Report,
@@ -155,6 +166,24 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunRe
   // written is placed).
   TPlacementBatch batch;
   const TPlacementBatchScope batchScope(&batch);
+  // The texts of the contacts with events are built ahead on a second thread (the file's bytes,
+  // or for a preview the text to compare) while this thread reads and writes the files. The
+  // builder only reads the contacts, which stay as they are while they are written. A contact's
+  // file may be large: one ahead is enough to keep both threads busy.
+  std::vector<std::size_t> withEvents;
+  for (std::size_t index = 0; index < Users.Count(); ++index)
+    if (Users[index].Count() > 0) withEvents.push_back(index);
+  const auto build = [&Users, Preview](std::size_t index) {
+    const TUser& user = Users[index];
+    if (Preview) return QIPText(user, Users.UserName);
+    const TQIPFilePlan& plan = user.FilePlan;
+    std::size_t markSize = 0;
+    std::string bytes = QIPFileBytes(user, Users.UserName, plan.Encoding, plan.Charset, markSize);
+    if (markSize != FileCharsetMarks[QIPFileCharset(plan.Encoding)].size())
+      throw std::logic_error("QIP file bytes with an unexpected byte-order mark");
+    return bytes;
+  };
+  TTextAhead texts(std::move(withEvents), build, {.Texts = 2, .Bytes = std::size_t{1} << 20});
   std::size_t i = 0;
   for (; i < Users.Count(); ++i) {
     if (!meter.Next(i)) break;
@@ -168,7 +197,7 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunRe
     const bool existed = FileExists(fileName);
     if (Preview) {
       // The same text the write would produce, compared with what the file holds.
-      const std::string text = QIPText(user, Users.UserName);
+      const std::string text = texts.Take(i);
       const TQIPFilePlan& plan = user.FilePlan;
       if (TextFileHolds(fileName, text, plan.Encoding == TQIPEncoding::Utf8 ? fcUTF8 : fcAnsi,
                         plan.Charset))
@@ -197,7 +226,8 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunRe
     }
     const std::optional<TFileIdentity> before = FileIdentityOf(fileName);
     const std::size_t pending = batch.Size();
-    if (WriteQIPTarget(user, fileName, Users.UserName, Report)) {
+    ReportQIPFilePlan(user, fileName, Report);
+    if (WriteTextFileBytes(fileName, texts.Take(i), QIPFileCharset(user.FilePlan.Encoding))) {
       if (batch.Size() > pending) {
         // A replacement counts once it is placed.
         const std::uint32_t added = i < AddedByUser.size() ? AddedByUser[i] : 0;
@@ -224,6 +254,8 @@ TWriteTally WriteQIPFiles(TUsers& Users, const std::string& TargetDirTXT, TRunRe
       ++tally.Failed;
     }
   }
+  // No more texts are built while the batch is placed (after a stop, too).
+  texts.Stop();
   batch.Place();
   meter.End();
   if (Preview) return tally;

@@ -5,15 +5,18 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "framework/core/uEscape.h"
 #include "framework/core/uFile.h"
 #include "framework/core/uFileOperations.h"
 #include "framework/core/uOutputFormat.h"
 #include "framework/core/uPlacementBatch.h"
+#include "framework/core/uTextAhead.h"
 #include "history/models/uRunMessage.h"
 #include "history/models/uRunTexts.h"
 #include "history/models/uTargetBounds.h"
@@ -70,10 +73,33 @@ bool WriteSectionXML(std::string_view FileName, const TSection& Section) {
 
 namespace {
 
+// The indexes of the changed sections, whose texts a write builds.
+std::vector<std::size_t> ChangedSectionIndexes(const TRunState& State) {
+  std::vector<std::size_t> Indexes;
+  for (std::size_t Index = 0; Index < State.SectionCount(); ++Index)
+    if (State.Section(Index).Changed) Indexes.push_back(Index);
+  return Indexes;
+}
+
+// The files of the changed sections, built ahead on a second thread while the calling thread
+// reads and writes the files: for a write their bytes (TextFileBytes), for a preview the text.
+// The builder only reads the sections, which stay as they are while they are written.
+TTextAhead SectionTextsAhead(const TRunState& State, bool Bytes) {
+  return TTextAhead(ChangedSectionIndexes(State), [&State, Bytes](std::size_t Index) {
+    std::string Text = SectionXMLText(State.Section(Index));
+    if (!Bytes) return Text;
+    std::optional<std::string> File = TextFileBytes(std::move(Text), fcUTF8);
+    if (!File) throw std::logic_error("no UTF-8 bytes of a section");
+    return std::move(*File);
+  });
+}
+
 void PreviewChangedSections(const TRunState& State, std::string_view BaseFolder,
                             bool UseStoredNames, const TWritePlanSink& Preview,
                             TWriteTally* Tally) {
-  for (const TSection& Section : State.Sections()) {
+  TTextAhead Texts = SectionTextsAhead(State, false);
+  for (std::size_t Index = 0; Index < State.SectionCount(); ++Index) {
+    const TSection& Section = State.Section(Index);
     if (!Section.Changed) continue;
     TPlannedWrite Planned;
     Planned.FileName = UseStoredNames ? Section.FileName : SectionFileName(Section);
@@ -83,7 +109,7 @@ void PreviewChangedSections(const TRunState& State, std::string_view BaseFolder,
       continue;
     }
     // The write leaves a file that already holds the text untouched.
-    if (TextFileHolds(Path, SectionXMLText(Section), fcUTF8)) continue;
+    if (TextFileHolds(Path, Texts.Take(Index), fcUTF8)) continue;
     Planned.Kind = FileExists(Path) ? TWriteKind::wkUpdate : TWriteKind::wkCreate;
     Planned.Added = Section.AddedCount;
     Preview(Planned);
@@ -130,9 +156,10 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
     const TPlacementBatchScope BatchScope(&Batch);
     // Each folder is made sure of once; many sections share one.
     std::unordered_set<std::string> Folders;
-    std::uint64_t Done = 0;
-    for (const TSection& Section : State.Sections()) {
-      if (!Progress.Next(Done++)) break;
+    TTextAhead Files = SectionTextsAhead(State, true);
+    for (std::size_t Index = 0; Index < State.SectionCount(); ++Index) {
+      const TSection& Section = State.Section(Index);
+      if (!Progress.Next(Index)) break;
       if (!Section.Changed) continue;
       ++Due;
       const std::string Path =
@@ -153,7 +180,7 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
       // Only files that now hold the section count; a failed write has been reported.
       const std::optional<TFileIdentity> Before = FileIdentityOf(Path);
       const std::size_t Pending = Batch.Size();
-      if (WriteSectionXML(Path, Section)) {
+      if (WriteTextFileBytes(Path, Files.Take(Index), fcUTF8)) {
         if (Batch.Size() > Pending) {
           // A replacement counts once it is placed.
           Batch.OnLastPlaced([&Written, &Added, SectionAdded = Section.AddedCount](bool Placed) {
@@ -174,6 +201,8 @@ std::uint32_t WriteChangedSections(const TRunState& State, std::string_view Base
         Added += Section.AddedCount;
       }
     }
+    // No more files are built while the batch is placed (after a stop, too).
+    Files.Stop();
     Batch.Place();
   }
   Progress.End();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,43 @@ TEST(FileTest, WriteTextFileRefusesOtherCharsets) {
   EXPECT_FALSE(WriteTextFile(path, "new", false, fcUTF16BE));
   EXPECT_EQ(dir.read("a.txt"), "old");
   EXPECT_EQ(dialog.Shown(), std::vector<std::string>{"Unsupported charset."});
+}
+
+// Bytes made apart and written later give the file WriteTextFile gives, for text that goes out
+// as it is, text that is no UTF-8 and ANSI; an unchanged file is left alone by both.
+TEST(FileTest, TextFileBytesWrittenLaterAreWhatWriteTextFileWrites) {
+  struct TCase {
+    std::string Text;
+    TFileCharset Charset;
+  };
+  const TCase cases[] = {{"\xC4\x8D"
+                          "aj\r\n",
+                          fcUTF8},
+                         {"caf\xE9 \xFF", fcUTF8},
+                         {"\xC4\x8D"
+                          "aj",
+                          fcAnsi},
+                         {"", fcUTF8},
+                         {"", fcAnsi}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TempDir dir;
+    const std::string direct = dir.dir() + "direct.txt";
+    const std::string later = dir.dir() + "later.txt";
+    ASSERT_TRUE(WriteTextFile(direct, c.Text, false, c.Charset, TCharset::Windows1250));
+    const std::optional<std::string> bytes =
+        TextFileBytes(c.Text, c.Charset, TCharset::Windows1250);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(WriteTextFileBytes(later, *bytes, c.Charset));
+    EXPECT_EQ(dir.read("later.txt"), dir.read("direct.txt"));
+    EXPECT_EQ(*bytes, dir.read("direct.txt"));
+
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(later, old);
+    ASSERT_TRUE(WriteTextFileBytes(later, *bytes, c.Charset));
+    EXPECT_EQ(fs::last_write_time(later), old);
+  }
+  EXPECT_FALSE(TextFileBytes("new", fcUTF16BE).has_value());
 }
 
 TEST(FileTest, WriteTextFileAppends) {

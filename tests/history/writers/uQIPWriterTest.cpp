@@ -223,5 +223,51 @@ TEST(WriteQIPFilesTest, PreviewWriteAndBackup) {
   }
 }
 
+// Many contacts in both encodings, some without messages: each file holds the bytes ToQIP
+// writes for its own contact, and the messages of each file come in the order of the contacts.
+TEST(WriteQIPFilesTest, ManyContactsEachGetTheirOwnBytes) {
+  TempDir dir;
+  const std::string folder = dir.dir() + "qip/";
+  std::filesystem::create_directories(folder);
+  TUsers users;
+  users.UserName = "Me";
+  constexpr int kContacts = 30;
+  for (int c = 0; c < kContacts; ++c) {
+    TUser& user = users.Append(1000 + c, c % 4 == 0 ? "" : "Contact " + std::to_string(c));
+    if (c % 5 == 3) continue;  // no messages, no file
+    user.FilePlan.Encoding = c % 2 == 0 ? TQIPEncoding::Utf8 : TQIPEncoding::Ansi;
+    user.FilePlan.Charset = TCharset::Windows1250;
+    if (c % 2 == 0) user.FilePlan.Utf8Reason = TUtf8Reason::urSource;
+    for (int i = 0; i <= c * 7; ++i) {
+      user.AddEvent(Ev(i % 3 == 0, At(kMay4, 0, 0, 0) + (c * 100 - i) / 86400.0,
+                       "Zpr\xC3\xA1va " + std::to_string(i) + " \xC5\xA1" + std::string(c, 'x')));
+    }
+  }
+  TRunMessages messages;
+  const TWriteTally tally = WriteQIPFiles(users, folder, CurrentRunReport());
+  std::vector<std::string> expected;
+  for (int c = 0; c < kContacts; ++c) {
+    const TUser& user = users[c];
+    const std::string name = "qip/" + std::to_string(1000 + c) + ".txt";
+    if (user.Count() == 0) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
+      continue;
+    }
+    if (c % 2 == 0) {
+      expected.push_back("Writing '" + folder + std::to_string(1000 + c) +
+                         ".txt' as UTF-8 with a byte-order mark, as its source file is UTF-8.");
+    }
+    const std::string alone = dir.dir() + "alone.txt";
+    ASSERT_TRUE(ToQIP(user, alone, "Me", user.FilePlan.Encoding, user.FilePlan.Charset));
+    EXPECT_EQ(dir.read(name), dir.read("alone.txt")) << name;
+    std::filesystem::remove(alone);
+  }
+  expected.push_back("Writing 30 txt files to " + folder);
+  EXPECT_EQ(messages.Lines(), expected);
+  EXPECT_EQ(tally.Written, 24U);
+  EXPECT_EQ(tally.Created, 24U);
+  EXPECT_EQ(tally.Failed, 0U);
+}
+
 }  // namespace
 }  // namespace parlovex

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "framework/core/uStrings.h"
 #include "history/models/uRunMessage.h"
+#include "history/models/uRunProgress.h"
 #include "history/models/uRunState.h"
 #include "history/readers/uSectionReader.h"
 #include "support/ExternalTool.h"
@@ -278,6 +281,68 @@ TEST(WriteChangedSectionsTest, MissingParentWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "no"));
   ASSERT_FALSE(Messages.Lines().empty());
   EXPECT_EQ(Messages.Lines().back(), "Writing 0/1 xml files to " + Base);
+}
+
+// Many month files, every third section unchanged, one file already holding its section: each
+// written file holds its own section, in full or up to a stop, and the write ends every thread
+// it started.
+TEST(WriteChangedSectionsTest, ManyFilesEachGetTheirOwnSectionUpToAStop) {
+  constexpr std::uint64_t kNoStop = UINT64_MAX;
+  for (const std::uint64_t stopAt : {kNoStop, std::uint64_t{31}}) {
+    SCOPED_TRACE(stopAt);
+    test::TempDir Dir;
+    TRunMessages Messages;
+    TRunState State;
+    constexpr std::uint8_t kSections = 60;
+    for (std::uint8_t Index = 0; Index < kSections; ++Index) {
+      TSection New;
+      New.UID = 1000 + Index / 12;
+      New.Year = 10;
+      New.Month = static_cast<std::uint8_t>(Index % 12 + 1);
+      TSection& Added = State.AddSection(std::move(New));
+      if (Index % 3 == 2) continue;
+      for (std::uint32_t Time = 0; Time <= Index; ++Time)
+        InsertEvent(Added, Event(Time, "message " + std::to_string(Index)), State);
+    }
+    const std::string Base = Dir.dir() + "12345678/";
+    // Section 4 is there already with the same content: left alone, not counted.
+    Dir.write("12345678/" + SectionFileName(State.Section(4)),
+              std::string(kBom) + SectionXMLText(State.Section(4)));
+
+    std::atomic<bool> StopFlag = false;
+    const TRunProgress Progress = [&](TRunPhase, std::uint64_t Done, std::uint64_t) {
+      if (Done == stopAt) StopFlag = true;
+    };
+    TRunMeter Meter(&StopFlag, &Progress);
+    std::size_t Threads = 0;
+    for ([[maybe_unused]] const auto& Task : std::filesystem::directory_iterator("/proc/self/task"))
+      ++Threads;
+    TWriteTally Tally;
+    WriteChangedSections(State, Base, false, CurrentRunReport(), &Tally, nullptr, &Meter);
+    std::size_t ThreadsAfter = 0;
+    for ([[maybe_unused]] const auto& Task : std::filesystem::directory_iterator("/proc/self/task"))
+      ++ThreadsAfter;
+    EXPECT_EQ(ThreadsAfter, Threads);
+
+    std::uint32_t Expected = 0;
+    for (std::uint8_t Index = 0; Index < kSections; ++Index) {
+      const TSection& Section = State.Section(Index);
+      const std::string Name = "12345678/" + SectionFileName(Section);
+      if (!Section.Changed || Index >= stopAt) {
+        EXPECT_FALSE(std::filesystem::exists(Dir.path() / Name)) << Name;
+        continue;
+      }
+      EXPECT_EQ(Dir.read(Name), std::string(kBom) + SectionXMLText(Section)) << Name;
+      if (Index != 4) ++Expected;
+    }
+    EXPECT_EQ(Tally.Written, Expected);
+    EXPECT_EQ(Tally.Unchanged, 1U);
+    if (stopAt == kNoStop) {
+      EXPECT_EQ(Messages.Lines().back(), "Writing 39/60 xml files to " + Base);
+    } else {
+      EXPECT_EQ(Messages.Lines().back(), "Writing 20/60 xml files to " + Base);
+    }
+  }
 }
 
 }  // namespace
