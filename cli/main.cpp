@@ -256,6 +256,8 @@ bool PrepareTarget(const TCliOptions& o, TConsole& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the writers start their second thread: its texts then come from the advised heap.
+  ShareHeapWithAllThreads();
   // Run messages reach a pipe or a file line by line, as they happen, and none is lost when
   // the program is killed.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
