@@ -137,6 +137,14 @@ namespace {
 constexpr std::size_t kFirstTextBlock = 4 * 1024;
 constexpr std::size_t kMaxTextBlock = 64 * 1024;
 
+// The event's text as a contact keeps it. A text already normal (another contact's, for one) is
+// taken without a copy; any other is normalised into Storage.
+std::string_view NormalTextOf(const TUserEventView& event, std::string& storage) {
+  if (event.Normal || IsNormalMessageText(event.Text)) return event.Text;
+  storage = NormalizeMessageText(event.Text);
+  return storage;
+}
+
 }  // namespace
 
 std::string_view TUserTexts::Keep(std::string_view text) {
@@ -242,11 +250,7 @@ TUserEventView TUser::ViewOf(const TStoredEvent& event) const {
 bool TUser::AddEvent(const TUserEventView& event) {
   const TDateTime time = std::isfinite(event.Time) ? event.Time : 0;
   std::string normalized;
-  std::string_view text = event.Text;
-  if (!event.Normal && !IsNormalMessageText(text)) {
-    normalized = NormalizeMessageText(text);
-    text = normalized;
-  }
+  const std::string_view text = NormalTextOf(event, normalized);
 
   // A duplicate is found before the event is stored, so that the store only ever grows.
   if ((FStore.size() + 1) * 2 > FKeys.size()) GrowKeys();
@@ -327,13 +331,8 @@ bool TUser::Contains(const TUserEventView& event) const {
   if (FStore.empty()) return false;
   if (FKeys.empty()) GrowKeys();
   const TDateTime time = std::isfinite(event.Time) ? event.Time : 0;
-  // Texts of another contact are normalised already: they are compared without a copy.
   std::string normalized;
-  std::string_view text = event.Text;
-  if (!event.Normal && !IsNormalMessageText(text)) {
-    normalized = NormalizeMessageText(text);
-    text = normalized;
-  }
+  const std::string_view text = NormalTextOf(event, normalized);
   const std::uint64_t tag = KeyHash(event.Incoming, time, text) >> 32;
   const std::int64_t second = QIPWholeSecond(time);
   const std::size_t mask = FKeys.size() - 1;
