@@ -159,9 +159,11 @@ std::string_view TUserTexts::Keep(std::string_view text) {
     }
     FNextBlockSize =
         FNextBlockSize == 0 ? kFirstTextBlock : std::min(FNextBlockSize * 2, kMaxTextBlock);
-    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(FNextBlockSize));
+    // A text longer than the block's step still fits the block made for it.
+    const std::size_t blockSize = std::max(FNextBlockSize, text.size());
+    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
     FFree = FBlocks.back().get();
-    FLeft = FNextBlockSize;
+    FLeft = blockSize;
   }
   char* const kept = FFree;
   std::memcpy(kept, text.data(), text.size());

@@ -196,6 +196,20 @@ TEST(UserTextsTest, KeptTextsStayExactAndInPlace) {
   for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(kept[i] == texts[i]) << i;
 }
 
+// A text longer than the next block's step but short enough to share a block gets a block it
+// fits: as a fresh store's first text, and when the step has grown but not far enough.
+TEST(UserTextsTest, TextsLongerThanTheNextBlockFitTheirBlock) {
+  for (const std::size_t first : {std::size_t{4097}, std::size_t{8193}, std::size_t{16384}}) {
+    TUserTexts store;
+    const std::string text(first, 'q');
+    const std::string after(12000, 'r');
+    const std::string_view keptFirst = store.Keep(text);
+    const std::string_view keptAfter = store.Keep(after);
+    EXPECT_EQ(keptFirst, text) << first;
+    EXPECT_EQ(keptAfter, after) << first;
+  }
+}
+
 // Each message keeps its own sender name and whether it was read, among many names and empty
 // ones; a duplicate hands its read name to the kept message; the views stay valid when the
 // contact is moved; a cleared contact takes new events.
